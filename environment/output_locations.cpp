@@ -1,0 +1,107 @@
+// Composes and settles the paths of the run state. Paths keep "\" as separator on every platform;
+// only the POSIX backend translates it when it touches the file system.
+#include "environment/output_locations.h"
+
+#include <string.h>
+
+#include "environment/event_log.h"
+#include "environment/platform.h"
+#include "environment/profile_name.h"
+#include "environment/run_state.h"
+#include "publish/status_documents.h"
+
+namespace {
+
+// The longest directory whose "\Zolvarin.ini" still fits into iniPath.
+constexpr size_t kLongestDirectory = kDirectoryCapacity - sizeof("\\Zolvarin.ini");
+
+// The flat output files by their fixed relative names, in the order they are removed.
+constexpr const char* kFlatOutputFiles[] = {
+    "Zolvarin\\CurrentScoring.tmp~",
+    "Zolvarin\\CurrentScoring.xml",
+    "Zolvarin\\CurrentStream.xml",
+    "Zolvarin\\CurrentStreamFiltered.xml",
+};
+
+void CaptureWorkingDirectory() {
+    bool fits = Platform().currentDirectory(run.hostDirectory, sizeof run.hostDirectory) != 0 &&
+                strlen(run.hostDirectory) <= kLongestDirectory;
+    if (!fits) {
+        // A cut directory would name some other folder; "." names the working directory itself,
+        // so every path below stays relative and still names the right file.
+        FormatText(run.hostDirectory, "%s", ".");
+        Log("Current directory is too long for the plugin's paths, using paths relative to it.");
+    }
+}
+
+void ComposeProfilePaths() {
+    FormatText(run.scoringTempPath, "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory, run.profileName);
+    Log("Using scoring temp file '%s'.", run.scoringTempPath);
+    FormatText(run.scoringDataPath, "%s\\Zolvarin\\%s\\CurrentScoring.xml", run.hostDirectory, run.profileName);
+    Log("Using scoring data file '%s'.", run.scoringDataPath);
+    FormatText(run.streamPath, "%s\\Zolvarin\\%s\\CurrentStream.xml", run.hostDirectory, run.profileName);
+    Log("Using stream data file '%s'.", run.streamPath);
+    FormatText(run.filteredStreamPath, "%s\\Zolvarin\\%s\\CurrentStreamFiltered.xml", run.hostDirectory,
+               run.profileName);
+    Log("Using filtered stream data file '%s'.", run.filteredStreamPath);
+}
+
+} // namespace
+
+void ResolveFlatLocations() {
+    CaptureWorkingDirectory();
+    Log("Current directory given is '%s'.", run.hostDirectory);
+    FormatText(run.iniPath, "%s\\Zolvarin.ini", run.hostDirectory);
+    Log("Using plugin ini file '%s'.", run.iniPath);
+    FormatText(run.logPath, "%s\\Zolvarin\\Zolvarin.log", run.hostDirectory);
+    Log("Using log file '%s'.", run.logPath);
+    FormatText(run.scoringTempPath, "%s\\Zolvarin\\CurrentScoring.tmp~", run.hostDirectory);
+    Log("Using scoring temp file '%s'.", run.scoringTempPath);
+    FormatText(run.scoringDataPath, "%s\\Zolvarin\\CurrentScoring.xml", run.hostDirectory);
+    Log("Using scoring data file '%s'.", run.scoringDataPath);
+    FormatText(run.streamPath, "%s\\Zolvarin\\CurrentStream.xml", run.hostDirectory);
+    Log("Using result stream file '%s'.", run.streamPath);
+}
+
+int32_t InitScoringOutput() {
+    try {
+        if (run.useSubfolders != 1) {
+            run.outputReady = 1;
+            return 0;
+        }
+        if (run.profileName[0] == '\0') {
+            return 0;
+        }
+        char subfolder[kProfileCapacity];
+        FormatText(subfolder, "Zolvarin\\%s", run.profileName);
+        if (Platform().createDirectory(subfolder) != 0) {
+            Log("Creating scoring subfolder '..\\%s'.", subfolder);
+        }
+        ComposeProfilePaths();
+        run.outputReady = 1;
+        for (const char* flatFile : kFlatOutputFiles) {
+            Platform().removeFile(flatFile);
+        }
+        return 0;
+    } catch (...) {
+        Log("General exception InitScoringOutput().");
+        return 1;
+    }
+}
+
+void AdoptProfile(const HostScoringRecord& record) {
+    try {
+        if (record.playerFileName[0] == '\0' || run.profileName[0] != '\0') {
+            return;
+        }
+        MakeProfileFolderName(record.playerFileName, sizeof record.playerFileName, run.profileName,
+                              sizeof run.profileName);
+        Log("Using PlrFileName '%s'.", run.profileName);
+        InitScoringOutput();
+        if (!WriteStreamHeaders()) {
+            WriteStreamHeaders();
+        }
+    } catch (...) {
+        // Dropped: the scoring update goes on with its document.
+    }
+}

@@ -1,0 +1,119 @@
+// POSIX backend of the platform services, so that the core builds and is tested natively on Linux.
+// Paths arrive with "\" as separator, exactly as the plugin composes them for Windows; this backend
+// maps the separator to "/" whenever it touches the file system, and nowhere else.
+#include "environment/platform.h"
+
+#include "environment/profile_ini_posix.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// Every path the plugin composes fits in 2048 bytes; the extra room is for the working directory.
+constexpr size_t kPosixPathCapacity = 4096;
+
+struct PosixPath {
+    char text[kPosixPathCapacity];
+    bool valid;
+};
+
+PosixPath ToPosixPath(const char* path) {
+    PosixPath result;
+    size_t length = strlen(path);
+    result.valid = length < sizeof result.text;
+    if (!result.valid) {
+        result.text[0] = '\0';
+        return result;
+    }
+    for (size_t i = 0; i <= length; ++i) {
+        result.text[i] = path[i] == '\\' ? '/' : path[i];
+    }
+    return result;
+}
+
+void LocalTimePosix(LocalTimeFields* out) {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    out->year = static_cast<unsigned short>(local.tm_year + 1900);
+    out->month = static_cast<unsigned short>(local.tm_mon + 1);
+    out->day = static_cast<unsigned short>(local.tm_mday);
+    out->hour = static_cast<unsigned short>(local.tm_hour);
+    out->minute = static_cast<unsigned short>(local.tm_min);
+    out->second = static_cast<unsigned short>(local.tm_sec);
+}
+
+int CurrentDirectoryPosix(char* buffer, unsigned long capacity) {
+    char scratch[kPosixPathCapacity];
+    if (getcwd(scratch, sizeof scratch) == nullptr || strlen(scratch) >= capacity) {
+        return 0;
+    }
+    memcpy(buffer, scratch, strlen(scratch) + 1);
+    return 1;
+}
+
+int CreateDirectoryPosix(const char* path) {
+    PosixPath posix = ToPosixPath(path);
+    return posix.valid && mkdir(posix.text, 0777) == 0 ? 1 : 0;
+}
+
+int CopyFilePosix(const char* source, const char* destination) {
+    PosixPath from = ToPosixPath(source);
+    PosixPath to = ToPosixPath(destination);
+    if (!from.valid || !to.valid) {
+        return 0;
+    }
+    FILE* in = fopen(from.text, "rb");
+    if (in == nullptr) {
+        return 0;
+    }
+    FILE* out = fopen(to.text, "wb");
+    if (out == nullptr) {
+        fclose(in);
+        return 0;
+    }
+    char chunk[8192];
+    size_t count;
+    bool ok = true;
+    while ((count = fread(chunk, 1, sizeof chunk, in)) > 0) {
+        ok = ok && fwrite(chunk, 1, count, out) == count;
+    }
+    ok = !ferror(in) && ok;
+    fclose(in);
+    ok = fclose(out) == 0 && ok;
+    return ok ? 1 : 0;
+}
+
+int ProfileIntPosix(const char* section, const char* key, int defaultValue, const char* iniPath) {
+    PosixPath posix = ToPosixPath(iniPath);
+    return posix.valid ? ReadProfileIntPosix(section, key, defaultValue, posix.text) : defaultValue;
+}
+
+FILE* OpenFilePosix(const char* path, const char* mode) {
+    PosixPath posix = ToPosixPath(path);
+    return posix.valid ? fopen(posix.text, mode) : nullptr;
+}
+
+void RemoveFilePosix(const char* path) {
+    PosixPath posix = ToPosixPath(path);
+    if (posix.valid) {
+        remove(posix.text);
+    }
+}
+
+void* AllocatePosix(size_t size) noexcept { return malloc(size); }
+
+void ReleasePosix(void* memory) noexcept { free(memory); }
+
+} // namespace
+
+extern const PlatformServices kBackendServices = {
+    LocalTimePosix,   CurrentDirectoryPosix, CreateDirectoryPosix, CopyFilePosix, ProfileIntPosix,
+    OpenFilePosix,    RemoveFilePosix,       AllocatePosix,               ReleasePosix,
+};
+
+void DisableThreadNotifications(void*) {}

@@ -1,0 +1,61 @@
+// The player file name comes from outside and becomes a folder name beneath "Zolvarin", so it must
+// never name anything but one folder there: not "..", not another drive, not a device.
+#include "environment/profile_name.h"
+
+#include <ctype.h>
+#include <string.h>
+
+namespace {
+
+bool IsForbiddenInName(unsigned char c) {
+    return c < 0x20 || strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
+    if (strlen(word) != length) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (toupper(static_cast<unsigned char>(text[i])) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices, with or without an extension.
+bool IsReservedDeviceName(const char* name) {
+    size_t stem = strcspn(name, ".");
+    while (stem > 0 && name[stem - 1] == ' ') {
+        --stem;
+    }
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices) {
+        if (EqualsIgnoringCase(name, stem, device)) {
+            return true;
+        }
+    }
+    return stem == 4 && (EqualsIgnoringCase(name, 3, "COM") || EqualsIgnoringCase(name, 3, "LPT")) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+} // namespace
+
+void MakeProfileFolderName(const char* field, size_t capacity, char* destination, size_t destinationCapacity) {
+    size_t length = 0;
+    while (length < capacity && field[length] != '\0' && length + 2 < destinationCapacity) {
+        unsigned char c = static_cast<unsigned char>(field[length]);
+        destination[length] = IsForbiddenInName(c) ? '_' : static_cast<char>(c);
+        ++length;
+    }
+    destination[length] = '\0';
+    // Windows drops trailing dots and blanks, so "x." and "x" would be one folder, and "." or ".."
+    // would leave the level altogether.
+    for (size_t i = length; i > 0 && (destination[i - 1] == '.' || destination[i - 1] == ' '); --i) {
+        destination[i - 1] = '_';
+    }
+    if (IsReservedDeviceName(destination)) {
+        memmove(destination + 1, destination, length + 1);
+        destination[0] = '_';
+    }
+}

@@ -1,0 +1,16 @@
+// The settings file "Zolvarin.ini" in the host's working directory: the layout switch and the
+// in-game start number of each session type. Read through the platform's INI reader, never written.
+#pragma once
+
+#include <stdint.h>
+
+// Codes that stand in the "InGameStart" element when no configured or default value could be had.
+constexpr int32_t kInGameStartNoSessionType = -24; // session index outside 0 to 13; the file is not read
+constexpr int32_t kInGameStartLookupFailed = -25;  // an exception during the lookup
+constexpr int32_t kInGameStartCallFailed = -26;    // an exception left the lookup (set by the scoring update)
+
+// Sets run.useSubfolders from key "UseSubfolders" of section "DataOutput", default 0.
+void ReadSubfolderSetting();
+
+// Looks up the in-game start number of run.sessionIndex afresh, stores it in run.inGameStart, returns it.
+int32_t ReadInGameStart();

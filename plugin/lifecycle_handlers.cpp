@@ -1,0 +1,78 @@
+// What the plugin does at each lifecycle event. A document writer that reports false is called once
+// more; there is no other repetition, and nothing is reported to the host.
+#include "plugin/lifecycle_handlers.h"
+
+#include "environment/event_log.h"
+#include "environment/output_locations.h"
+#include "environment/platform.h"
+#include "environment/run_state.h"
+#include "environment/settings.h"
+#include "environment/timestamp.h"
+#include "publish/status_documents.h"
+
+namespace {
+
+void WriteStatusDocumentsTwiceAtMost(int32_t serverState) {
+    if (!WriteStatusDocuments(serverState)) {
+        WriteStatusDocuments(serverState);
+    }
+}
+
+void CreatePluginFolder() {
+    try {
+        Platform().createDirectory("Zolvarin");
+    } catch (...) {
+        // An existing folder or one that cannot be made changes nothing that follows.
+    }
+}
+
+} // namespace
+
+void FormatHostVersionText(int32_t versionNumber) {
+    float quotient = static_cast<float>(versionNumber) / 1000.0f;
+    FormatText(run.hostVersionText, "rFactor2 v%.3f", static_cast<double>(quotient));
+}
+
+void HandleStartup(int32_t versionNumber) {
+    CreatePluginFolder(); // before the first line: the log lies in it
+    Log("Server is starting up with plugin '%s' ...", run.pluginVersionText);
+    FormatTimestamp(run.serverStartTime);
+    Log("New server start time is '%s'.", run.serverStartTime);
+    FormatHostVersionText(versionNumber);
+    ResolveFlatLocations();
+    ReadSubfolderSetting();
+    InitScoringOutput();
+    WriteStatusDocumentsTwiceAtMost(kServerStarted);
+}
+
+void HandleShutdown() {
+    Log("Server is shuting down ...");
+    FormatText(run.serverStartTime, "%s", "0");
+    Log("New server start time is '%s'.", run.serverStartTime);
+    InitScoringOutput();
+    WriteStatusDocumentsTwiceAtMost(kServerShutDown);
+}
+
+void HandleStartSession() {
+    Log("Server is starting new session ...");
+    FormatTimestamp(run.sessionStartTime);
+    Log("New session start time is '%s'.", run.sessionStartTime);
+    InitScoringOutput();
+    if (!WriteStreamHeaders()) {
+        WriteStreamHeaders();
+    }
+}
+
+void HandleEndSession() {
+    Log("Server is ending current session ...");
+    InitScoringOutput();
+    WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
+}
+
+void HandleEnterRealtime() { Log("Server is entering realtime ..."); }
+
+void HandleExitRealtime() { Log("Server is exiting realtime ..."); }
+
+void HandleUpdateTelemetry() { Log("Server updates telemetry ..."); }
+
+void HandleUpdateGraphics() { Log("Server updates graphics ..."); }

@@ -1,0 +1,13 @@
+// The host's result stream: every scoring update's text appended unchanged to "CurrentStream.xml",
+// and its lines without score nodes (lines holding "<Score") to "CurrentStreamFiltered.xml".
+#pragma once
+
+#include "plugin/host_interface/host_records.h"
+
+// The last stage of the scoring update. Neither file is opened for an empty text.
+void CaptureResultStream(const HostScoringRecord& record);
+
+// Appends the kept lines of text, each followed by "\n", to the file at run.filteredStreamPath.
+// Lines are split at "\n" only; empty lines are never written. The text is read, never changed.
+// False only after a caught failure, which it logs itself.
+bool FilterResultStream(const char* text);

@@ -1,0 +1,8 @@
+// The live scoring document "CurrentScoring.xml": the full snapshot of one scoring update.
+#pragma once
+
+#include "plugin/host_interface/host_records.h"
+
+// Writes the document to the temporary file, line by line straight into the file stream, then
+// copies it over the data file. Failures are logged and contained here.
+void WriteScoringDocument(const HostScoringRecord& record);

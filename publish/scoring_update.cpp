@@ -1,0 +1,29 @@
+// The four stages of a scoring update. The in-game start and the profile come first, so that the
+// document of this update carries its session's number and lands in the adopted profile's folder.
+#include "publish/scoring_update.h"
+
+#include "environment/output_locations.h"
+#include "environment/run_state.h"
+#include "environment/settings.h"
+#include "publish/result_stream.h"
+#include "publish/scoring_document.h"
+
+namespace {
+
+void RefreshInGameStart(const HostScoringRecord& record) {
+    run.sessionIndex = record.sessionNumber;
+    try {
+        run.inGameStart = ReadInGameStart();
+    } catch (...) {
+        run.inGameStart = kInGameStartCallFailed;
+    }
+}
+
+} // namespace
+
+void RunScoringUpdate(const HostScoringRecord& record) {
+    RefreshInGameStart(record);
+    AdoptProfile(record);
+    WriteScoringDocument(record);
+    CaptureResultStream(record);
+}

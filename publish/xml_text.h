@@ -1,0 +1,18 @@
+// Host texts as element content of a UTF-8 XML document. The host gives 8-bit texts of unknown
+// encoding that may hold markup; readers parse our files with strict XML parsers.
+#pragma once
+
+#include <stddef.h>
+
+// The longest host text we publish: the pit group, bounded by the end of its vehicle entry.
+constexpr size_t kLongestHostText = 104;
+
+struct XmlText {
+    // Each host byte becomes at most five bytes ("&amp;").
+    char text[kLongestHostText * 5 + 1];
+};
+
+// Reads the field no further than capacity (a missing terminator is tolerated) and returns it as
+// well-formed UTF-8 element content: "&", "<", ">" escaped; valid UTF-8 passed unchanged; any other
+// byte taken as Windows-1252; characters XML 1.0 forbids replaced by U+FFFD.
+XmlText XmlFromHostText(const char* field, size_t capacity);

@@ -1,0 +1,276 @@
+// A stand-in for the host at machine level, for tests under Wine: loads the DLL with LoadLibraryA,
+// finds the exports by name, holds plugin objects by the pointer CreatePluginObject returns, steps
+// back 8 bytes to the object and calls slot N of its virtual table by number. Its slot table is its
+// own, written from the host interface's slot list, so a layout mistake in the plugin's headers
+// cannot hide behind the same mistake here. C runtime only.
+//
+// Reads one command per line from the script named by its argument and prints one line per answer:
+//   load PATH | unload | exports | create K | destroy K | destroy-null
+//   slot K N [INT]     call slot N of object K (INT is slot 1's version number)
+//   slots K            call slots 1 to 45 of object K in order (slot 10 with an empty record)
+//   scoring K FILE     call slot 10 of object K with the record held in FILE (see RecordFile below)
+//   repeat COUNT CMD   run CMD COUNT times, printing nothing for it
+//   chdir DIR | echo TEXT
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+extern "C" int _fltused = 0;
+
+namespace {
+
+// What each slot answers, by slot number: 'D' destructor, 'V' no result, 'B' truth value, 'I' integer.
+constexpr char kSlotKinds[46 + 1] = "DVVVVVVVVBVIVBVBBVVVBBVVBVBVVVVVVVVVBBBVVBBVVV";
+constexpr int kSlotCount = 46;
+constexpr int kObjectCapacity = 16;
+
+typedef void* (*CreateFunction)();
+typedef void (*DestroyFunction)(void*);
+typedef const char* (*NameFunction)();
+typedef int32_t (*NumberFunction)();
+typedef void (*VoidSlot)(void* self, const void* argument);
+typedef void (*StartupSlot)(void* self, int32_t version);
+typedef bool (*BoolSlot)(void* self, const void* argument);
+typedef int32_t (*IntSlot)(void* self, const void* argument);
+
+struct Host {
+    HMODULE module = nullptr;
+    CreateFunction create = nullptr;
+    DestroyFunction destroy = nullptr;
+    NameFunction name = nullptr;
+    NumberFunction type = nullptr;
+    NumberFunction version = nullptr;
+    void* objects[kObjectCapacity] = {};
+    bool quiet = false;
+};
+
+// Record file: "ZVREC1\0\0", then four little-endian 32-bit numbers (session bytes, vehicle bytes,
+// stream bytes, flags) and the three byte blocks. The host places them in memory and sets the
+// record's pointers: the result stream at byte 96, the vehicle array at byte 540.
+constexpr uint32_t kFlagInvalidVehicles = 1; // vehicle array points at an unmapped address
+constexpr uint32_t kFlagNoStream = 2;        // result stream pointer left null
+
+void Say(Host& host, const char* format, ...) {
+    if (host.quiet) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    vprintf(format, arguments);
+    va_end(arguments);
+    printf("\n");
+    fflush(stdout);
+}
+
+void* SlotEntry(void* pluginObject, int slot) {
+    char* object = static_cast<char*>(pluginObject) - 8; // the PluginObject part lies after the vtable pointer
+    void** vtable = *reinterpret_cast<void***>(object);
+    return vtable[slot];
+}
+
+void* ObjectAt(Host& host, long index) {
+    if (index < 0 || index >= kObjectCapacity || host.objects[index] == nullptr) {
+        printf("error no object %ld\n", index);
+        exit(2);
+    }
+    return host.objects[index];
+}
+
+void CallSlot(Host& host, long index, int slot, const char* argument) {
+    void* pluginObject = ObjectAt(host, index);
+    char* object = static_cast<char*>(pluginObject) - 8;
+    static char emptyRecord[1024]; // an all-zero scoring record: no vehicles, no stream
+    static const char emptyStream[1] = "";
+    const void* pointerArgument = nullptr;
+    if (slot == 10) {
+        const char* stream = emptyStream;
+        memcpy(emptyRecord + 96, &stream, sizeof stream);
+        pointerArgument = emptyRecord;
+    }
+    char line[64];
+    switch (kSlotKinds[slot]) {
+    case 'V':
+        if (slot == 1) {
+            reinterpret_cast<StartupSlot>(SlotEntry(pluginObject, slot))(object, atoi(argument));
+        } else {
+            reinterpret_cast<VoidSlot>(SlotEntry(pluginObject, slot))(object, pointerArgument);
+        }
+        snprintf(line, sizeof line, "slot %d done", slot);
+        break;
+    case 'B':
+        snprintf(line, sizeof line, "slot %d %s", slot,
+                 reinterpret_cast<BoolSlot>(SlotEntry(pluginObject, slot))(object, nullptr) ? "true" : "false");
+        break;
+    case 'I':
+        snprintf(line, sizeof line, "slot %d %d", slot,
+                 reinterpret_cast<IntSlot>(SlotEntry(pluginObject, slot))(object, nullptr));
+        break;
+    default:
+        snprintf(line, sizeof line, "slot %d not callable", slot);
+    }
+    Say(host, "%s", line);
+}
+
+uint32_t ReadNumber(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void CallScoring(Host& host, long index, const char* path) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        printf("error cannot open %s\n", path);
+        exit(2);
+    }
+    unsigned char header[24];
+    if (fread(header, 1, sizeof header, file) != sizeof header || memcmp(header, "ZVREC1", 6) != 0) {
+        printf("error bad record file %s\n", path);
+        exit(2);
+    }
+    uint32_t sessionBytes = ReadNumber(header + 8), vehicleBytes = ReadNumber(header + 12);
+    uint32_t streamBytes = ReadNumber(header + 16), flags = ReadNumber(header + 20);
+    // Separate blocks, as the host's own memory would be; 8-byte aligned by malloc.
+    char* session = static_cast<char*>(calloc(1, sessionBytes < 548 ? 548 : sessionBytes));
+    char* vehicles = static_cast<char*>(calloc(1, vehicleBytes + 1));
+    char* stream = static_cast<char*>(calloc(1, streamBytes + 1));
+    size_t got = fread(session, 1, sessionBytes, file) + fread(vehicles, 1, vehicleBytes, file) +
+                 fread(stream, 1, streamBytes, file);
+    fclose(file);
+    if (got != sessionBytes + vehicleBytes + streamBytes) {
+        printf("error short record file %s\n", path);
+        exit(2);
+    }
+    const char* streamPointer = (flags & kFlagNoStream) ? nullptr : stream;
+    const char* vehiclePointer = (flags & kFlagInvalidVehicles) ? reinterpret_cast<const char*>(16) : vehicles;
+    memcpy(session + 96, &streamPointer, sizeof streamPointer);
+    memcpy(session + 540, &vehiclePointer, sizeof vehiclePointer);
+    void* pluginObject = ObjectAt(host, index);
+    reinterpret_cast<VoidSlot>(SlotEntry(pluginObject, 10))(static_cast<char*>(pluginObject) - 8, session);
+    free(session);
+    free(vehicles);
+    free(stream);
+    Say(host, "scoring %s", path);
+}
+
+FARPROC Export(Host& host, const char* name) {
+    FARPROC function = GetProcAddress(host.module, name);
+    if (function == nullptr) {
+        printf("error missing export %s\n", name);
+        exit(2);
+    }
+    return function;
+}
+
+void Load(Host& host, const char* path) {
+    host.module = LoadLibraryA(path);
+    if (host.module == nullptr) {
+        printf("error cannot load %s (%lu)\n", path, GetLastError());
+        exit(2);
+    }
+    host.create = reinterpret_cast<CreateFunction>(Export(host, "CreatePluginObject"));
+    host.destroy = reinterpret_cast<DestroyFunction>(Export(host, "DestroyPluginObject"));
+    host.name = reinterpret_cast<NameFunction>(Export(host, "GetPluginName"));
+    host.type = reinterpret_cast<NumberFunction>(Export(host, "GetPluginType"));
+    host.version = reinterpret_cast<NumberFunction>(Export(host, "GetPluginVersion"));
+    Say(host, "loaded");
+}
+
+void Run(Host& host, char* line);
+
+void Repeat(Host& host, char* rest) {
+    char* command = nullptr;
+    long count = strtol(rest, &command, 10);
+    bool wasQuiet = host.quiet;
+    host.quiet = true;
+    char copy[512];
+    for (long i = 0; i < count; ++i) {
+        snprintf(copy, sizeof copy, "%s", command + strspn(command, " "));
+        Run(host, copy);
+    }
+    host.quiet = wasQuiet;
+    Say(host, "repeated %ld", count);
+}
+
+void Run(Host& host, char* line) {
+    line[strcspn(line, "\r\n")] = '\0';
+    char* rest = line + strcspn(line, " ");
+    if (*rest != '\0') {
+        *rest++ = '\0';
+    }
+    const char* word = line;
+    char* argumentText = nullptr;
+    long number = strtol(rest, &argumentText, 10);
+    argumentText += strspn(argumentText, " ");
+    if (word[0] == '\0' || word[0] == '#') {
+        return;
+    } else if (strcmp(word, "load") == 0) {
+        Load(host, rest);
+    } else if (strcmp(word, "unload") == 0) {
+        FreeLibrary(host.module);
+        host.module = nullptr;
+        Say(host, "unloaded");
+    } else if (strcmp(word, "exports") == 0) {
+        const char* first = host.name();
+        bool stable = host.name() == first && host.name() == first;
+        Say(host, "name %s", first);
+        Say(host, "name pointer %s", stable ? "stable" : "changes");
+        Say(host, "type %d", host.type());
+        Say(host, "version %d", host.version());
+    } else if (strcmp(word, "create") == 0) {
+        host.objects[number] = host.create();
+        Say(host, host.objects[number] != nullptr ? "created %ld" : "create failed %ld", number);
+    } else if (strcmp(word, "destroy") == 0) {
+        host.destroy(ObjectAt(host, number));
+        host.objects[number] = nullptr;
+        Say(host, "destroyed %ld", number);
+    } else if (strcmp(word, "destroy-null") == 0) {
+        host.destroy(nullptr);
+        Say(host, "destroyed null");
+    } else if (strcmp(word, "slot") == 0) {
+        char* slotText = nullptr;
+        long slot = strtol(argumentText, &slotText, 10);
+        if (slot < 1 || slot >= kSlotCount) {
+            printf("error bad slot %ld\n", slot);
+            exit(2);
+        }
+        CallSlot(host, number, static_cast<int>(slot), slotText + strspn(slotText, " "));
+    } else if (strcmp(word, "slots") == 0) {
+        for (int slot = 1; slot < kSlotCount; ++slot) {
+            CallSlot(host, number, slot, "0");
+        }
+    } else if (strcmp(word, "scoring") == 0) {
+        CallScoring(host, number, argumentText);
+    } else if (strcmp(word, "repeat") == 0) {
+        Repeat(host, rest);
+    } else if (strcmp(word, "chdir") == 0) {
+        Say(host, SetCurrentDirectoryA(rest) ? "chdir %s" : "chdir failed %s", rest);
+    } else if (strcmp(word, "echo") == 0) {
+        Say(host, "%s", rest);
+    } else {
+        printf("error unknown command %s\n", word);
+        exit(2);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        printf("usage: test_host SCRIPT\n");
+        return 2;
+    }
+    FILE* script = fopen(argv[1], "r");
+    if (script == nullptr) {
+        printf("error cannot open script %s\n", argv[1]);
+        return 2;
+    }
+    Host host;
+    char line[1024];
+    while (fgets(line, sizeof line, script) != nullptr) {
+        Run(host, line);
+    }
+    fclose(script);
+    return 0;
+}
