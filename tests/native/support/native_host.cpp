@@ -1,0 +1,148 @@
+// The script host that runs the plugin core in this process: "load" starts a fresh run state, as a
+// fresh load of the DLL does, and slots are called through the plugin class by their names.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "environment/run_state.h"
+#include "plugin/example_plugin.h"
+#include "plugin/exports.h"
+#include "tests/native/support/record_builder.h"
+#include "tests/native/support/script_host.h"
+
+namespace {
+
+constexpr int kObjectCapacity = 16;
+const char kEmptyStream[] = "";
+
+class NativeHost : public ScriptHost {
+public:
+    ~NativeHost() override {
+        for (PluginObject*& object : objects_) {
+            DestroyPluginObject(object);
+        }
+    }
+
+    std::string Run(const std::string& script) override {
+        std::istringstream lines(script);
+        std::string line;
+        while (std::getline(lines, line)) {
+            Execute(line);
+        }
+        return out_.str();
+    }
+
+    bool WritesCrlf() const override { return false; }
+
+    std::string DirectoryAsPluginSeesIt(const std::string& posixPath) const override { return posixPath; }
+
+private:
+    ExampleInternalsPlugin* Object(int index) {
+        if (index < 0 || index >= kObjectCapacity || objects_[index] == nullptr) {
+            throw std::runtime_error("no object " + std::to_string(index));
+        }
+        return static_cast<ExampleInternalsPlugin*>(objects_[index]);
+    }
+
+    std::string CallSlot(ExampleInternalsPlugin* plugin, int slot, int32_t argument) {
+        unsigned char emptyRecord[1024] = {};
+        const char* stream = kEmptyStream;
+        memcpy(emptyRecord + 96, &stream, sizeof stream);
+        const HostScoringRecord& record = *reinterpret_cast<const HostScoringRecord*>(emptyRecord);
+#include "tests/native/support/native_slots.inc"
+    }
+
+    void Say(const std::string& text) {
+        if (!quiet_) {
+            out_ << text << "\n";
+        }
+    }
+
+    void Execute(const std::string& line) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') {
+            return;
+        }
+        if (word == "load") {
+            ResetRunState();
+            Say("loaded");
+        } else if (word == "unload") {
+            Say("unloaded");
+        } else if (word == "exports") {
+            const char* first = GetPluginName();
+            bool stable = GetPluginName() == first && GetPluginName() == first;
+            Say(std::string("name ") + first);
+            Say(std::string("name pointer ") + (stable ? "stable" : "changes"));
+            Say("type " + std::to_string(GetPluginType()));
+            Say("version " + std::to_string(GetPluginVersion()));
+        } else if (word == "create") {
+            int index;
+            words >> index;
+            objects_[index] = CreatePluginObject();
+            Say((objects_[index] != nullptr ? "created " : "create failed ") + std::to_string(index));
+        } else if (word == "destroy") {
+            int index;
+            words >> index;
+            DestroyPluginObject(Object(index));
+            objects_[index] = nullptr;
+            Say("destroyed " + std::to_string(index));
+        } else if (word == "destroy-null") {
+            DestroyPluginObject(nullptr);
+            Say("destroyed null");
+        } else if (word == "slot") {
+            int index, slot;
+            int32_t argument = 0;
+            words >> index >> slot;
+            words >> argument;
+            Say("slot " + std::to_string(slot) + " " + CallSlot(Object(index), slot, argument));
+        } else if (word == "slots") {
+            int index;
+            words >> index;
+            for (int slot = 1; slot < 46; ++slot) {
+                Say("slot " + std::to_string(slot) + " " + CallSlot(Object(index), slot, 0));
+            }
+        } else if (word == "scoring") {
+            int index;
+            std::string path;
+            words >> index >> path;
+            RecordBuilder record = RecordBuilder::FromFile(path);
+            Object(index)->UpdateScoring(record.Record());
+            Say("scoring " + path);
+        } else if (word == "repeat") {
+            long count;
+            words >> count;
+            std::string command;
+            std::getline(words, command);
+            bool wasQuiet = quiet_;
+            quiet_ = true;
+            for (long i = 0; i < count; ++i) {
+                Execute(command);
+            }
+            quiet_ = wasQuiet;
+            Say("repeated " + std::to_string(count));
+        } else if (word == "chdir") {
+            std::string path;
+            words >> path;
+            Say((chdir(path.c_str()) == 0 ? "chdir " : "chdir failed ") + path);
+        } else if (word == "echo") {
+            std::string rest;
+            std::getline(words, rest);
+            Say(rest.substr(rest.find_first_not_of(' ')));
+        } else {
+            throw std::runtime_error("unknown command " + word);
+        }
+    }
+
+    PluginObject* objects_[kObjectCapacity] = {};
+    std::ostringstream out_;
+    bool quiet_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ScriptHost> MakeNativeHost() { return std::make_unique<NativeHost>(); }

@@ -1,0 +1,105 @@
+// The script host that drives the real InternalsPlugin.dll under Wine through the Windows-side
+// test host. Absolute POSIX paths in a script become Wine paths on drive Z:.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "tests/native/support/files.h"
+#include "tests/native/support/script_host.h"
+
+namespace {
+
+const std::string kWin64Dir = ZOLVARIN_WIN64_DIR;
+const std::string kDllPath = kWin64Dir + "/InternalsPlugin.dll";
+const std::string kTestHostPath = kWin64Dir + "/tests/wine/test_host.exe";
+const std::string kRunUnderWine = std::string(ZOLVARIN_SOURCE_DIR) + "/tests/wine/run_under_wine.sh";
+
+std::string ToWinePath(const std::string& posixPath) {
+    std::string path = "Z:" + posixPath;
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+std::string TranslateLine(const std::string& line) {
+    std::istringstream words(line);
+    std::string word, result;
+    bool first = true;
+    while (words >> word) {
+        result += (first ? "" : " ") + (word[0] == '/' ? ToWinePath(word) : word);
+        first = false;
+    }
+    return line.rfind("load", 0) == 0 && result == "load" ? "load " + ToWinePath(kDllPath) : result;
+}
+
+std::string WithoutCarriageReturns(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c != '\r') {
+            result += c;
+        }
+    }
+    return result;
+}
+
+class WineHost : public ScriptHost {
+public:
+    WineHost() : scratch_(std::filesystem::temp_directory_path() / "zolvarin-wine-scripts") {
+        std::filesystem::create_directories(scratch_);
+    }
+
+    std::string Run(const std::string& script) override {
+        std::istringstream lines(script);
+        std::string line, translated;
+        while (std::getline(lines, line)) {
+            translated += TranslateLine(line) + "\n";
+        }
+        std::string scriptPath = (scratch_ / ("script-" + std::to_string(getpid()) + ".txt")).string();
+        WriteBytes(scriptPath, translated);
+        std::string command = "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" + ToWinePath(scriptPath) +
+                              "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            throw std::runtime_error("cannot start Wine");
+        }
+        std::string output;
+        char chunk[4096];
+        size_t count;
+        while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+            output.append(chunk, count);
+        }
+        int status = pclose(pipe);
+        if (status != 0) {
+            output += "exit status " + std::to_string(status) + "\n";
+        }
+        return WithoutCarriageReturns(output);
+    }
+
+    bool WritesCrlf() const override { return true; }
+
+    std::string DirectoryAsPluginSeesIt(const std::string& posixPath) const override {
+        return ToWinePath(posixPath);
+    }
+
+private:
+    std::filesystem::path scratch_;
+};
+
+} // namespace
+
+std::unique_ptr<ScriptHost> MakeWineHost() { return std::make_unique<WineHost>(); }
+
+std::string WineHostUnavailableReason() {
+    if (!Exists(kDllPath) || !Exists(kTestHostPath)) {
+        return "no win64 build at " + kWin64Dir + " (cmake --workflow or cmake --build --preset win64)";
+    }
+    return "";
+}
