@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the Windows DLL (win64) and the native core
+# (native, and again with AddressSanitizer and UndefinedBehaviorSanitizer), then runs the native
+# tests, the tests that drive the real DLL under Wine, and the race host's end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "Windows DLL and Windows-side test programs (win64)"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$jobs"
+
+# Tests that need the DLL fail instead of skipping.
+export ZOLVARIN_REQUIRE_WINE=1
+
+step "Windows-side tests under Wine"
+ctest --preset win64 -j "$jobs"
+
+for preset in native native-asan; do
+  step "Core and tests ($preset)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+if [ -f tests/race/race_host_test.py ]; then
+  step "Race host end to end under Wine"
+  python3 tests/race/race_host_test.py "$PWD/build/win64"
+fi
+
+step "All tests passed"
