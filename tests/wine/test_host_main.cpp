@@ -18,7 +18,9 @@
 #include <string.h>
 #include <windows.h>
 
-extern "C" int _fltused = 0;
+#ifdef ZOLVARIN_BARE_CRT
+extern "C" int _fltused = 0; // normally from the C++ runtime, which this build leaves out
+#endif
 
 namespace {
 
