@@ -71,7 +71,9 @@ const HostScoringRecord& RecordBuilder::Record() {
     sessionMemory_.assign(session_.size() / 8 + 1, 0);
     vehicleMemory_.assign(vehicles_.size() / 8 + 1, 0);
     memcpy(sessionMemory_.data(), session_.data(), session_.size());
-    memcpy(vehicleMemory_.data(), vehicles_.data(), vehicles_.size());
+    if (!vehicles_.empty()) {
+        memcpy(vehicleMemory_.data(), vehicles_.data(), vehicles_.size());
+    }
     unsigned char* session = reinterpret_cast<unsigned char*>(sessionMemory_.data());
     const char* stream = stream_.c_str();
     const void* vehicles = invalidVehicles_ ? reinterpret_cast<const void*>(16) : vehicleMemory_.data();
