@@ -1,5 +1,6 @@
-// Floating-point values as document text: fixed-point with a point as decimal separator, and the
-// XML Schema forms "NaN", "INF" and "-INF" for values that are not finite, alike on every platform.
+// Floating-point values as document text: fixed-point with a point as decimal separator, exact halves
+// rounded to even, and the XML Schema forms "NaN", "INF" and "-INF" for values that are not finite,
+// alike on every platform.
 #pragma once
 
 struct RealText {

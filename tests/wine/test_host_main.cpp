@@ -11,6 +11,8 @@
 //   scoring K FILE     call slot 10 of object K with the record held in FILE (see RecordFile below)
 //   repeat COUNT CMD   run CMD COUNT times, printing nothing for it
 //   chdir DIR | echo TEXT
+//   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
+//   release            close the file that hold opened
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -47,6 +49,7 @@ struct Host {
     NumberFunction version = nullptr;
     void* objects[kObjectCapacity] = {};
     bool quiet = false;
+    HANDLE held = INVALID_HANDLE_VALUE;
 };
 
 // Record file: "ZVREC1\0\0", then four little-endian 32-bit numbers (session bytes, vehicle bytes,
@@ -250,6 +253,22 @@ void Run(Host& host, char* line) {
         Say(host, SetCurrentDirectoryA(rest) ? "chdir %s" : "chdir failed %s", rest);
     } else if (strcmp(word, "echo") == 0) {
         Say(host, "%s", rest);
+    } else if (strcmp(word, "hold") == 0) {
+        // A share mode of 0 is what a reader that locks the file does: CopyFileA then cannot replace it.
+        bool held = host.held == INVALID_HANDLE_VALUE;
+        if (held) {
+            host.held =
+                CreateFileA(rest, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            held = host.held != INVALID_HANDLE_VALUE;
+        }
+        Say(host, held ? "held %s" : "hold failed %s", rest);
+    } else if (strcmp(word, "release") == 0) {
+        bool released = host.held != INVALID_HANDLE_VALUE;
+        if (released) {
+            CloseHandle(host.held);
+            host.held = INVALID_HANDLE_VALUE;
+        }
+        Say(host, released ? "released" : "release failed");
     } else {
         printf("error unknown command %s\n", word);
         exit(2);

@@ -2,6 +2,7 @@
 // fresh load of the DLL does, and slots are called through the plugin class by their names.
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kObjectCapacity = 16;
 const char kEmptyStream[] = "";
+// Where a held file waits until release.
+const char kHeldSuffix[] = ".held";
 
 class NativeHost : public ScriptHost {
 public:
@@ -25,6 +28,7 @@ public:
         for (PluginObject*& object : objects_) {
             DestroyPluginObject(object);
         }
+        Release();
     }
 
     std::string Run(const std::string& script) override {
@@ -54,6 +58,30 @@ private:
         memcpy(emptyRecord + 96, &stream, sizeof stream);
         const HostScoringRecord& record = *reinterpret_cast<const HostScoringRecord*>(emptyRecord);
 #include "tests/native/support/native_slots.inc"
+    }
+
+    // POSIX has no share modes; a folder in the file's place makes a copy over it fail as a locked
+    // file does on Windows, and the file itself waits beside it with its contents unchanged.
+    bool Hold(const std::string& path) {
+        if (!held_.empty() || rename(path.c_str(), (path + kHeldSuffix).c_str()) != 0) {
+            return false;
+        }
+        if (mkdir(path.c_str(), 0777) != 0) {
+            rename((path + kHeldSuffix).c_str(), path.c_str());
+            return false;
+        }
+        held_ = path;
+        return true;
+    }
+
+    bool Release() {
+        if (held_.empty()) {
+            return false;
+        }
+        bool released =
+            rmdir(held_.c_str()) == 0 && rename((held_ + kHeldSuffix).c_str(), held_.c_str()) == 0;
+        held_.clear();
+        return released;
     }
 
     void Say(const std::string& text) {
@@ -133,6 +161,12 @@ private:
             std::string rest;
             std::getline(words, rest);
             Say(rest.substr(rest.find_first_not_of(' ')));
+        } else if (word == "hold") {
+            std::string path;
+            words >> path;
+            Say((Hold(path) ? "held " : "hold failed ") + path);
+        } else if (word == "release") {
+            Say(Release() ? "released" : "release failed");
         } else {
             throw std::runtime_error("unknown command " + word);
         }
@@ -141,6 +175,7 @@ private:
     PluginObject* objects_[kObjectCapacity] = {};
     std::ostringstream out_;
     bool quiet_ = false;
+    std::string held_;
 };
 
 } // namespace

@@ -1,0 +1,868 @@
+// The live scoring document "CurrentScoring.xml" on both hosts: one complete document of a two-car
+// session, a table of single-field records set against the document of an all-zero record, vehicle
+// counts, hostile host texts, and the failures of writing and copying.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "environment/run_state.h"
+#include "publish/scoring_document.h"
+#include "publish/scoring_update.h"
+#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/files.h"
+#include "tests/native/support/record_builder.h"
+#include "tests/native/support/scenario.h"
+#include "tests/native/support/work_dir.h"
+#include "tests/native/support/xml_check.h"
+
+namespace {
+
+using session_at::kAmbientTemp;
+using session_at::kDarkCloud;
+using session_at::kInRealtime;
+using session_at::kMaxLaps;
+using session_at::kOffPathWetness;
+using session_at::kOnPathWetness;
+using session_at::kPlayerFileName;
+using session_at::kPlayerName;
+using session_at::kRaining;
+using session_at::kRedLights;
+using session_at::kSector1Flag;
+using session_at::kSector2Flag;
+using session_at::kSector3Flag;
+using session_at::kSessionEnd;
+using session_at::kSessionNumber;
+using session_at::kSessionState;
+using session_at::kSessionTime;
+using session_at::kStartLight;
+using session_at::kTrackLength;
+using session_at::kTrackName;
+using session_at::kTrackTemp;
+using session_at::kWind;
+using session_at::kYellowFlag;
+using namespace vehicle_at;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A session of two cars before any Startup: times "0", the default host version, and the
+// in-game start default of session 10 (no settings file).
+RecordBuilder TwoCarSession() {
+    RecordBuilder b;
+    b.SessionText(kTrackName, 64, "Mid-Ohio Sports Car Course")
+        .Session<int32_t>(kSessionNumber, 10)
+        .Session(kSessionTime, 1805.4375)
+        .Session(kSessionEnd, 3600.0)
+        .Session<int32_t>(kMaxLaps, 25)
+        .Session(kTrackLength, 3634.93)
+        .Session<uint8_t>(kSessionState, 5)
+        .Session<int8_t>(kYellowFlag, 1)
+        .Session<int8_t>(kSector1Flag, 21)
+        .Session<int8_t>(kSector2Flag, 22)
+        .Session<int8_t>(kSector3Flag, 23)
+        .Session<uint8_t>(kStartLight, 3)
+        .Session<uint8_t>(kRedLights, 5)
+        .Session<uint8_t>(kInRealtime, 1)
+        .SessionText(kPlayerName, 32, "Jane Doe")
+        .SessionText(kPlayerFileName, 64, "JaneDoe")
+        .Session(kDarkCloud, 0.3)
+        .Session(kRaining, 0.05)
+        .Session(kAmbientTemp, 21.8)
+        .Session(kTrackTemp, 30.2)
+        .Session(kWind, 1.5)
+        .Session(kWind + 8, -2.4)
+        .Session(kWind + 16, 0.7)
+        .Session(kOnPathWetness, 0.25)
+        .Session(kOffPathWetness, 0.1);
+    b.AddVehicle()
+        .Vehicle<int32_t>(0, kSlotId, 17)
+        .VehicleText(0, kDriverName, 32, "Jane Doe")
+        .VehicleText(0, kVehicleName, 64, "Formula Renault #7")
+        .Vehicle<int16_t>(0, kLaps, 12)
+        .Vehicle<int8_t>(0, kSector, 2)
+        .Vehicle<int8_t>(0, kFinishStatus, 1)
+        .Vehicle(0, kLapDist, 1523.46)
+        .Vehicle(0, kBestS1, 31.25)
+        .Vehicle(0, kBestS2, 62.5)
+        .Vehicle(0, kBestLap, 92.875)
+        .Vehicle(0, kLastS1, 31.5)
+        .Vehicle(0, kLastS2, 63.0)
+        .Vehicle(0, kLastLap, 93.25)
+        .Vehicle(0, kCurS1, 31.125)
+        .Vehicle(0, kCurS2, 62.75)
+        .Vehicle<int16_t>(0, kPitstops, 1)
+        .Vehicle<int16_t>(0, kPenalties, 2)
+        .Vehicle<int8_t>(0, kControl, 0)
+        .Vehicle<uint8_t>(0, kInPits, 0)
+        .Vehicle<uint8_t>(0, kPlace, 1)
+        .VehicleText(0, kVehicleClass, 32, "F-Renault")
+        .Vehicle(0, kIntTime, 0.5)
+        .Vehicle<int32_t>(0, kIntLaps, 3)
+        .Vehicle(0, kGapTime, 0.75)
+        .Vehicle<int32_t>(0, kGapLaps, 4)
+        .Vehicle(0, kLapStart, 1712.5)
+        .Vehicle(0, kPos, 100.5)
+        .Vehicle(0, kPos + 8, 2.25)
+        .Vehicle(0, kPos + 16, -350.75)
+        .Vehicle(0, kVelocity, 1.0)
+        .Vehicle(0, kVelocity + 8, 2.0)
+        .Vehicle(0, kVelocity + 16, -55.5)
+        .Vehicle<uint8_t>(0, kPitState, 1)
+        .VehicleText(0, kPitGroup, 104, "Group 1");
+    b.AddVehicle()
+        .Vehicle<int32_t>(1, kSlotId, 3)
+        .VehicleText(1, kDriverName, 32, "John Smith")
+        .VehicleText(1, kVehicleName, 64, "Formula Renault #12")
+        .Vehicle<int16_t>(1, kLaps, 11)
+        .Vehicle<int8_t>(1, kSector, 0)
+        .Vehicle<int8_t>(1, kFinishStatus, 3)
+        .Vehicle(1, kLapDist, 3400.04)
+        .Vehicle(1, kBestS1, 31.75)
+        .Vehicle(1, kBestS2, 63.125)
+        .Vehicle(1, kBestLap, 94.5)
+        .Vehicle(1, kLastS1, 32.0)
+        .Vehicle(1, kLastS2, 64.25)
+        .Vehicle(1, kLastLap, 95.375)
+        .Vehicle(1, kCurS1, 32.5)
+        .Vehicle(1, kCurS2, 0.0)
+        .Vehicle<int16_t>(1, kPitstops, 0)
+        .Vehicle<int16_t>(1, kPenalties, 1)
+        .Vehicle<int8_t>(1, kControl, 1)
+        .Vehicle<uint8_t>(1, kInPits, 1)
+        .Vehicle<uint8_t>(1, kPlace, 2)
+        .VehicleText(1, kVehicleClass, 32, "F-Renault 2.0")
+        .Vehicle(1, kIntTime, 1.5)
+        .Vehicle<int32_t>(1, kIntLaps, 0)
+        .Vehicle(1, kGapTime, 2.25)
+        .Vehicle<int32_t>(1, kGapLaps, 1)
+        .Vehicle(1, kLapStart, 1710.25)
+        .Vehicle(1, kPos, -20.125)
+        .Vehicle(1, kPos + 8, 3.5)
+        .Vehicle(1, kPos + 16, 12.0)
+        .Vehicle(1, kVelocity, -3.0)
+        .Vehicle(1, kVelocity + 8, 0.5)
+        .Vehicle(1, kVelocity + 16, 48.25)
+        .Vehicle<uint8_t>(1, kPitState, 2)
+        .VehicleText(1, kPitGroup, 104, "Group 2");
+    return b;
+}
+
+constexpr char kTwoCarDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
+                                   "<rFactorScoring>\n"
+                                   "\n"
+                                   "<SessionInfo>\n"
+                                   " <rFactorID>2</rFactorID>\n"
+                                   " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
+                                   " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
+                                   " <ServerStart>0</ServerStart>\n"
+                                   " <ServerState>2</ServerState>\n"
+                                   " <SessionStart>0</SessionStart>\n"
+                                   " <SessionID>10</SessionID>\n"
+                                   " <SessionState>5</SessionState>\n"
+                                   " <SessionTime>1805.4</SessionTime>\n"
+                                   " <SessionEnd>3600.0</SessionEnd>\n"
+                                   " <MaxLaps>25</MaxLaps>\n"
+                                   " <TrackName>Mid-Ohio Sports Car Course</TrackName>\n"
+                                   " <TrackLength>3634.9</TrackLength>\n"
+                                   " <NumVehicles>2</NumVehicles>\n"
+                                   " <InGameStart>-20</InGameStart>\n"
+                                   " <YellowFlagState>1</YellowFlagState>\n"
+                                   " <SectorFlags>23::21::22</SectorFlags>\n"
+                                   " <InRealtime>1</InRealtime>\n"
+                                   " <StartLight>3</StartLight>\n"
+                                   " <NumRedLights>5</NumRedLights>\n"
+                                   " <PlayerName>Jane Doe</PlayerName>\n"
+                                   " <PlrFileName>JaneDoe</PlrFileName>\n"
+                                   " <DarkCloud>0.30</DarkCloud>\n"
+                                   " <Raining>0.05</Raining>\n"
+                                   " <AmbientTemp>21.8</AmbientTemp>\n"
+                                   " <TrackTemp>30.2</TrackTemp>\n"
+                                   " <Wind>1.5::-2.4::0.7</Wind>\n"
+                                   " <OnPathWetness>0.25</OnPathWetness>\n"
+                                   " <OffPathWetness>0.10</OffPathWetness>\n"
+                                   "</SessionInfo>\n"
+                                   "<Slots>\n"
+                                   "<Slot>\n"
+                                   " <SlotID>0</SlotID>\n"
+                                   " <SlotSID>17</SlotSID>\n"
+                                   " <Place>1</Place>\n"
+                                   " <DriverName>Jane Doe</DriverName>\n"
+                                   " <VehicleClass>F-Renault</VehicleClass>\n"
+                                   " <VehicleName>Formula Renault #7</VehicleName>\n"
+                                   " <Control>0</Control>\n"
+                                   " <Laps>12</Laps>\n"
+                                   " <LapStart>1712.500</LapStart>\n"
+                                   " <LapDist>1523.5</LapDist>\n"
+                                   " <Sector>2</Sector>\n"
+                                   " <CurS1>31.125</CurS1>\n"
+                                   " <CurS2>62.750</CurS2>\n"
+                                   " <LastS1>31.500</LastS1>\n"
+                                   " <LastS2>63.000</LastS2>\n"
+                                   " <LastS3>93.250</LastS3>\n"
+                                   " <LastLap>93.250</LastLap>\n"
+                                   " <BestS1>31.250</BestS1>\n"
+                                   " <BestS2>62.500</BestS2>\n"
+                                   " <BestS3>92.875</BestS3>\n"
+                                   " <BestLap>92.875</BestLap>\n"
+                                   " <GapTime>0.750</GapTime>\n"
+                                   " <GapLaps>4</GapLaps>\n"
+                                   " <IntTime>0.500</IntTime>\n"
+                                   " <IntLaps>3</IntLaps>\n"
+                                   " <InPits>0</InPits>\n"
+                                   " <PitState>1</PitState>\n"
+                                   " <PitGroup>Group 1</PitGroup>\n"
+                                   " <InBox>-1</InBox>\n"
+                                   " <Pitstops>1</Pitstops>\n"
+                                   " <Penalties>2</Penalties>\n"
+                                   " <FinishStatus>1</FinishStatus>\n"
+                                   " <VehicleSpeed>55.500</VehicleSpeed>\n"
+                                   " <PosX>100.500</PosX>\n"
+                                   " <PosY>-350.750</PosY>\n"
+                                   "</Slot>\n"
+                                   "<Slot>\n"
+                                   " <SlotID>1</SlotID>\n"
+                                   " <SlotSID>3</SlotSID>\n"
+                                   " <Place>2</Place>\n"
+                                   " <DriverName>John Smith</DriverName>\n"
+                                   " <VehicleClass>F-Renault 2.0</VehicleClass>\n"
+                                   " <VehicleName>Formula Renault #12</VehicleName>\n"
+                                   " <Control>1</Control>\n"
+                                   " <Laps>11</Laps>\n"
+                                   " <LapStart>1710.250</LapStart>\n"
+                                   " <LapDist>3400.0</LapDist>\n"
+                                   " <Sector>0</Sector>\n"
+                                   " <CurS1>32.500</CurS1>\n"
+                                   " <CurS2>0.000</CurS2>\n"
+                                   " <LastS1>32.000</LastS1>\n"
+                                   " <LastS2>64.250</LastS2>\n"
+                                   " <LastS3>95.375</LastS3>\n"
+                                   " <LastLap>95.375</LastLap>\n"
+                                   " <BestS1>31.750</BestS1>\n"
+                                   " <BestS2>63.125</BestS2>\n"
+                                   " <BestS3>94.500</BestS3>\n"
+                                   " <BestLap>94.500</BestLap>\n"
+                                   " <GapTime>2.250</GapTime>\n"
+                                   " <GapLaps>1</GapLaps>\n"
+                                   " <IntTime>1.500</IntTime>\n"
+                                   " <IntLaps>0</IntLaps>\n"
+                                   " <InPits>1</InPits>\n"
+                                   " <PitState>2</PitState>\n"
+                                   " <PitGroup>Group 2</PitGroup>\n"
+                                   " <InBox>-1</InBox>\n"
+                                   " <Pitstops>0</Pitstops>\n"
+                                   " <Penalties>1</Penalties>\n"
+                                   " <FinishStatus>3</FinishStatus>\n"
+                                   " <VehicleSpeed>48.250</VehicleSpeed>\n"
+                                   " <PosX>-20.125</PosX>\n"
+                                   " <PosY>12.000</PosY>\n"
+                                   "</Slot>\n"
+                                   "</Slots>\n"
+                                   "</rFactorScoring>\n";
+
+// The document of an all-zero record with one vehicle entry, before any Startup. Session 0 is a
+// test day, whose in-game start default is -10.
+constexpr char kZeroDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
+                                 "<rFactorScoring>\n"
+                                 "\n"
+                                 "<SessionInfo>\n"
+                                 " <rFactorID>2</rFactorID>\n"
+                                 " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
+                                 " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
+                                 " <ServerStart>0</ServerStart>\n"
+                                 " <ServerState>2</ServerState>\n"
+                                 " <SessionStart>0</SessionStart>\n"
+                                 " <SessionID>0</SessionID>\n"
+                                 " <SessionState>0</SessionState>\n"
+                                 " <SessionTime>0.0</SessionTime>\n"
+                                 " <SessionEnd>0.0</SessionEnd>\n"
+                                 " <MaxLaps>0</MaxLaps>\n"
+                                 " <TrackName></TrackName>\n"
+                                 " <TrackLength>0.0</TrackLength>\n"
+                                 " <NumVehicles>1</NumVehicles>\n"
+                                 " <InGameStart>-10</InGameStart>\n"
+                                 " <YellowFlagState>0</YellowFlagState>\n"
+                                 " <SectorFlags>0::0::0</SectorFlags>\n"
+                                 " <InRealtime>0</InRealtime>\n"
+                                 " <StartLight>0</StartLight>\n"
+                                 " <NumRedLights>0</NumRedLights>\n"
+                                 " <PlayerName></PlayerName>\n"
+                                 " <PlrFileName></PlrFileName>\n"
+                                 " <DarkCloud>0.00</DarkCloud>\n"
+                                 " <Raining>0.00</Raining>\n"
+                                 " <AmbientTemp>0.0</AmbientTemp>\n"
+                                 " <TrackTemp>0.0</TrackTemp>\n"
+                                 " <Wind>0.0::0.0::0.0</Wind>\n"
+                                 " <OnPathWetness>0.00</OnPathWetness>\n"
+                                 " <OffPathWetness>0.00</OffPathWetness>\n"
+                                 "</SessionInfo>\n"
+                                 "<Slots>\n"
+                                 "<Slot>\n"
+                                 " <SlotID>0</SlotID>\n"
+                                 " <SlotSID>0</SlotSID>\n"
+                                 " <Place>0</Place>\n"
+                                 " <DriverName></DriverName>\n"
+                                 " <VehicleClass></VehicleClass>\n"
+                                 " <VehicleName></VehicleName>\n"
+                                 " <Control>0</Control>\n"
+                                 " <Laps>0</Laps>\n"
+                                 " <LapStart>0.000</LapStart>\n"
+                                 " <LapDist>0.0</LapDist>\n"
+                                 " <Sector>0</Sector>\n"
+                                 " <CurS1>0.000</CurS1>\n"
+                                 " <CurS2>0.000</CurS2>\n"
+                                 " <LastS1>0.000</LastS1>\n"
+                                 " <LastS2>0.000</LastS2>\n"
+                                 " <LastS3>0.000</LastS3>\n"
+                                 " <LastLap>0.000</LastLap>\n"
+                                 " <BestS1>0.000</BestS1>\n"
+                                 " <BestS2>0.000</BestS2>\n"
+                                 " <BestS3>0.000</BestS3>\n"
+                                 " <BestLap>0.000</BestLap>\n"
+                                 " <GapTime>0.000</GapTime>\n"
+                                 " <GapLaps>0</GapLaps>\n"
+                                 " <IntTime>0.000</IntTime>\n"
+                                 " <IntLaps>0</IntLaps>\n"
+                                 " <InPits>0</InPits>\n"
+                                 " <PitState>0</PitState>\n"
+                                 " <PitGroup></PitGroup>\n"
+                                 " <InBox>-1</InBox>\n"
+                                 " <Pitstops>0</Pitstops>\n"
+                                 " <Penalties>0</Penalties>\n"
+                                 " <FinishStatus>0</FinishStatus>\n"
+                                 " <VehicleSpeed>0.000</VehicleSpeed>\n"
+                                 " <PosX>0.000</PosX>\n"
+                                 " <PosY>0.000</PosY>\n"
+                                 "</Slot>\n"
+                                 "</Slots>\n"
+                                 "</rFactorScoring>\n";
+
+// The same with no vehicle entry: the head runs straight into the tail.
+constexpr char kNoVehicleDocument[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
+    "<rFactorScoring>\n"
+    "\n"
+    "<SessionInfo>\n"
+    " <rFactorID>2</rFactorID>\n"
+    " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
+    " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
+    " <ServerStart>0</ServerStart>\n"
+    " <ServerState>2</ServerState>\n"
+    " <SessionStart>0</SessionStart>\n"
+    " <SessionID>0</SessionID>\n"
+    " <SessionState>0</SessionState>\n"
+    " <SessionTime>0.0</SessionTime>\n"
+    " <SessionEnd>0.0</SessionEnd>\n"
+    " <MaxLaps>0</MaxLaps>\n"
+    " <TrackName></TrackName>\n"
+    " <TrackLength>0.0</TrackLength>\n"
+    " <NumVehicles>0</NumVehicles>\n"
+    " <InGameStart>-10</InGameStart>\n"
+    " <YellowFlagState>0</YellowFlagState>\n"
+    " <SectorFlags>0::0::0</SectorFlags>\n"
+    " <InRealtime>0</InRealtime>\n"
+    " <StartLight>0</StartLight>\n"
+    " <NumRedLights>0</NumRedLights>\n"
+    " <PlayerName></PlayerName>\n"
+    " <PlrFileName></PlrFileName>\n"
+    " <DarkCloud>0.00</DarkCloud>\n"
+    " <Raining>0.00</Raining>\n"
+    " <AmbientTemp>0.0</AmbientTemp>\n"
+    " <TrackTemp>0.0</TrackTemp>\n"
+    " <Wind>0.0::0.0::0.0</Wind>\n"
+    " <OnPathWetness>0.00</OnPathWetness>\n"
+    " <OffPathWetness>0.00</OffPathWetness>\n"
+    "</SessionInfo>\n"
+    "<Slots>\n"
+    "</Slots>\n"
+    "</rFactorScoring>\n";
+
+std::vector<std::string> Lines(const std::string& document) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = document.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(document.substr(start, end - start));
+    }
+    if (start != document.size()) {
+        lines.push_back("<unterminated> " + document.substr(start));
+    }
+    return lines;
+}
+
+// The lines of document that differ from the line at the same place in baseline, in order.
+std::vector<std::string> ChangedLines(const std::string& baseline, const std::string& document) {
+    std::vector<std::string> expected = Lines(baseline), actual = Lines(document);
+    if (expected.size() != actual.size()) {
+        return {std::to_string(actual.size()) + " lines in place of " + std::to_string(expected.size())};
+    }
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            changed.push_back(actual[i]);
+        }
+    }
+    return changed;
+}
+
+// The lines of document that begin with prefix, in order.
+std::vector<std::string> LinesStartingWith(const std::string& document, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(document)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+std::string Bytes(int first, int last) {
+    std::string bytes;
+    for (int c = first; c <= last; ++c) {
+        bytes += static_cast<char>(c);
+    }
+    return bytes;
+}
+
+class ScoringDocumentTest : public ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) {
+            ASSERT_EQ(mkdir((dir() / "Zolvarin").c_str(), 0777), 0);
+        }
+    }
+
+    // One scoring update of a fresh load, before any Startup; the data file afterwards.
+    std::string DocumentOf(const RecordBuilder& record) {
+        Run("load\ncreate 0\nscoring 0 " + RecordFile(record) + "\ndestroy 0\n");
+        return Output("Zolvarin/CurrentScoring.xml");
+    }
+};
+
+TEST_P(ScoringDocumentTest, WritesTheCompleteDocumentOfATwoCarSession) {
+    std::string document = DocumentOf(TwoCarSession());
+    EXPECT_EQ(document, kTwoCarDocument);
+    EXPECT_EQ(Output("Zolvarin/CurrentScoring.tmp~"), kTwoCarDocument)
+        << "the temporary file stays beside it";
+    EXPECT_EQ(XmlWellFormednessError(document), "");
+}
+
+struct FieldCase {
+    const char* what;
+    void (*fill)(RecordBuilder& record); // on a record of one zeroed vehicle entry
+    std::vector<std::string> changedLines;
+};
+
+const FieldCase kFieldCases[] = {
+    // 0xFF in signed fields
+    {"control", [](RecordBuilder& b) { b.Vehicle<uint8_t>(0, kControl, 0xFF); }, {" <Control>-1</Control>"}},
+    {"sector", [](RecordBuilder& b) { b.Vehicle<uint8_t>(0, kSector, 0xFF); }, {" <Sector>-1</Sector>"}},
+    {"finish status",
+     [](RecordBuilder& b) { b.Vehicle<uint8_t>(0, kFinishStatus, 0xFF); },
+     {" <FinishStatus>-1</FinishStatus>"}},
+    {"yellow flag",
+     [](RecordBuilder& b) { b.Session<uint8_t>(kYellowFlag, 0xFF); },
+     {" <YellowFlagState>-1</YellowFlagState>"}},
+    {"sector flags, signed and third first",
+     [](RecordBuilder& b) {
+         b.Session<uint8_t>(kSector1Flag, 0xFF)
+             .Session<uint8_t>(kSector2Flag, 0xFE)
+             .Session<uint8_t>(kSector3Flag, 0xFD);
+     },
+     {" <SectorFlags>-3::-1::-2</SectorFlags>"}},
+    // 0xFF in unsigned fields
+    {"place", [](RecordBuilder& b) { b.Vehicle<uint8_t>(0, kPlace, 0xFF); }, {" <Place>255</Place>"}},
+    {"in pits", [](RecordBuilder& b) { b.Vehicle<uint8_t>(0, kInPits, 0xFF); }, {" <InPits>255</InPits>"}},
+    {"pit state",
+     [](RecordBuilder& b) { b.Vehicle<uint8_t>(0, kPitState, 0xFF); },
+     {" <PitState>255</PitState>"}},
+    {"session state",
+     [](RecordBuilder& b) { b.Session<uint8_t>(kSessionState, 0xFF); },
+     {" <SessionState>255</SessionState>"}},
+    {"start light",
+     [](RecordBuilder& b) { b.Session<uint8_t>(kStartLight, 0xFF); },
+     {" <StartLight>255</StartLight>"}},
+    {"red lights",
+     [](RecordBuilder& b) { b.Session<uint8_t>(kRedLights, 0xFF); },
+     {" <NumRedLights>255</NumRedLights>"}},
+    {"in realtime",
+     [](RecordBuilder& b) { b.Session<uint8_t>(kInRealtime, 0xFF); },
+     {" <InRealtime>255</InRealtime>"}},
+    // widths: a field read too wide would take in its neighbour
+    {"16-bit laps beside the sector",
+     [](RecordBuilder& b) { b.Vehicle<int16_t>(0, kLaps, -300).Vehicle<int8_t>(0, kSector, 5); },
+     {" <Laps>-300</Laps>", " <Sector>5</Sector>"}},
+    {"16-bit pit stops beside the penalties",
+     [](RecordBuilder& b) { b.Vehicle<int16_t>(0, kPitstops, -2).Vehicle<int16_t>(0, kPenalties, 7); },
+     {" <Pitstops>-2</Pitstops>", " <Penalties>7</Penalties>"}},
+    {"32-bit signed integers",
+     [](RecordBuilder& b) {
+         b.Session<int32_t>(kMaxLaps, 2147483647)
+             .Vehicle<int32_t>(0, kSlotId, -5)
+             .Vehicle<int32_t>(0, kGapLaps, -2)
+             .Vehicle<int32_t>(0, kIntLaps, -3);
+     },
+     {" <MaxLaps>2147483647</MaxLaps>", " <SlotSID>-5</SlotSID>", " <GapLaps>-2</GapLaps>",
+      " <IntLaps>-3</IntLaps>"}},
+    {"a negative session number, outside the session types",
+     [](RecordBuilder& b) { b.Session<int32_t>(kSessionNumber, -1); },
+     {" <SessionID>-1</SessionID>", " <InGameStart>-24</InGameStart>"}},
+    // order of the components
+    {"sector flags 1, 2, 3",
+     [](RecordBuilder& b) {
+         b.Session<int8_t>(kSector1Flag, 1).Session<int8_t>(kSector2Flag, 2).Session<int8_t>(kSector3Flag, 3);
+     },
+     {" <SectorFlags>3::1::2</SectorFlags>"}},
+    {"wind 11, 12, 13",
+     [](RecordBuilder& b) { b.Session(kWind, 11.0).Session(kWind + 8, 12.0).Session(kWind + 16, 13.0); },
+     {" <Wind>11.0::12.0::13.0</Wind>"}},
+    {"position 10, 20, 30: the second is not written",
+     [](RecordBuilder& b) {
+         b.Vehicle(0, kPos, 10.0).Vehicle(0, kPos + 8, 20.0).Vehicle(0, kPos + 16, 30.0);
+     },
+     {" <PosX>10.000</PosX>", " <PosY>30.000</PosY>"}},
+    {"speed is the absolute value of the third velocity component",
+     [](RecordBuilder& b) {
+         b.Vehicle(0, kVelocity, 5.0).Vehicle(0, kVelocity + 8, 6.0).Vehicle(0, kVelocity + 16, -12.5);
+     },
+     {" <VehicleSpeed>12.500</VehicleSpeed>"}},
+    {"a speed of negative zero has no sign",
+     [](RecordBuilder& b) {
+         b.Vehicle(0, kVelocity, 5.0).Vehicle(0, kVelocity + 8, 6.0).Vehicle(0, kVelocity + 16, -0.0);
+     },
+     {}},
+    {"last and best lap time fill two elements each",
+     [](RecordBuilder& b) { b.Vehicle(0, kLastLap, 93.25).Vehicle(0, kBestLap, 92.875); },
+     {" <LastS3>93.250</LastS3>", " <LastLap>93.250</LastLap>", " <BestS3>92.875</BestS3>",
+      " <BestLap>92.875</BestLap>"}},
+    // numbers alike on every platform
+    {"exact halves round to even",
+     [](RecordBuilder& b) {
+         b.Session(kDarkCloud, 0.125)
+             .Session(kRaining, 0.375)
+             .Session(kAmbientTemp, 0.25)
+             .Session(kTrackTemp, -0.25)
+             .Vehicle(0, kLapStart, 0.0625)
+             .Vehicle(0, kGapTime, 1712.1875)
+             .Vehicle(0, kIntTime, -9.9995);
+     },
+     {" <DarkCloud>0.12</DarkCloud>", " <Raining>0.38</Raining>", " <AmbientTemp>0.2</AmbientTemp>",
+      " <TrackTemp>-0.2</TrackTemp>", " <LapStart>0.062</LapStart>", " <GapTime>1712.188</GapTime>",
+      " <IntTime>-9.999</IntTime>"}},
+    {"a negative value rounded to zero keeps its sign",
+     [](RecordBuilder& b) { b.Session(kSessionTime, -0.04); },
+     {" <SessionTime>-0.0</SessionTime>"}},
+    {"large values in all their digits",
+     [](RecordBuilder& b) {
+         b.Session(kSessionEnd, std::numeric_limits<double>::max())
+             .Session(kTrackLength, 1e22)
+             .Vehicle(0, kLapDist, 123456789012345678.0);
+     },
+     {" <SessionEnd>"
+      "17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955863276687817"
+      "154045895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586850"
+      "8455133"
+      "942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368.0"
+      "</SessionEnd>",
+      " <TrackLength>10000000000000000000000.0</TrackLength>", " <LapDist>123456789012345680.0</LapDist>"}},
+    {"non-finite session values",
+     [](RecordBuilder& b) {
+         b.Session(kSessionTime, kNaN).Session(kSessionEnd, kInfinity).Session(kTrackLength, -kInfinity);
+     },
+     {" <SessionTime>NaN</SessionTime>", " <SessionEnd>INF</SessionEnd>",
+      " <TrackLength>-INF</TrackLength>"}},
+    {"non-finite vehicle values, a NaN with its sign bit set among them",
+     [](RecordBuilder& b) {
+         b.Session(kDarkCloud, kInfinity)
+             .Vehicle(0, kLapStart, kNaN)
+             .Vehicle(0, kVelocity + 16, -kInfinity)
+             .Vehicle(0, kPos, -kNaN)
+             .Vehicle(0, kPos + 16, -kInfinity);
+     },
+     {" <DarkCloud>INF</DarkCloud>", " <LapStart>NaN</LapStart>", " <VehicleSpeed>INF</VehicleSpeed>",
+      " <PosX>NaN</PosX>", " <PosY>-INF</PosY>"}},
+    // texts
+    {"texts filling their capacity",
+     [](RecordBuilder& b) {
+         b.SessionText(kTrackName, 64, std::string(63, 'T'))
+             .SessionText(kPlayerName, 32, std::string(31, 'P'))
+             .SessionText(kPlayerFileName, 64, std::string(63, 'F'))
+             .VehicleText(0, kDriverName, 32, std::string(31, 'D'))
+             .VehicleText(0, kVehicleName, 64, std::string(63, 'V'))
+             .VehicleText(0, kVehicleClass, 32, std::string(31, 'C'))
+             .VehicleText(0, kPitGroup, 104, std::string(103, 'G'));
+     },
+     {" <TrackName>" + std::string(63, 'T') + "</TrackName>",
+      " <PlayerName>" + std::string(31, 'P') + "</PlayerName>",
+      " <PlrFileName>" + std::string(63, 'F') + "</PlrFileName>",
+      " <DriverName>" + std::string(31, 'D') + "</DriverName>",
+      " <VehicleClass>" + std::string(31, 'C') + "</VehicleClass>",
+      " <VehicleName>" + std::string(63, 'V') + "</VehicleName>",
+      " <PitGroup>" + std::string(103, 'G') + "</PitGroup>"}},
+    {"texts without a terminator end with their field",
+     [](RecordBuilder& b) {
+         // Each neighbour starts with a printable byte that would show if it leaked in.
+         b.SessionText(kTrackName, 64, std::string(64, 'T'))
+             .Session<int32_t>(kSessionNumber, '*')
+             .SessionText(kPlayerName, 32, std::string(32, 'P'))
+             .SessionText(kPlayerFileName, 64, std::string(64, 'F'))
+             .Session<uint8_t>(kDarkCloud, 'd')
+             .VehicleText(0, kDriverName, 32, std::string(32, 'D'))
+             .VehicleText(0, kVehicleName, 64, std::string(64, 'V'))
+             .Vehicle<int16_t>(0, kLaps, 'l')
+             .VehicleText(0, kVehicleClass, 32, std::string(32, 'C'))
+             .Vehicle<uint8_t>(0, kIntTime, 'i')
+             .VehicleFill(0, kPitGroup, 'G');
+         // The pit group runs to the end of its entry; the next entry lies behind it but is not counted.
+         b.AddVehicle().VehicleText(1, kSlotId, 4, "next").VehicleCount(1);
+     },
+     {" <SessionID>42</SessionID>", " <TrackName>" + std::string(64, 'T') + "</TrackName>",
+      " <InGameStart>-24</InGameStart>", " <PlayerName>" + std::string(32, 'P') + "</PlayerName>",
+      " <PlrFileName>" + std::string(64, 'F') + "</PlrFileName>",
+      " <DriverName>" + std::string(32, 'D') + "</DriverName>",
+      " <VehicleClass>" + std::string(32, 'C') + "</VehicleClass>",
+      " <VehicleName>" + std::string(64, 'V') + "</VehicleName>", " <Laps>108</Laps>",
+      " <PitGroup>" + std::string(104, 'G') + "</PitGroup>"}},
+    {"markup is escaped and adds no element",
+     [](RecordBuilder& b) {
+         b.SessionText(kTrackName, 64, "A & B <Ring>")
+             .VehicleText(0, kDriverName, 32, "</DriverName><Place>1")
+             .VehicleText(0, kVehicleClass, 32, "GT3 \"Pro\" & 'Am'");
+     },
+     {" <TrackName>A &amp; B &lt;Ring&gt;</TrackName>",
+      " <DriverName>&lt;/DriverName&gt;&lt;Place&gt;1</DriverName>",
+      " <VehicleClass>GT3 \"Pro\" &amp; 'Am'</VehicleClass>"}},
+    {"percent signs are never a format",
+     [](RecordBuilder& b) {
+         b.SessionText(kPlayerName, 32, "100% %s%n%d")
+             .VehicleText(0, kVehicleName, 64, "%s%s%s%s%s%s%n%n")
+             .VehicleText(0, kPitGroup, 104, "%999999999d %p %%");
+     },
+     {" <PlayerName>100% %s%n%d</PlayerName>", " <VehicleName>%s%s%s%s%s%s%n%n</VehicleName>",
+      " <PitGroup>%999999999d %p %%</PitGroup>"}},
+    {"UTF-8 passes unchanged",
+     [](RecordBuilder& b) {
+         b.VehicleText(0, kDriverName, 32, "Ren\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8F\x81");
+     },
+     {" <DriverName>Ren\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8F\x81</DriverName>"}},
+    {"every byte from 0x80 to 0xFF as Windows-1252",
+     [](RecordBuilder& b) {
+         b.VehicleText(0, kVehicleName, 64, Bytes(0x80, 0xBF))
+             .VehicleText(0, kPitGroup, 104, Bytes(0xC0, 0xFF));
+     },
+     {" <VehicleName>"
+      "\xE2\x82\xAC\xC2\x81\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80\xA1"
+      "\xCB\x86\xE2\x80\xB0\xC5\xA0\xE2\x80\xB9\xC5\x92\xC2\x8D\xC5\xBD\xC2\x8F"
+      "\xC2\x90\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\xA2\xE2\x80\x93\xE2\x80\x94"
+      "\xCB\x9C\xE2\x84\xA2\xC5\xA1\xE2\x80\xBA\xC5\x93\xC2\x9D\xC5\xBE\xC5\xB8"
+      "\xC2\xA0\xC2\xA1\xC2\xA2\xC2\xA3\xC2\xA4\xC2\xA5\xC2\xA6\xC2\xA7\xC2\xA8\xC2\xA9\xC2\xAA\xC2\xAB"
+      "\xC2\xAC\xC2\xAD\xC2\xAE\xC2\xAF\xC2\xB0\xC2\xB1\xC2\xB2\xC2\xB3\xC2\xB4\xC2\xB5\xC2\xB6\xC2\xB7"
+      "\xC2\xB8\xC2\xB9\xC2\xBA\xC2\xBB\xC2\xBC\xC2\xBD\xC2\xBE\xC2\xBF"
+      "</VehicleName>",
+      " <PitGroup>"
+      "\xC3\x80\xC3\x81\xC3\x82\xC3\x83\xC3\x84\xC3\x85\xC3\x86\xC3\x87\xC3\x88\xC3\x89\xC3\x8A\xC3\x8B"
+      "\xC3\x8C\xC3\x8D\xC3\x8E\xC3\x8F\xC3\x90\xC3\x91\xC3\x92\xC3\x93\xC3\x94\xC3\x95\xC3\x96\xC3\x97"
+      "\xC3\x98\xC3\x99\xC3\x9A\xC3\x9B\xC3\x9C\xC3\x9D\xC3\x9E\xC3\x9F\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3"
+      "\xC3\xA4\xC3\xA5\xC3\xA6\xC3\xA7\xC3\xA8\xC3\xA9\xC3\xAA\xC3\xAB\xC3\xAC\xC3\xAD\xC3\xAE\xC3\xAF"
+      "\xC3\xB0\xC3\xB1\xC3\xB2\xC3\xB3\xC3\xB4\xC3\xB5\xC3\xB6\xC3\xB7\xC3\xB8\xC3\xB9\xC3\xBA\xC3\xBB"
+      "\xC3\xBC\xC3\xBD\xC3\xBE\xC3\xBF"
+      "</PitGroup>"}},
+    {"control characters XML forbids",
+     [](RecordBuilder& b) {
+         b.VehicleText(0, kDriverName, 32,
+                       "A\x01"
+                       "B\x1F"
+                       "C\tD");
+     },
+     {" <DriverName>A\xEF\xBF\xBD"
+      "B\xEF\xBF\xBD"
+      "C\tD</DriverName>"}},
+};
+
+TEST_P(ScoringDocumentTest, EachFieldChangesOnlyItsOwnLines) {
+    for (const FieldCase& c : kFieldCases) {
+        SCOPED_TRACE(c.what);
+        RecordBuilder record;
+        record.AddVehicle();
+        c.fill(record);
+        std::string document = DocumentOf(record);
+        EXPECT_EQ(ChangedLines(kZeroDocument, document), c.changedLines);
+        EXPECT_EQ(XmlWellFormednessError(document), "");
+    }
+}
+
+TEST_P(ScoringDocumentTest, CountsOfZeroAndBelowWriteNoBlockAndLeaveTheArrayUnread) {
+    const struct {
+        int32_t count;
+        std::vector<std::string> changedLines;
+    } cases[] = {
+        {0, {}},
+        {-1, {" <NumVehicles>-1</NumVehicles>"}},
+        {std::numeric_limits<int32_t>::min(), {" <NumVehicles>-2147483648</NumVehicles>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        RecordBuilder record;
+        record.VehicleCount(c.count).InvalidVehicleArray();
+        std::string document = DocumentOf(record);
+        EXPECT_EQ(ChangedLines(kNoVehicleDocument, document), c.changedLines);
+        EXPECT_EQ(XmlWellFormednessError(document), "");
+    }
+}
+
+TEST_P(ScoringDocumentTest, ThreeVehiclesGiveThreeBlocksInArrayOrder) {
+    RecordBuilder record;
+    const struct {
+        int32_t slot;
+        uint8_t place;
+        const char* driver;
+    } cars[] = {{7, 2, "Carol"}, {5, 3, "Alice"}, {9, 1, "Bob"}};
+    for (size_t i = 0; i < 3; ++i) {
+        record.AddVehicle()
+            .Vehicle(i, kSlotId, cars[i].slot)
+            .Vehicle(i, kPlace, cars[i].place)
+            .VehicleText(i, kDriverName, 32, cars[i].driver);
+    }
+    std::string document = DocumentOf(record);
+    EXPECT_EQ(Lines(document).size(), 38u + 37u * 3);
+    EXPECT_EQ(
+        LinesStartingWith(document, " <SlotID>"),
+        (std::vector<std::string>{" <SlotID>0</SlotID>", " <SlotID>1</SlotID>", " <SlotID>2</SlotID>"}));
+    EXPECT_EQ(LinesStartingWith(document, " <SlotSID>"),
+              (std::vector<std::string>{" <SlotSID>7</SlotSID>", " <SlotSID>5</SlotSID>",
+                                        " <SlotSID>9</SlotSID>"}));
+    EXPECT_EQ(LinesStartingWith(document, " <Place>"),
+              (std::vector<std::string>{" <Place>2</Place>", " <Place>3</Place>", " <Place>1</Place>"}));
+    EXPECT_EQ(LinesStartingWith(document, " <DriverName>"),
+              (std::vector<std::string>{" <DriverName>Carol</DriverName>", " <DriverName>Alice</DriverName>",
+                                        " <DriverName>Bob</DriverName>"}));
+    EXPECT_EQ(LinesStartingWith(document, " <InBox>").size(), 3u);
+    EXPECT_EQ(document.substr(document.size() - 35), "</Slot>\n</Slots>\n</rFactorScoring>\n");
+    EXPECT_EQ(XmlWellFormednessError(document), "");
+}
+
+TEST_P(ScoringDocumentTest, CarriesTheTimesAndVersionOfTheEventsAndTheSettingsOfItsSession) {
+    WriteBytes(dir() / "Zolvarin.ini", "[InGameStart]\nTestDay=7\n");
+    RecordBuilder record;
+    record.AddVehicle();
+    Run("load\ncreate 0\nslot 0 1 1234\nslot 0 5\nscoring 0 " + RecordFile(record) + "\n");
+    EXPECT_EQ(ChangedLines(kZeroDocument, MaskTimestamps(Output("Zolvarin/CurrentScoring.xml"))),
+              (std::vector<std::string>{
+                  " <rFactorVersion>rFactor2 v1.234</rFactorVersion>", " <ServerStart><TIME></ServerStart>",
+                  " <SessionStart><TIME></SessionStart>", " <InGameStart>7</InGameStart>"}));
+}
+
+TEST_P(ScoringDocumentTest, ADataFileThatCannotBeReplacedKeepsItsDocumentAndTheTemporaryFileTheNewOne) {
+    RecordBuilder first, second;
+    first.AddVehicle().SessionText(kTrackName, 64, "First");
+    second.AddVehicle().SessionText(kTrackName, 64, "Second");
+    std::string printed = Run("load\ncreate 0\nscoring 0 " + RecordFile(first) +
+                              "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " + RecordFile(second) +
+                              "\nscoring 0 " + RecordFile(second) + "\nrelease\n");
+    EXPECT_NE(printed.find("held Zolvarin/CurrentScoring.xml\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("released\n"), std::string::npos) << printed;
+    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
+              "<TIME>: Error copying scoring temp file to scoring data file.\n"
+              "<TIME>: Error copying scoring temp file to scoring data file.\n");
+    EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.xml")),
+              std::vector<std::string>{" <TrackName>First</TrackName>"});
+    EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.tmp~")),
+              std::vector<std::string>{" <TrackName>Second</TrackName>"});
+}
+
+INSTANTIATE_ON_BOTH_HOSTS(ScoringDocumentTest);
+
+// The core alone, with the run state set directly and the platform's services failing on demand.
+class ScoringDocumentCoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        record_.AddVehicle().Stream("<Line>one</Line>\n");
+        Start();
+    }
+
+    // A fresh load, and a plugin folder that holds the document of an earlier update.
+    void Start() {
+        ResetRunState();
+        std::filesystem::remove_all(dir_ / "Zolvarin");
+        ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+        WriteBytes(dir_ / "Zolvarin/CurrentScoring.xml", "previous document\n");
+    }
+
+    WorkDir dir_;
+    RecordBuilder record_;
+};
+
+TEST_F(ScoringDocumentCoreTest, TheHeadCarriesTheRunStateItems) {
+    strcpy(run.hostVersionText, "rFactor2 v1.234");
+    strcpy(run.pluginVersionText, "Zolvarin test build");
+    strcpy(run.serverStartTime, "2024-05-06-07-08-09");
+    strcpy(run.sessionStartTime, "2024-05-06-07-18-19");
+    run.inGameStart = 77;
+    WriteScoringDocument(record_.Record());
+    EXPECT_EQ(ChangedLines(kZeroDocument, ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml")),
+              (std::vector<std::string>{" <rFactorVersion>rFactor2 v1.234</rFactorVersion>",
+                                        " <PluginVersion>Zolvarin test build</PluginVersion>",
+                                        " <ServerStart>2024-05-06-07-08-09</ServerStart>",
+                                        " <SessionStart>2024-05-06-07-18-19</SessionStart>",
+                                        " <InGameStart>77</InGameStart>"}));
+}
+
+struct FailureCase {
+    const char* what;
+    void (*inject)(PlatformServices& services);
+    std::map<std::string, std::string> files; // besides the two stream files, which the next stage writes
+};
+
+const FailureCase kFailureCases[] = {
+    {"the temporary file's folder is missing",
+     [](PlatformServices&) { strcpy(run.scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
+     {{"Zolvarin/CurrentScoring.xml", "previous document\n"}}},
+    {"opening the temporary file throws",
+     [](PlatformServices& services) {
+         services.openFile = [](const char* path, const char* mode) -> FILE* {
+             if (strcmp(path, run.scoringTempPath) == 0) {
+                 throw InjectedFault();
+             }
+             return BackendServices().openFile(path, mode);
+         };
+     },
+     {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+      {"Zolvarin/Zolvarin.log", "<TIME>: General exception while writing scoring data.\n"}}},
+    {"the copy throws",
+     [](PlatformServices& services) {
+         services.copyFile = [](const char*, const char*) -> int { throw InjectedFault(); };
+     },
+     {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+      {"Zolvarin/CurrentScoring.tmp~", kZeroDocument},
+      {"Zolvarin/Zolvarin.log", "<TIME>: General exception at transporting temp data to prod data.\n"}}},
+};
+
+TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
+    for (const FailureCase& c : kFailureCases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        {
+            ScopedPlatform platform;
+            c.inject(platform.services);
+            RunScoringUpdate(record_.Record());
+        }
+        std::map<std::string, std::string> expected = c.files;
+        expected["Zolvarin/CurrentStream.xml"] = "<Line>one</Line>\n";
+        expected["Zolvarin/CurrentStreamFiltered.xml"] = "<Line>one</Line>\n";
+        std::map<std::string, std::string> files = TreeContents(dir_.path());
+        for (auto& file : files) {
+            file.second = MaskTimestamps(file.second);
+        }
+        EXPECT_EQ(files, expected);
+    }
+}
+
+} // namespace
