@@ -23,6 +23,16 @@ bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
     return true;
 }
 
+// Windows takes the superscripts 1, 2 and 3 for digits of COM and LPT device names as well, whether
+// the 8-bit text reaches it in Windows-1252 or in UTF-8.
+bool IsDeviceNumber(const unsigned char* text, size_t length) {
+    auto superscript = [](unsigned char c) { return c == 0xB9 || c == 0xB2 || c == 0xB3; };
+    if (length == 1) {
+        return (text[0] >= '1' && text[0] <= '9') || superscript(text[0]);
+    }
+    return length == 2 && text[0] == 0xC2 && superscript(text[1]);
+}
+
 // CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices, with or without an extension.
 bool IsReservedDeviceName(const char* name) {
     size_t stem = strcspn(name, ".");
@@ -35,13 +45,14 @@ bool IsReservedDeviceName(const char* name) {
             return true;
         }
     }
-    return stem == 4 && (EqualsIgnoringCase(name, 3, "COM") || EqualsIgnoringCase(name, 3, "LPT")) &&
-           name[3] >= '1' && name[3] <= '9';
+    return stem > 3 && (EqualsIgnoringCase(name, 3, "COM") || EqualsIgnoringCase(name, 3, "LPT")) &&
+           IsDeviceNumber(reinterpret_cast<const unsigned char*>(name) + 3, stem - 3);
 }
 
 } // namespace
 
-void MakeProfileFolderName(const char* field, size_t capacity, char* destination, size_t destinationCapacity) {
+void MakeProfileFolderName(const char* field, size_t capacity, char* destination,
+                           size_t destinationCapacity) {
     size_t length = 0;
     while (length < capacity && field[length] != '\0' && length + 2 < destinationCapacity) {
         unsigned char c = static_cast<unsigned char>(field[length]);

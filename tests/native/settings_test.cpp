@@ -1,0 +1,291 @@
+// The settings file: the in-game start number of each session type, looked up afresh on every scoring
+// update, the codes that stand in when there is none, and the layout switch read at Startup.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "environment/run_state.h"
+#include "environment/settings.h"
+#include "environment/text_format.h"
+#include "plugin/lifecycle_handlers.h"
+#include "publish/scoring_update.h"
+#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/files.h"
+#include "tests/native/support/record_builder.h"
+#include "tests/native/support/scenario.h"
+#include "tests/native/support/work_dir.h"
+
+namespace {
+
+struct Lookup {
+    std::string section;
+    std::string key;
+    int defaultValue;
+    std::string path;
+};
+
+std::vector<Lookup> lookups;
+
+int RecordingProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath) {
+    lookups.push_back({section, key, defaultValue, iniPath});
+    return BackendServices().profileInt(section, key, defaultValue, iniPath);
+}
+
+// The line of a document that holds the given element, without its line end.
+std::string LineWith(const std::string& document, const std::string& element) {
+    size_t at = document.find(element);
+    if (at == std::string::npos) {
+        return "<no " + element + ">";
+    }
+    size_t begin = document.rfind('\n', at) + 1;
+    return document.substr(begin, document.find('\n', at) - begin);
+}
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetRunState();
+        lookups.clear();
+        FormatText(run.iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
+    }
+
+    void WriteIni(const std::string& text) { WriteBytes(dir_ / "Zolvarin.ini", text); }
+
+    int32_t InGameStartOf(int32_t sessionIndex) {
+        run.sessionIndex = sessionIndex;
+        run.inGameStart = 12345;
+        int32_t value = ReadInGameStart();
+        EXPECT_EQ(run.inGameStart, value) << "session index " << sessionIndex;
+        return value;
+    }
+
+    WorkDir dir_;
+    ScopedPlatform platform_;
+};
+
+struct SessionTypeCase {
+    int32_t index;
+    const char* key;
+    int32_t withoutFile;
+    int32_t withFile;
+};
+
+TEST_F(SettingsTest, EachSessionTypeHasItsOwnKeyAndDefault) {
+    // Race4 is left out of the file, and a decoy section repeats the keys with other numbers.
+    WriteIni("[DataOutput]\nTestDay=900\nRace1=900\n"
+             "[InGameStart]\nTestDay=100\nPractice1=101\nPractice2=102\nPractice3=103\nPractice4=104\n"
+             "Qualifying1=105\nQualifying2=106\nQualifying3=107\nQualifying4=108\nWarmup=109\n"
+             "Race1=110\nRace2=111\nRace3=-112\n"
+             "[Other]\nRace4=900\n");
+    const SessionTypeCase cases[] = {
+        {0, "TestDay", -10, 100},     {1, "Practice1", -11, 101},   {2, "Practice2", -12, 102},
+        {3, "Practice3", -13, 103},   {4, "Practice4", -14, 104},   {5, "Qualifying1", -15, 105},
+        {6, "Qualifying2", -16, 106}, {7, "Qualifying3", -17, 107}, {8, "Qualifying4", -18, 108},
+        {9, "Warmup", -19, 109},      {10, "Race1", -20, 110},      {11, "Race2", -21, 111},
+        {12, "Race3", -22, -112},     {13, "Race4", -23, -23},
+    };
+    for (const SessionTypeCase& c : cases) {
+        EXPECT_EQ(InGameStartOf(c.index), c.withFile) << c.key;
+    }
+    std::filesystem::remove(dir_ / "Zolvarin.ini");
+    for (const SessionTypeCase& c : cases) {
+        EXPECT_EQ(InGameStartOf(c.index), c.withoutFile) << c.key;
+    }
+}
+
+TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
+    platform_.services.profileInt = RecordingProfileInt;
+    run.sessionIndex = 9;
+    ReadInGameStart();
+    ReadSubfolderSetting();
+    ResetRunState(); // before any Startup the path is the unset text "0"
+    run.sessionIndex = 13;
+    ReadInGameStart();
+    ReadSubfolderSetting();
+    std::string ini = dir_.path() + "\\Zolvarin.ini";
+    ASSERT_EQ(lookups.size(), 4u);
+    const Lookup expected[] = {
+        {"InGameStart", "Warmup", -19, ini},
+        {"DataOutput", "UseSubfolders", 0, ini},
+        {"InGameStart", "Race4", -23, "0"},
+        {"DataOutput", "UseSubfolders", 0, "0"},
+    };
+    for (size_t i = 0; i < lookups.size(); ++i) {
+        EXPECT_EQ(lookups[i].section, expected[i].section) << i;
+        EXPECT_EQ(lookups[i].key, expected[i].key) << i;
+        EXPECT_EQ(lookups[i].defaultValue, expected[i].defaultValue) << i;
+        EXPECT_EQ(lookups[i].path, expected[i].path) << i;
+    }
+}
+
+TEST_F(SettingsTest, AnIndexWithoutSessionTypeGivesMinus24WithoutReadingTheFile) {
+    WriteIni("[InGameStart]\nTestDay=1\nRace4=2\n");
+    platform_.services.profileInt = RecordingProfileInt;
+    for (int32_t index : {14, -1, 100, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(InGameStartOf(index), -24) << index;
+    }
+    EXPECT_TRUE(lookups.empty());
+}
+
+TEST_F(SettingsTest, AFailingLookupGivesMinus25) {
+    WriteIni("[InGameStart]\nRace1=3\n");
+    platform_.services.profileInt = [](const char*, const char*, int, const char*) -> int {
+        throw InjectedFault();
+    };
+    EXPECT_EQ(InGameStartOf(10), -25);
+    EXPECT_EQ(InGameStartOf(14), -24) << "the file is not read, so nothing can fail";
+}
+
+TEST_F(SettingsTest, TheScoringDocumentCarriesTheCodeOfAFailedLookup) {
+    // ReadInGameStart contains every failure of its own, so the -26 of an exception leaving it does
+    // not occur: the document shows -25.
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    platform_.services.profileInt = [](const char*, const char*, int, const char*) -> int {
+        throw InjectedFault();
+    };
+    RecordBuilder record;
+    record.Session(session_at::kSessionNumber, int32_t{10});
+    RunScoringUpdate(record.Record());
+    EXPECT_EQ(run.sessionIndex, 10);
+    EXPECT_EQ(run.inGameStart, -25);
+    EXPECT_EQ(LineWith(ReadBytes("Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>-25</InGameStart>");
+}
+
+TEST_F(SettingsTest, AnEditOfTheFileShowsInTheNextDocument) {
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    RecordBuilder race1;
+    race1.Session(session_at::kSessionNumber, int32_t{10});
+    const char* edits[][2] = {
+        {"[InGameStart]\nRace1=5\n", " <InGameStart>5</InGameStart>"},
+        {"[InGameStart]\nRace1=7\n", " <InGameStart>7</InGameStart>"},
+        {"[InGameStart]\nRace2=7\n", " <InGameStart>-20</InGameStart>"},
+        {"[InGameStart]\nRace1=0\n", " <InGameStart>0</InGameStart>"},
+    };
+    for (const auto& edit : edits) {
+        WriteIni(edit[0]);
+        RunScoringUpdate(race1.Record());
+        EXPECT_EQ(LineWith(ReadBytes("Zolvarin/CurrentScoring.xml"), "<InGameStart>"), edit[1]) << edit[0];
+    }
+}
+
+TEST_F(SettingsTest, TheSubfolderSettingIsTheIntegerOfDataOutput) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {nullptr, 0},
+        {"[DataOutput]\nUseSubfolders=1\n", 1},
+        {"[DataOutput]\nUseSubfolders=0\n", 0},
+        {"[DataOutput]\nUseSubfolders=2\n", 2},
+        {"[DataOutput]\nUseSubfolders=-1\n", -1},
+        {"[InGameStart]\nUseSubfolders=1\n", 0},
+        {"[DataOutput]\nRace1=1\n", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::filesystem::remove(dir_ / "Zolvarin.ini");
+        if (text != nullptr) {
+            WriteIni(text);
+        }
+        run.useSubfolders = 77;
+        ReadSubfolderSetting();
+        EXPECT_EQ(run.useSubfolders, expected) << (text != nullptr ? text : "no file");
+    }
+}
+
+TEST_F(SettingsTest, AFailingSubfolderReadKeepsTheLayoutOfThePreviousStart) {
+    platform_.services.profileInt = [](const char*, const char*, int, const char*) -> int {
+        throw InjectedFault();
+    };
+    run.useSubfolders = 1;
+    ReadSubfolderSetting();
+    EXPECT_EQ(run.useSubfolders, 1);
+}
+
+TEST_F(SettingsTest, TheLayoutSwitchIsReadAtStartupOnly) {
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    WriteIni("[DataOutput]\nUseSubfolders=1\n");
+    HandleStartup(1880);
+    EXPECT_EQ(run.useSubfolders, 1);
+    WriteIni("[DataOutput]\nUseSubfolders=0\n");
+    HandleStartSession();
+    HandleEndSession();
+    HandleShutdown();
+    EXPECT_EQ(run.useSubfolders, 1);
+    EXPECT_EQ(run.outputReady, 0) << "still waiting for a profile";
+    EXPECT_FALSE(Exists("Zolvarin/CurrentScoring.xml"));
+    HandleStartup(1880);
+    EXPECT_EQ(run.useSubfolders, 0);
+    EXPECT_EQ(run.outputReady, 1);
+    EXPECT_TRUE(Exists("Zolvarin/CurrentScoring.xml"));
+}
+
+// The same through the real DLL: the platform's own INI reader and the whole scoring update.
+class SettingsScenarioTest : public ScenarioTest {
+protected:
+    // Runs one fresh load in its own folder below the working directory, with the ini given.
+    std::string RunInFolder(const std::string& folder, const char* ini, const std::string& commands) {
+        std::filesystem::create_directories(dir() / folder);
+        if (ini != nullptr) {
+            WriteBytes(dir() / folder + "/Zolvarin.ini", ini);
+        }
+        return Run("chdir " + (dir() / folder) + "\nload\ncreate 0\nslot 0 1 1880\n" + commands +
+                   "destroy 0\nunload\n");
+    }
+};
+
+TEST_P(SettingsScenarioTest, EachDocumentCarriesTheNumberOfItsSessionType) {
+    const char* ini = "[InGameStart]\nRace1=3\nWarmup=0\nTestDay=-7\nQualifying1=2147483647\n"
+                      "[DataOutput]\nRace2=99\n";
+    const std::pair<int32_t, const char*> cases[] = {
+        {10, " <InGameStart>3</InGameStart>"},   {9, " <InGameStart>0</InGameStart>"},
+        {0, " <InGameStart>-7</InGameStart>"},   {5, " <InGameStart>2147483647</InGameStart>"},
+        {11, " <InGameStart>-21</InGameStart>"}, {13, " <InGameStart>-23</InGameStart>"},
+        {14, " <InGameStart>-24</InGameStart>"}, {-1, " <InGameStart>-24</InGameStart>"},
+    };
+    for (const auto& [session, line] : cases) {
+        RecordBuilder record;
+        record.Session(session_at::kSessionNumber, session);
+        std::string folder = "session" + std::to_string(session);
+        RunInFolder(folder, ini, "scoring 0 " + RecordFile(record) + "\n");
+        EXPECT_EQ(LineWith(Output(folder + "/Zolvarin/CurrentScoring.xml"), "<InGameStart>"), line)
+            << session;
+    }
+    RecordBuilder race1;
+    race1.Session(session_at::kSessionNumber, int32_t{10});
+    RunInFolder("noFile", nullptr, "scoring 0 " + RecordFile(race1) + "\n");
+    EXPECT_EQ(LineWith(Output("noFile/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>-20</InGameStart>");
+}
+
+TEST_P(SettingsScenarioTest, OnlyUseSubfoldersOneGivesTheProfileLayout) {
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, false},
+        {"[DataOutput]\nUseSubfolders=0\n", false},
+        {"[DataOutput]\nUseSubfolders=2\n", false},
+        {"[DataOutput]\nUseSubfolders=-1\n", false},
+        {"[InGameStart]\nUseSubfolders=1\n", false},
+        {"[DataOutput]\nUseSubfolders=1\n", true},
+    };
+    RecordBuilder named;
+    named.SessionText(session_at::kPlayerFileName, 64, "Driver1").Stream("<Line/>\n");
+    std::string record = RecordFile(named);
+    int number = 0;
+    for (const auto& [ini, perProfile] : cases) {
+        std::string folder = "case" + std::to_string(++number);
+        RunInFolder(folder, ini, "scoring 0 " + record + "\n");
+        std::string files;
+        for (const auto& entry : TreeContents(dir() / folder + "/Zolvarin")) {
+            files += entry.first + "\n";
+        }
+        std::string where = perProfile ? "Driver1/" : "";
+        EXPECT_EQ(files, where + "CurrentScoring.tmp~\n" + where + "CurrentScoring.xml\n" + where +
+                             "CurrentStream.xml\n" + where + "CurrentStreamFiltered.xml\nZolvarin.log\n")
+            << (ini != nullptr ? ini : "no file");
+    }
+}
+
+INSTANTIATE_ON_BOTH_HOSTS(SettingsScenarioTest);
+
+} // namespace
