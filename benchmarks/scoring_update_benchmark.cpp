@@ -66,7 +66,8 @@ void ScoringUpdate(benchmark::State& state) {
             truncate("Zolvarin/CurrentStreamFiltered.xml", 0);
         }
     }
-    state.SetLabel(std::to_string(state.range(0)) + " cars, " + std::to_string(state.range(1)) + " stream lines");
+    state.SetLabel(std::to_string(state.range(0)) + " cars, " + std::to_string(state.range(1)) +
+                   " stream lines");
     std::string cleanup = std::string("rm -rf ") + folder;
     if (system(cleanup.c_str()) != 0) {
         state.SkipWithError("cleanup failed");

@@ -35,9 +35,11 @@ void CaptureWorkingDirectory() {
 }
 
 void ComposeProfilePaths() {
-    FormatText(run.scoringTempPath, "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory, run.profileName);
+    FormatText(run.scoringTempPath, "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory,
+               run.profileName);
     Log("Using scoring temp file '%s'.", run.scoringTempPath);
-    FormatText(run.scoringDataPath, "%s\\Zolvarin\\%s\\CurrentScoring.xml", run.hostDirectory, run.profileName);
+    FormatText(run.scoringDataPath, "%s\\Zolvarin\\%s\\CurrentScoring.xml", run.hostDirectory,
+               run.profileName);
     Log("Using scoring data file '%s'.", run.scoringDataPath);
     FormatText(run.streamPath, "%s\\Zolvarin\\%s\\CurrentStream.xml", run.hostDirectory, run.profileName);
     Log("Using stream data file '%s'.", run.streamPath);

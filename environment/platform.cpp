@@ -8,9 +8,13 @@ namespace {
 const PlatformServices* active = &kBackendServices;
 } // namespace
 
-const PlatformServices& Platform() noexcept { return *active; }
+const PlatformServices& Platform() noexcept {
+    return *active;
+}
 
-const PlatformServices& BackendServices() noexcept { return kBackendServices; }
+const PlatformServices& BackendServices() noexcept {
+    return kBackendServices;
+}
 
 void UsePlatformServices(const PlatformServices* services) noexcept {
     active = services != nullptr ? services : &kBackendServices;

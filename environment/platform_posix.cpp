@@ -105,15 +105,19 @@ void RemoveFilePosix(const char* path) {
     }
 }
 
-void* AllocatePosix(size_t size) noexcept { return malloc(size); }
+void* AllocatePosix(size_t size) noexcept {
+    return malloc(size);
+}
 
-void ReleasePosix(void* memory) noexcept { free(memory); }
+void ReleasePosix(void* memory) noexcept {
+    free(memory);
+}
 
 } // namespace
 
 extern const PlatformServices kBackendServices = {
-    LocalTimePosix,   CurrentDirectoryPosix, CreateDirectoryPosix, CopyFilePosix, ProfileIntPosix,
-    OpenFilePosix,    RemoveFilePosix,       AllocatePosix,               ReleasePosix,
+    LocalTimePosix, CurrentDirectoryPosix, CreateDirectoryPosix, CopyFilePosix, ProfileIntPosix,
+    OpenFilePosix,  RemoveFilePosix,       AllocatePosix,        ReleasePosix,
 };
 
 void DisableThreadNotifications(void*) {}

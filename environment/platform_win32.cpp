@@ -24,7 +24,9 @@ int CurrentDirectoryWin32(char* buffer, unsigned long capacity) {
     return length != 0 && length < capacity ? 1 : 0;
 }
 
-int CreateDirectoryWin32(const char* path) { return CreateDirectoryA(path, nullptr) != 0 ? 1 : 0; }
+int CreateDirectoryWin32(const char* path) {
+    return CreateDirectoryA(path, nullptr) != 0 ? 1 : 0;
+}
 
 int CopyFileWin32(const char* source, const char* destination) {
     return CopyFileA(source, destination, FALSE) != 0 ? 1 : 0;
@@ -34,19 +36,29 @@ int ProfileIntWin32(const char* section, const char* key, int defaultValue, cons
     return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, iniPath));
 }
 
-FILE* OpenFileWin32(const char* path, const char* mode) { return fopen(path, mode); }
+FILE* OpenFileWin32(const char* path, const char* mode) {
+    return fopen(path, mode);
+}
 
-void RemoveFileWin32(const char* path) { remove(path); }
+void RemoveFileWin32(const char* path) {
+    remove(path);
+}
 
-void* AllocateWin32(size_t size) noexcept { return malloc(size); }
+void* AllocateWin32(size_t size) noexcept {
+    return malloc(size);
+}
 
-void ReleaseWin32(void* memory) noexcept { free(memory); }
+void ReleaseWin32(void* memory) noexcept {
+    free(memory);
+}
 
 } // namespace
 
 extern const PlatformServices kBackendServices = {
-    LocalTimeWin32,  CurrentDirectoryWin32, CreateDirectoryWin32, CopyFileWin32, ProfileIntWin32,
-    OpenFileWin32,   RemoveFileWin32,       AllocateWin32,               ReleaseWin32,
+    LocalTimeWin32, CurrentDirectoryWin32, CreateDirectoryWin32, CopyFileWin32, ProfileIntWin32,
+    OpenFileWin32,  RemoveFileWin32,       AllocateWin32,        ReleaseWin32,
 };
 
-void DisableThreadNotifications(void* module) { DisableThreadLibraryCalls(static_cast<HMODULE>(module)); }
+void DisableThreadNotifications(void* module) {
+    DisableThreadLibraryCalls(static_cast<HMODULE>(module));
+}

@@ -28,4 +28,6 @@ constexpr RunState kInitialRunState = {
 
 RunState run = kInitialRunState;
 
-void ResetRunState() { run = kInitialRunState; }
+void ResetRunState() {
+    run = kInitialRunState;
+}

@@ -5,12 +5,12 @@
 #include <stdint.h>
 
 // Capacities count the terminating zero.
-constexpr unsigned kTimeTextCapacity = 32;     // a 19-character timestamp with room to spare
-constexpr unsigned kVersionTextCapacity = 64;  // "rFactor2 v%.3f" of any 32-bit version fits
-constexpr unsigned kDirectoryCapacity = 1024;  // the working directory and the settings file path
-constexpr unsigned kPathCapacity = 2048;       // a directory of 1023 characters plus folder and file names
-constexpr unsigned kMessageCapacity = 2048;    // a log message holding one path
-constexpr unsigned kProfileCapacity = 128;     // a player file name of at most 63 characters
+constexpr unsigned kTimeTextCapacity = 32;    // a 19-character timestamp with room to spare
+constexpr unsigned kVersionTextCapacity = 64; // "rFactor2 v%.3f" of any 32-bit version fits
+constexpr unsigned kDirectoryCapacity = 1024; // the working directory and the settings file path
+constexpr unsigned kPathCapacity = 2048;      // a directory of 1023 characters plus folder and file names
+constexpr unsigned kMessageCapacity = 2048;   // a log message holding one path
+constexpr unsigned kProfileCapacity = 128;    // a player file name of at most 63 characters
 
 struct RunState {
     char logTimestamp[kTimeTextCapacity];

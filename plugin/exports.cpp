@@ -24,10 +24,16 @@ void DestroyPluginObject(PluginObject* object) {
     delete static_cast<ExampleInternalsPlugin*>(object);
 }
 
-const char* GetPluginName() { return kPluginName; }
+const char* GetPluginName() {
+    return kPluginName;
+}
 
-int32_t GetPluginType() { return kPluginType; }
+int32_t GetPluginType() {
+    return kPluginType;
+}
 
-int32_t GetPluginVersion() { return kInterfaceVersion; }
+int32_t GetPluginVersion() {
+    return kInterfaceVersion;
+}
 
 } // extern "C"

@@ -69,10 +69,18 @@ void HandleEndSession() {
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
 }
 
-void HandleEnterRealtime() { Log("Server is entering realtime ..."); }
+void HandleEnterRealtime() {
+    Log("Server is entering realtime ...");
+}
 
-void HandleExitRealtime() { Log("Server is exiting realtime ..."); }
+void HandleExitRealtime() {
+    Log("Server is exiting realtime ...");
+}
 
-void HandleUpdateTelemetry() { Log("Server updates telemetry ..."); }
+void HandleUpdateTelemetry() {
+    Log("Server updates telemetry ...");
+}
 
-void HandleUpdateGraphics() { Log("Server updates graphics ..."); }
+void HandleUpdateGraphics() {
+    Log("Server updates graphics ...");
+}

@@ -5,9 +5,15 @@
 
 extern "C" int _fltused = 0;
 
-void* operator new(size_t size) { return malloc(size); }
-void operator delete(void* memory) noexcept { free(memory); }
-void operator delete(void* memory, size_t) noexcept { free(memory); }
+void* operator new(size_t size) {
+    return malloc(size);
+}
+void operator delete(void* memory) noexcept {
+    free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    free(memory);
+}
 
 // The type_info virtual table that exception handling refers to; RTTI is off, so it is never used.
 extern "C" const void* const typeInfoVtable[2] __asm__("??_7type_info@@6B@") = {nullptr, nullptr};

@@ -16,7 +16,9 @@ namespace {
 
 #define HOST_TEXT(field) XmlFromHostText((field), sizeof(field)).text
 
-const char* Real(const RealText& value) { return value.text; }
+const char* Real(const RealText& value) {
+    return value.text;
+}
 
 void WriteHead(FILE* f, const HostScoringRecord& r) {
     fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -40,7 +42,8 @@ void WriteHead(FILE* f, const HostScoringRecord& r) {
     fprintf(f, " <NumVehicles>%d</NumVehicles>\n", r.vehicleCount);
     fprintf(f, " <InGameStart>%d</InGameStart>\n", run.inGameStart);
     fprintf(f, " <YellowFlagState>%d</YellowFlagState>\n", r.yellowFlagState);
-    fprintf(f, " <SectorFlags>%d::%d::%d</SectorFlags>\n", r.sectorFlags[2], r.sectorFlags[0], r.sectorFlags[1]);
+    fprintf(f, " <SectorFlags>%d::%d::%d</SectorFlags>\n", r.sectorFlags[2], r.sectorFlags[0],
+            r.sectorFlags[1]);
     fprintf(f, " <InRealtime>%d</InRealtime>\n", r.inRealtime);
     fprintf(f, " <StartLight>%d</StartLight>\n", r.startLight);
     fprintf(f, " <NumRedLights>%d</NumRedLights>\n", r.redLightCount);

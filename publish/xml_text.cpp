@@ -48,7 +48,9 @@ private:
     size_t length_ = 0;
 };
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The length of the valid UTF-8 sequence of two to four bytes at text, or 0 if there is none:
 // no overlong forms, no surrogates, nothing above U+10FFFF.

@@ -27,29 +27,29 @@ public:
 // Slots 0 to 22.
 class InternalsPlugin : public PluginObject {
 public:
-    virtual ~InternalsPlugin() {}                  // 0: the one-slot (scalar deleting) destructor
+    virtual ~InternalsPlugin() {}                      // 0: the one-slot (scalar deleting) destructor
     virtual void Startup(int32_t /*versionNumber*/) {} // 1: the host's version number, read
-    virtual void Shutdown() {}                     // 2
-    virtual void Slot03() {}                       // 3
-    virtual void Slot04() {}                       // 4
-    virtual void StartSession() {}                 // 5
-    virtual void EndSession() {}                   // 6
-    virtual void EnterRealtime() {}                // 7
-    virtual void ExitRealtime() {}                 // 8
-    virtual bool Slot09() { return true; }         // 9
+    virtual void Shutdown() {}                         // 2
+    virtual void Slot03() {}                           // 3
+    virtual void Slot04() {}                           // 4
+    virtual void StartSession() {}                     // 5
+    virtual void EndSession() {}                       // 6
+    virtual void EnterRealtime() {}                    // 7
+    virtual void ExitRealtime() {}                     // 8
+    virtual bool Slot09() { return true; }             // 9
     virtual void UpdateScoring(const HostScoringRecord& /*record*/) {} // 10: the scoring record, read
-    virtual int32_t Slot11() { return 0; }         // 11
-    virtual void UpdateTelemetry(const void* /*telemetry*/) {} // 12: a record of the host's, not read
-    virtual bool Slot13() { return false; }        // 13
-    virtual void UpdateGraphics(const void* /*graphics*/) {} // 14: a record of the host's, not read
-    virtual bool Slot15() { return false; }        // 15
-    virtual bool Slot16() { return false; }        // 16
-    virtual void Slot17() {}                       // 17
-    virtual void Slot18() {}                       // 18
-    virtual void Slot19() {}                       // 19
-    virtual bool Slot20() { return false; }        // 20
-    virtual bool Slot21() { return false; }        // 21
-    virtual void Slot22() {}                       // 22
+    virtual int32_t Slot11() { return 0; }                             // 11
+    virtual void UpdateTelemetry(const void* /*telemetry*/) {}         // 12: a record of the host's, not read
+    virtual bool Slot13() { return false; }                            // 13
+    virtual void UpdateGraphics(const void* /*graphics*/) {}           // 14: a record of the host's, not read
+    virtual bool Slot15() { return false; }                            // 15
+    virtual bool Slot16() { return false; }                            // 16
+    virtual void Slot17() {}                                           // 17
+    virtual void Slot18() {}                                           // 18
+    virtual void Slot19() {}                                           // 19
+    virtual bool Slot20() { return false; }                            // 20
+    virtual bool Slot21() { return false; }                            // 21
+    virtual void Slot22() {}                                           // 22
 };
 
 // Slots 23 to 26.

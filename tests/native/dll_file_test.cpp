@@ -106,9 +106,9 @@ TEST_F(DllFileTest, ExportsExactlyTheFiveEntryPointsUndecoratedWithOrdinalsOneTo
     EXPECT_EQ(dll.ExportModuleName(), "InternalsPlugin.dll");
     EXPECT_EQ(dll.OrdinalBase(), 1u);
     EXPECT_EQ(dll.FunctionCount(), 5u);
-    EXPECT_EQ(dll.NamedExports(), (std::vector<std::string>{"1 CreatePluginObject", "2 DestroyPluginObject",
-                                                            "3 GetPluginName", "4 GetPluginType",
-                                                            "5 GetPluginVersion"}));
+    EXPECT_EQ(dll.NamedExports(),
+              (std::vector<std::string>{"1 CreatePluginObject", "2 DestroyPluginObject", "3 GetPluginName",
+                                        "4 GetPluginType", "5 GetPluginVersion"}));
 }
 
 TEST_F(DllFileTest, ImportsOnlyWhatEveryWindowsHasBesideIt) {
@@ -116,7 +116,8 @@ TEST_F(DllFileTest, ImportsOnlyWhatEveryWindowsHasBesideIt) {
     std::vector<std::string> modules = dll.ImportedModules();
     ASSERT_EQ(modules.size(), 2u);
     for (const std::string& module : modules) {
-        EXPECT_TRUE(strcasecmp(module.c_str(), "kernel32.dll") == 0 || strcasecmp(module.c_str(), "ucrtbase.dll") == 0)
+        EXPECT_TRUE(strcasecmp(module.c_str(), "kernel32.dll") == 0 ||
+                    strcasecmp(module.c_str(), "ucrtbase.dll") == 0)
             << module << " is not part of every Windows";
     }
 }

@@ -20,7 +20,9 @@ struct ClockCase {
 
 LocalTimeFields clock_now;
 
-void FixedClock(LocalTimeFields* out) { *out = clock_now; }
+void FixedClock(LocalTimeFields* out) {
+    *out = clock_now;
+}
 
 class EventLogTest : public testing::Test {
 protected:

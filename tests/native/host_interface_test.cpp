@@ -10,15 +10,16 @@ namespace {
 class HostInterfaceTest : public ScenarioTest {};
 
 // Slots 1 to 45 on an object of a fresh load, before any event.
-constexpr char kEverySlotAnswer[] = "slot 1 done\nslot 2 done\nslot 3 done\nslot 4 done\nslot 5 done\n"
-                                    "slot 6 done\nslot 7 done\nslot 8 done\nslot 9 true\nslot 10 done\n"
-                                    "slot 11 0\nslot 12 done\nslot 13 false\nslot 14 done\nslot 15 false\n"
-                                    "slot 16 false\nslot 17 done\nslot 18 done\nslot 19 done\nslot 20 false\n"
-                                    "slot 21 false\nslot 22 done\nslot 23 done\nslot 24 false\nslot 25 done\n"
-                                    "slot 26 false\nslot 27 done\nslot 28 done\nslot 29 done\nslot 30 done\n"
-                                    "slot 31 done\nslot 32 done\nslot 33 done\nslot 34 done\nslot 35 done\n"
-                                    "slot 36 false\nslot 37 false\nslot 38 false\nslot 39 done\nslot 40 done\n"
-                                    "slot 41 false\nslot 42 false\nslot 43 done\nslot 44 done\nslot 45 done\n";
+constexpr char kEverySlotAnswer[] =
+    "slot 1 done\nslot 2 done\nslot 3 done\nslot 4 done\nslot 5 done\n"
+    "slot 6 done\nslot 7 done\nslot 8 done\nslot 9 true\nslot 10 done\n"
+    "slot 11 0\nslot 12 done\nslot 13 false\nslot 14 done\nslot 15 false\n"
+    "slot 16 false\nslot 17 done\nslot 18 done\nslot 19 done\nslot 20 false\n"
+    "slot 21 false\nslot 22 done\nslot 23 done\nslot 24 false\nslot 25 done\n"
+    "slot 26 false\nslot 27 done\nslot 28 done\nslot 29 done\nslot 30 done\n"
+    "slot 31 done\nslot 32 done\nslot 33 done\nslot 34 done\nslot 35 done\n"
+    "slot 36 false\nslot 37 false\nslot 38 false\nslot 39 done\nslot 40 done\n"
+    "slot 41 false\nslot 42 false\nslot 43 done\nslot 44 done\nslot 45 done\n";
 
 TEST_P(HostInterfaceTest, ExportsAnswerBeforeAndAfterObjects) {
     EXPECT_EQ(Run("load\nexports\ncreate 0\ndestroy 0\nexports\n"),

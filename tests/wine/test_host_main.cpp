@@ -71,7 +71,8 @@ void Say(Host& host, const char* format, ...) {
 }
 
 void* SlotEntry(void* pluginObject, int slot) {
-    char* object = static_cast<char*>(pluginObject) - 8; // the PluginObject part lies after the vtable pointer
+    char* object =
+        static_cast<char*>(pluginObject) - 8; // the PluginObject part lies after the vtable pointer
     void** vtable = *reinterpret_cast<void***>(object);
     return vtable[slot];
 }
@@ -107,7 +108,8 @@ void CallSlot(Host& host, long index, int slot, const char* argument) {
         break;
     case 'B':
         snprintf(line, sizeof line, "slot %d %s", slot,
-                 reinterpret_cast<BoolSlot>(SlotEntry(pluginObject, slot))(object, nullptr) ? "true" : "false");
+                 reinterpret_cast<BoolSlot>(SlotEntry(pluginObject, slot))(object, nullptr) ? "true"
+                                                                                            : "false");
         break;
     case 'I':
         snprintf(line, sizeof line, "slot %d %d", slot,
@@ -148,7 +150,8 @@ void CallScoring(Host& host, long index, const char* path) {
         exit(2);
     }
     const char* streamPointer = (flags & kFlagNoStream) ? nullptr : stream;
-    const char* vehiclePointer = (flags & kFlagInvalidVehicles) ? reinterpret_cast<const char*>(16) : vehicles;
+    const char* vehiclePointer =
+        (flags & kFlagInvalidVehicles) ? reinterpret_cast<const char*>(16) : vehicles;
     memcpy(session + 96, &streamPointer, sizeof streamPointer);
     memcpy(session + 540, &vehiclePointer, sizeof vehiclePointer);
     void* pluginObject = ObjectAt(host, index);

@@ -18,7 +18,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 std::map<std::string, std::string> TreeContents(const std::string& root) {
     std::map<std::string, std::string> files;

@@ -180,4 +180,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScriptHost> MakeNativeHost() { return std::make_unique<NativeHost>(); }
+std::unique_ptr<ScriptHost> MakeNativeHost() {
+    return std::make_unique<NativeHost>();
+}

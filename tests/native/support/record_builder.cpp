@@ -47,7 +47,8 @@ RecordBuilder& RecordBuilder::AddVehicle() {
     return VehicleCount(static_cast<int32_t>(vehicles_.size() / vehicle_at::kStride));
 }
 
-RecordBuilder& RecordBuilder::VehicleText(size_t index, size_t offset, size_t capacity, const std::string& text) {
+RecordBuilder& RecordBuilder::VehicleText(size_t index, size_t offset, size_t capacity,
+                                          const std::string& text) {
     PutText(vehicles_.data() + index * vehicle_at::kStride + offset, capacity, text);
     return *this;
 }
@@ -103,7 +104,8 @@ RecordBuilder RecordBuilder::FromFile(const std::string& path) {
     size_t streamBytes = GetNumber(bytes, 16);
     RecordBuilder builder;
     builder.session_.assign(bytes.begin() + 24, bytes.begin() + 24 + sessionBytes);
-    builder.vehicles_.assign(bytes.begin() + 24 + sessionBytes, bytes.begin() + 24 + sessionBytes + vehicleBytes);
+    builder.vehicles_.assign(bytes.begin() + 24 + sessionBytes,
+                             bytes.begin() + 24 + sessionBytes + vehicleBytes);
     builder.stream_ = bytes.substr(24 + sessionBytes + vehicleBytes, streamBytes);
     builder.invalidVehicles_ = (GetNumber(bytes, 20) & kFlagInvalidVehicles) != 0;
     return builder;

@@ -18,8 +18,9 @@ constexpr size_t kTrackName = 0, kSessionNumber = 64, kSessionTime = 68, kSessio
                  kTrackLength = 88, kResultStream = 96, kVehicleCount = 104, kSessionState = 108,
                  kYellowFlag = 109, kSector1Flag = 110, kSector2Flag = 111, kSector3Flag = 112,
                  kStartLight = 113, kRedLights = 114, kInRealtime = 115, kPlayerName = 116,
-                 kPlayerFileName = 148, kDarkCloud = 212, kRaining = 220, kAmbientTemp = 228, kTrackTemp = 236,
-                 kWind = 244, kOnPathWetness = 268, kOffPathWetness = 276, kVehicleArray = 540;
+                 kPlayerFileName = 148, kDarkCloud = 212, kRaining = 220, kAmbientTemp = 228,
+                 kTrackTemp = 236, kWind = 244, kOnPathWetness = 268, kOffPathWetness = 276,
+                 kVehicleArray = 540;
 constexpr size_t kSize = 548;
 } // namespace session_at
 

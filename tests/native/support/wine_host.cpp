@@ -64,8 +64,8 @@ public:
         }
         std::string scriptPath = (scratch_ / ("script-" + std::to_string(getpid()) + ".txt")).string();
         WriteBytes(scriptPath, translated);
-        std::string command = "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" + ToWinePath(scriptPath) +
-                              "' 2>/dev/null";
+        std::string command =
+            "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" + ToWinePath(scriptPath) + "' 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) {
             throw std::runtime_error("cannot start Wine");
@@ -95,7 +95,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScriptHost> MakeWineHost() { return std::make_unique<WineHost>(); }
+std::unique_ptr<ScriptHost> MakeWineHost() {
+    return std::make_unique<WineHost>();
+}
 
 std::string WineHostUnavailableReason() {
     if (!Exists(kDllPath) || !Exists(kTestHostPath)) {
