@@ -14,6 +14,7 @@
 
 #include "environment/run_state.h"
 #include "plugin/lifecycle_handlers.h"
+#include "tests/native/support/counting_open.h"
 #include "tests/native/support/fault_injection.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
@@ -402,22 +403,6 @@ void FixedClock(LocalTimeFields* out) {
     *out = clockNow;
 }
 
-std::map<std::string, int> openedForWriting;
-std::string failingFile;
-int failuresLeft = 0;
-
-FILE* CountingOpen(const char* path, const char* mode) {
-    std::string name = path;
-    name = name.substr(name.find_last_of("\\/") + 1);
-    if (strcmp(mode, "w") == 0) {
-        ++openedForWriting[name];
-        if (name == failingFile && failuresLeft > 0) {
-            --failuresLeft;
-            throw InjectedFault();
-        }
-    }
-    return BackendServices().openFile(path, mode);
-}
 
 class LifecycleTest : public testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
 #include "publish/scoring_update.h"
+#include "tests/native/support/counting_open.h"
 #include "tests/native/support/fault_injection.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
@@ -72,23 +73,6 @@ constexpr char kProfilePathLines[] =
     "<TIME>: Using stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStream.xml'.\n"
     "<TIME>: Using filtered stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStreamFiltered.xml'.\n";
 
-// Counts the files opened for writing, by name, and fails the opening of one of them on demand.
-std::map<std::string, int> openedForWriting;
-std::string failingFile;
-int failuresLeft = 0;
-
-FILE* CountingOpen(const char* path, const char* mode) {
-    std::string name = path;
-    name = name.substr(name.find_last_of("\\/") + 1);
-    if (strcmp(mode, "w") == 0) {
-        ++openedForWriting[name];
-        if (name == failingFile && failuresLeft > 0) {
-            --failuresLeft;
-            throw InjectedFault();
-        }
-    }
-    return BackendServices().openFile(path, mode);
-}
 
 std::string injectedDirectory;
 
