@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""End-to-end tests of race_host.exe driving the real InternalsPlugin.dll under Wine.
+
+Usage: python3 tests/race/race_host_test.py [WIN64_BUILD_DIR] [unittest options]
+The build folder of the win64 preset comes from the argument or from ZOLVARIN_WIN64_DIR.
+The documents are read with xml.etree, never with the project's own code.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+RUN_UNDER_WINE = REPO / "tests" / "wine" / "run_under_wine.sh"
+BUILD_DIR = None  # set in the main block below
+SESSIONS = ("Practice", "Qualifying", "Race")
+TIMESTAMP = re.compile(r"\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d")
+
+# The plugin's XML element for each column of the race host's LastRecord.txt.
+RECORD_COLUMNS = {
+    "SlotID": "slot", "SlotSID": "id", "Place": "place", "Laps": "laps", "LapDist": "lapdist",
+    "Sector": "sector", "FinishStatus": "finish", "InPits": "inpits", "PitState": "pitstate",
+    "Pitstops": "pitstops", "BestLap": "bestlap", "LastLap": "lastlap", "GapTime": "gaptime",
+    "GapLaps": "gaplaps", "IntTime": "inttime", "IntLaps": "intlaps", "VehicleClass": "class",
+    "DriverName": "driver",
+}
+
+
+def race_host(workdir, *arguments):
+    """Runs race_host.exe unpaced against the build's DLL; returns the completed process."""
+    exe = Path(BUILD_DIR) / "tools" / "race_host" / "race_host.exe"
+    command = [str(RUN_UNDER_WINE), str(exe), "--speed", "0", "--workdir", str(workdir),
+               "--dll", str(Path(BUILD_DIR) / "InternalsPlugin.dll"), *arguments]
+    # Files rather than pipes: Wine's helper processes inherit the handles and would hold a pipe
+    # open for seconds after race_host has exited.
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        returncode = subprocess.run(command, stdout=out, stderr=err, timeout=600).returncode
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(command, returncode, out.read(), err.read())
+
+
+def run_or_fail(test, workdir, *arguments):
+    result = race_host(workdir, *arguments)
+    test.assertEqual(result.returncode, 0, "race_host failed:\n%s\n%s" % (result.stdout, result.stderr))
+    return result
+
+
+def read_lines(path):
+    return Path(path).read_text().replace("\r\n", "\n").splitlines()
+
+
+def slots_by_place(document):
+    root = ET.parse(document).getroot()
+    return sorted(root.iter("Slot"), key=lambda slot: int(slot.findtext("Place")))
+
+
+def stream_body(path):
+    """The stream lines after the header the plugin writes at StartSession."""
+    lines = read_lines(path)
+    body = lines[lines.index("<Stream>") + 1:]
+    return [line for line in body if not line.startswith("<Plugin ")]
+
+
+def masked_text(path):
+    text = Path(path).read_text()
+    return TIMESTAMP.sub("TIME", text)
+
+
+class SeededEventTest(unittest.TestCase):
+    """One short event of six cars, all three sessions, with an ini carrying InGameStart values."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="race-host-test-")
+        cls.work = Path(cls.scratch) / "work"
+        cls.work.mkdir()
+        (cls.work / "Zolvarin.ini").write_text("[InGameStart]\r\nPractice1=3\r\nQualifying1=4\r\nRace1=7\r\n")
+        result = race_host(cls.work, "--cars", "6", "--seed", "7", "--minutes", "3", "--laps", "4")
+        if result.returncode != 0:
+            raise AssertionError("race_host failed:\n%s\n%s" % (result.stdout, result.stderr))
+        cls.output = result.stdout.replace("\r\n", "\n")
+        cls.copies = cls.work / "RaceHost"
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def race_slots(self):
+        return slots_by_place(self.copies / "FinalScoring.xml")
+
+    def test_final_document_is_the_race_with_one_slot_per_car(self):
+        root = ET.parse(self.copies / "FinalScoring.xml").getroot()
+        self.assertEqual(root.findtext("SessionInfo/SessionID"), "10")
+        self.assertEqual(root.findtext("SessionInfo/NumVehicles"), "6")
+        self.assertEqual(len(root.findall("Slots/Slot")), 6)
+        self.assertEqual(sorted(int(s.findtext("Place")) for s in root.iter("Slot")), [1, 2, 3, 4, 5, 6])
+
+    def test_race_places_follow_laps_then_lap_distance(self):
+        progress = [(int(s.findtext("Laps")), float(s.findtext("LapDist"))) for s in self.race_slots()]
+        self.assertEqual(progress, sorted(progress, reverse=True))
+        self.assertEqual(progress[0][0], 4, "the winner has run the race's 4 laps")
+
+    def test_every_car_is_classified_at_the_end_of_the_race(self):
+        statuses = {s.findtext("DriverName"): s.findtext("FinishStatus") for s in self.race_slots()}
+        self.assertTrue(set(statuses.values()) <= {"1", "2"}, statuses)
+        self.assertEqual(self.race_slots()[0].findtext("FinishStatus"), "1")
+
+    def test_documents_carry_the_values_of_the_last_record_sent(self):
+        for session in SESSIONS:
+            with self.subTest(session=session):
+                lines = read_lines(self.copies / session / "LastRecord.txt")
+                header = lines[0].split("\t")
+                sent = {row[0]: dict(zip(header, row)) for row in (line.split("\t") for line in lines[1:])}
+                root = ET.parse(self.copies / session / "CurrentScoring.xml").getroot()
+                slots = root.findall("Slots/Slot")
+                self.assertEqual(len(slots), len(sent))
+                for slot in slots:
+                    record = sent[slot.findtext("SlotID")]
+                    for element, column in RECORD_COLUMNS.items():
+                        self.assertEqual(slot.findtext(element), record[column], "%s of slot %s" % (
+                            element, record["slot"]))
+
+    def test_splits_are_cumulative_and_end_in_the_lap_time(self):
+        for session in SESSIONS:
+            for slot in ET.parse(self.copies / session / "CurrentScoring.xml").getroot().iter("Slot"):
+                for kind in ("Best", "Last"):
+                    s1, s2, lap = (float(slot.findtext(kind + name)) for name in ("S1", "S2", "Lap"))
+                    if lap > 0:
+                        with self.subTest(session=session, driver=slot.findtext("DriverName"), kind=kind):
+                            self.assertTrue(0 < s1 < s2 < lap, (s1, s2, lap))
+
+    def test_timed_sessions_are_ordered_by_best_lap(self):
+        for session in ("Practice", "Qualifying"):
+            with self.subTest(session=session):
+                document = self.copies / session / "CurrentScoring.xml"
+                bests = [float(slot.findtext("BestLap")) for slot in slots_by_place(document)]
+                timed = [best for best in bests if best > 0]
+                self.assertTrue(timed, "somebody sets a time in three minutes")
+                self.assertEqual(bests[:len(timed)], sorted(timed), "timed cars first, fastest first")
+                self.assertEqual(bests[len(timed):], [-1.0] * (len(bests) - len(timed)))
+
+    def test_each_session_has_its_number_and_in_game_start(self):
+        cases = [("Practice", "1", "3"), ("Qualifying", "5", "4"), ("Race", "10", "7")]
+        for session, number, in_game_start in cases:
+            with self.subTest(session=session):
+                info = ET.parse(self.copies / session / "CurrentScoring.xml").getroot().find("SessionInfo")
+                self.assertEqual(info.findtext("SessionID"), number)
+                self.assertEqual(info.findtext("InGameStart"), in_game_start)
+
+    def test_stream_file_holds_exactly_what_was_sent(self):
+        for session in SESSIONS:
+            with self.subTest(session=session):
+                sent = read_lines(self.copies / session / "SentStream.txt")
+                self.assertEqual(stream_body(self.copies / session / "CurrentStream.xml"), sent)
+
+    def test_filtered_stream_drops_the_score_lines_and_nothing_else(self):
+        for session in SESSIONS:
+            with self.subTest(session=session):
+                sent = read_lines(self.copies / session / "SentStream.txt")
+                events = [line for line in sent if "<Score" not in line]
+                self.assertTrue(events and len(events) < len(sent), "the session sent both kinds of lines")
+                self.assertEqual(stream_body(self.copies / session / "CurrentStreamFiltered.xml"), events)
+
+    def test_stream_has_a_line_score_for_every_lap_of_the_race(self):
+        stream = read_lines(self.copies / "Race" / "CurrentStream.xml")
+        for slot in self.race_slots():
+            name = "%s(%s)" % (slot.findtext("DriverName"), slot.findtext("SlotSID"))
+            crossings = [line for line in stream
+                         if "<Score" in line and name + " " in line and "point=0" in line]
+            self.assertEqual(len(crossings), int(slot.findtext("Laps")), name)
+
+    def test_pit_stops_in_the_document_match_the_stream(self):
+        stream = read_lines(self.copies / "Race" / "CurrentStreamFiltered.xml")
+        stops = sum(1 for line in stream if "stopped in the pit box" in line)
+        self.assertGreater(stops, 0, "a four-lap race has its stops")
+        self.assertEqual(sum(int(s.findtext("Pitstops")) for s in self.race_slots()), stops)
+
+    def test_log_holds_the_lifecycle_in_order(self):
+        lifecycle = ("Server is starting up", "Server is starting new session",
+                     "Server is entering realtime", "Server is exiting realtime",
+                     "Server is ending current session", "Server is shuting down")
+        seen = [phrase for line in read_lines(self.work / "Zolvarin" / "Zolvarin.log")
+                for phrase in lifecycle if phrase in line]
+        session = list(lifecycle[1:5])
+        self.assertEqual(seen, [lifecycle[0]] + session * 3 + [lifecycle[5]])
+
+    def test_plugin_leaves_status_documents_after_shutdown(self):
+        for name in ("CurrentScoring.xml", "CurrentStream.xml"):
+            with self.subTest(file=name):
+                root = ET.parse(self.work / "Zolvarin" / name).getroot()
+                self.assertEqual(root.findtext("SessionInfo/ServerState"), "0")
+                self.assertIsNone(root.find("Slots"))
+
+    def test_output_names_the_files_and_the_sessions(self):
+        for expected in ("== Practice (session 1)", "== Qualifying (session 5)", "== Race (session 10)",
+                         "-- Race over at", str(self.copies / "FinalScoring.xml"),
+                         str(self.work / "Zolvarin" / "Zolvarin.log")):
+            self.assertIn(expected, self.output)
+
+
+class DeterminismTest(unittest.TestCase):
+    ARGUMENTS = ("--cars", "5", "--sessions", "qualifying,race", "--minutes", "2", "--laps", "2")
+
+    def run_into(self, work, target, seed):
+        if work.exists():
+            shutil.rmtree(work)
+        run_or_fail(self, work, "--seed", seed, *self.ARGUMENTS)
+        shutil.copytree(work, target)
+
+    def documents(self, folder):
+        paths = sorted(p for p in folder.rglob("*") if p.is_file() and p.name != "Zolvarin.ini")
+        return {str(p.relative_to(folder)): masked_text(p) for p in paths}
+
+    def test_the_same_seed_gives_the_same_documents_and_another_seed_does_not(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            scratch = Path(scratch)
+            work = scratch / "work"  # one path for every run: the log names the folder
+            for name, seed in (("first", "42"), ("second", "42"), ("other", "43")):
+                self.run_into(work, scratch / name, seed)
+            first, second = self.documents(scratch / "first"), self.documents(scratch / "second")
+            self.assertIn("RaceHost/FinalScoring.xml", first)
+            self.assertEqual(sorted(first), sorted(second))
+            for name in first:
+                self.assertEqual(first[name], second[name], name)
+            other = self.documents(scratch / "other")
+            self.assertNotEqual(first["RaceHost/FinalScoring.xml"], other["RaceHost/FinalScoring.xml"])
+
+
+class FullFieldTest(unittest.TestCase):
+    def test_a_race_of_128_cars_completes_with_128_slots(self):
+        with tempfile.TemporaryDirectory() as work:
+            run_or_fail(self, work, "--cars", "128", "--sessions", "race", "--laps", "1", "--seed", "3")
+            root = ET.parse(Path(work) / "RaceHost" / "FinalScoring.xml").getroot()
+            self.assertEqual(root.findtext("SessionInfo/NumVehicles"), "128")
+            places = [int(slot.findtext("Place")) for slot in root.iter("Slot")]
+            self.assertEqual(sorted(places), list(range(1, 129)))
+            drivers = {slot.findtext("DriverName") for slot in root.iter("Slot")}
+            self.assertEqual(len(drivers), 128, "every driver has a name of their own")
+
+
+class SubfolderTest(unittest.TestCase):
+    def test_subfolders_put_the_output_under_the_profile(self):
+        with tempfile.TemporaryDirectory() as work:
+            work = Path(work)
+            run_or_fail(self, work, "--subfolders", "--profile", "Test Driver", "--cars", "3",
+                        "--sessions", "race", "--laps", "1")
+            self.assertIn("UseSubfolders=1", (work / "Zolvarin.ini").read_text())
+            profile = work / "Zolvarin" / "Test Driver"
+            self.assertEqual(ET.parse(profile / "CurrentScoring.xml").getroot().findtext(
+                "SessionInfo/ServerState"), "0")
+            self.assertFalse((work / "Zolvarin" / "CurrentScoring.xml").exists())
+            final = ET.parse(work / "RaceHost" / "FinalScoring.xml").getroot()
+            self.assertEqual(final.findtext("SessionInfo/PlrFileName"), "Test Driver")
+            self.assertEqual(len(final.findall("Slots/Slot")), 3)
+
+
+class OptionTest(unittest.TestCase):
+    def test_help_prints_the_usage(self):
+        with tempfile.TemporaryDirectory() as work:
+            result = race_host(work, "--help")
+            self.assertEqual(result.returncode, 0)
+            self.assertIn("usage: race_host", result.stdout)
+            self.assertEqual(os.listdir(work), [], "--help runs nothing")
+
+    def test_wrong_values_are_refused_with_a_reason(self):
+        cases = [
+            (("--cars", "0"), "--cars takes a whole number from 1 to 128"),
+            (("--cars", "129"), "--cars takes a whole number from 1 to 128"),
+            (("--cars", "12x"), "--cars takes a whole number from 1 to 128"),
+            (("--sessions", "race,race"), "--sessions takes"),
+            (("--sessions", "warmup"), "--sessions takes"),
+            (("--laps", "0"), "--laps takes"),
+            (("--minutes", "0.1"), "--minutes takes"),
+            (("--speed", "-1"), "--speed takes"),
+            (("--profile", "../up"), "--profile takes"),
+            (("--profile", "CON"), "--profile takes"),
+            (("--realtime=1",), "takes no value"),
+            (("--cars",), "needs a value"),
+            (("--bogus",), "unknown option"),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            for arguments, reason in cases:
+                with self.subTest(arguments=arguments):
+                    result = race_host(work, *arguments)
+                    self.assertEqual(result.returncode, 2)
+                    self.assertIn(reason, result.stderr)
+            self.assertEqual(os.listdir(work), [], "a refused command line loads nothing")
+
+
+def take_build_dir(argv):
+    """A first argument that is a folder names the build folder; test names and options go to unittest."""
+    global BUILD_DIR
+    if len(argv) > 1 and os.path.isdir(argv[1]):
+        BUILD_DIR = argv.pop(1)
+    else:
+        BUILD_DIR = os.environ.get("ZOLVARIN_WIN64_DIR", str(REPO / "build" / "win64"))
+    exe = Path(BUILD_DIR) / "tools" / "race_host" / "race_host.exe"
+    if not exe.is_file():
+        sys.exit("race_host_test: no %s; build the win64 preset first" % exe)
+
+
+if __name__ == "__main__":
+    take_build_dir(sys.argv)
+    unittest.main()

@@ -1,0 +1,272 @@
+// Every value is checked in full (no trailing characters, no silent clamping), and a wrong one is
+// refused with the range it should lie in.
+#include "tools/race_host/options.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tools/race_host/entry_list.h"
+
+namespace {
+
+struct Reply {
+    char* text;
+    int size;
+};
+
+bool Refuse(Reply reply, const char* what, const char* value) {
+    snprintf(reply.text, static_cast<size_t>(reply.size), "%s (got \"%s\")", what, value);
+    return false;
+}
+
+bool ReadWhole(const char* text, long long low, long long high, long long* out) {
+    char* end = nullptr;
+    errno = 0;
+    long long value = strtoll(text, &end, 10);
+    *out = value;
+    return *text != '\0' && *end == '\0' && errno == 0 && value >= low && value <= high;
+}
+
+bool ReadReal(const char* text, double low, double high, double* out) {
+    char* end = nullptr;
+    double value = strtod(text, &end);
+    *out = value;
+    return *text != '\0' && *end == '\0' && value >= low && value <= high;
+}
+
+bool SetCars(Options& o, const char* v, Reply r) {
+    long long cars = 0;
+    if (!ReadWhole(v, 1, kMostCars, &cars)) {
+        return Refuse(r, "--cars takes a whole number from 1 to 128, the most cars a session can hold", v);
+    }
+    o.cars = static_cast<int>(cars);
+    return true;
+}
+
+bool SetSeed(Options& o, const char* v, Reply r) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long seed = strtoull(v, &end, 10);
+    if (!isdigit(static_cast<unsigned char>(*v)) || *end != '\0' || errno != 0) {
+        return Refuse(r, "--seed takes a whole number from 0 to 18446744073709551615", v);
+    }
+    o.seed = seed;
+    return true;
+}
+
+bool SetSessions(Options& o, const char* v, Reply r) {
+    static const char* const kNames[3] = {"practice", "qualifying", "race"};
+    bool chosen[3] = {false, false, false};
+    for (const char* word = v; *word != '\0';) {
+        size_t length = strcspn(word, ",");
+        int found = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (strlen(kNames[i]) == length && strncmp(word, kNames[i], length) == 0) {
+                found = i;
+            }
+        }
+        if (found < 0 || chosen[found]) {
+            return Refuse(
+                r, "--sessions takes practice, qualifying and race, each at most once, separated by commas",
+                v);
+        }
+        chosen[found] = true;
+        word += length + (word[length] == ',' ? 1 : 0);
+    }
+    if (!chosen[0] && !chosen[1] && !chosen[2]) {
+        return Refuse(r, "--sessions needs at least one session", v);
+    }
+    memcpy(o.sessions, chosen, sizeof chosen);
+    return true;
+}
+
+bool SetMinutes(Options& o, const char* v, Reply r) {
+    return ReadReal(v, 0.5, 1440.0, &o.minutes) ||
+           Refuse(r, "--minutes takes a length from 0.5 to 1440 minutes", v);
+}
+
+bool SetLaps(Options& o, const char* v, Reply r) {
+    long long laps = 0;
+    if (!ReadWhole(v, 1, 999, &laps)) {
+        return Refuse(r, "--laps takes a whole number from 1 to 999", v);
+    }
+    o.laps = static_cast<int>(laps);
+    return true;
+}
+
+bool SetSpeed(Options& o, const char* v, Reply r) {
+    bool ok = ReadReal(v, 0.0, 100000.0, &o.speed) && (o.speed == 0.0 || o.speed >= 0.1);
+    return ok || Refuse(r, "--speed takes a factor from 0.1 to 100000, or 0 for no pacing", v);
+}
+
+bool SetRealtime(Options& o, const char*, Reply) {
+    o.speed = 1.0;
+    return true;
+}
+
+bool SetWorkdir(Options& o, const char* v, Reply r) {
+    o.workdir = v;
+    return *v != '\0' || Refuse(r, "--workdir needs a folder", v);
+}
+
+bool SetDll(Options& o, const char* v, Reply r) {
+    o.dll = v;
+    return *v != '\0' || Refuse(r, "--dll needs a path", v);
+}
+
+bool SetSubfolders(Options& o, const char*, Reply) {
+    o.subfolders = true;
+    return true;
+}
+
+bool IsDeviceName(const char* name) {
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    size_t stem = strcspn(name, ".");
+    for (const char* device : kDevices) {
+        if (stem == 3 && _strnicmp(name, device, 3) == 0) {
+            return true;
+        }
+    }
+    bool numbered = _strnicmp(name, "COM", 3) == 0 || _strnicmp(name, "LPT", 3) == 0;
+    return stem == 4 && numbered && name[3] >= '1' && name[3] <= '9';
+}
+
+// The plugin makes the profile a folder name; with plain characters only, that folder is
+// the profile's own name and the host knows where the files land.
+bool SetProfile(Options& o, const char* v, Reply r) {
+    size_t length = strlen(v);
+    bool plain = length > 0 && length <= 31 &&
+                 strspn(v, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                           "0123456789 _-.") == length;
+    if (!plain || v[length - 1] == '.' || v[length - 1] == ' ' || v[0] == ' ' || IsDeviceName(v)) {
+        return Refuse(
+            r,
+            "--profile takes 1 to 31 letters, digits, blanks, '_', '-' or '.', not ending in '.' or "
+            "a blank and not a device name",
+            v);
+    }
+    o.profile = v;
+    return true;
+}
+
+bool SetHostVersion(Options& o, const char* v, Reply r) {
+    long long version = 0;
+    if (!ReadWhole(v, 0, 2147483647, &version)) {
+        return Refuse(r, "--host-version takes a whole number from 0 to 2147483647", v);
+    }
+    o.hostVersion = static_cast<int32_t>(version);
+    return true;
+}
+
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(Options&, const char*, Reply);
+};
+
+constexpr OptionSpec kSpecs[] = {
+    {"cars", true, SetCars},
+    {"seed", true, SetSeed},
+    {"sessions", true, SetSessions},
+    {"minutes", true, SetMinutes},
+    {"laps", true, SetLaps},
+    {"speed", true, SetSpeed},
+    {"realtime", false, SetRealtime},
+    {"workdir", true, SetWorkdir},
+    {"dll", true, SetDll},
+    {"subfolders", false, SetSubfolders},
+    {"profile", true, SetProfile},
+    {"host-version", true, SetHostVersion},
+};
+
+const OptionSpec* FindSpec(const char* name, size_t length) {
+    for (const OptionSpec& spec : kSpecs) {
+        if (strlen(spec.name) == length && strncmp(spec.name, name, length) == 0) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+void SetDefaults(Options& o) {
+    o.cars = 20;
+    o.seed = 20;
+    o.sessions[0] = o.sessions[1] = o.sessions[2] = true;
+    o.minutes = 5.0;
+    o.laps = 8;
+    o.speed = 100.0;
+    o.workdir = "demo";
+    o.dll = nullptr;
+    o.subfolders = false;
+    o.profile = "Player";
+    o.hostVersion = 1880;
+}
+
+} // namespace
+
+ParseResult ParseOptions(int argc, char** argv, Options& options, char* message, int messageSize) {
+    SetDefaults(options);
+    Reply reply{message, messageSize};
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
+            return kParseHelp;
+        }
+        if (strncmp(argument, "--", 2) != 0) {
+            Refuse(reply, "options begin with --; see --help", argument);
+            return kParseError;
+        }
+        const char* name = argument + 2;
+        const char* equals = strchr(name, '=');
+        size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name);
+        const OptionSpec* spec = FindSpec(name, length);
+        if (spec == nullptr) {
+            Refuse(reply, "unknown option; see --help", argument);
+            return kParseError;
+        }
+        const char* value = equals != nullptr ? equals + 1 : nullptr;
+        if (spec->takesValue && value == nullptr) {
+            if (i + 1 >= argc) {
+                Refuse(reply, "this option needs a value", argument);
+                return kParseError;
+            }
+            value = argv[++i];
+        } else if (!spec->takesValue && value != nullptr) {
+            Refuse(reply, "this option takes no value", argument);
+            return kParseError;
+        }
+        if (!spec->apply(options, value, reply)) {
+            return kParseError;
+        }
+    }
+    return kParseRun;
+}
+
+void PrintUsage(FILE* out) {
+    fprintf(out, "usage: race_host [options]\n"
+                 "Loads InternalsPlugin.dll as rFactor2 does and drives it through a synthetic event:\n"
+                 "Startup, then per session StartSession, EnterRealtime, scoring updates five times a\n"
+                 "second of session time, ExitRealtime, EndSession, and at last Shutdown.\n"
+                 "\n"
+                 "  --cars N          cars in the field, 1 to 128 (20)\n"
+                 "  --seed N          the same seed gives the same event (20)\n"
+                 "  --sessions LIST   any of practice,qualifying,race; run in that order (all three)\n"
+                 "  --minutes M       length of practice and qualifying in minutes (5)\n"
+                 "  --laps N          length of the race in laps (8)\n"
+                 "  --speed X         session seconds per second of wall time; 0 runs unpaced (100)\n"
+                 "  --realtime        the same as --speed 1: watch the files change live\n"
+                 "  --workdir DIR     the host's working folder, where the plugin writes (demo)\n"
+                 "  --dll PATH        the plugin (InternalsPlugin.dll beside race_host.exe or above)\n"
+                 "  --subfolders      set UseSubfolders=1 in DIR\\Zolvarin.ini: output goes to\n"
+                 "                    Zolvarin\\PROFILE\\ once the first update names the player file\n"
+                 "  --profile NAME    the player file name, also the player's driver name (Player)\n"
+                 "  --host-version N  the version number Startup gets (1880)\n"
+                 "  --help            this text\n"
+                 "\n"
+                 "Before each EndSession replaces the plugin's scoring document with a status document,\n"
+                 "the host copies the plugin's files to DIR\\RaceHost\\<Session>\\, beside what it sent\n"
+                 "(SentStream.txt, LastRecord.txt); the last session's scoring document is also copied\n"
+                 "to DIR\\RaceHost\\FinalScoring.xml.\n");
+}

@@ -1,0 +1,256 @@
+// race_host: a stand-in for rFactor2 that loads the real InternalsPlugin.dll and drives it through
+// a synthetic event (practice, qualifying, race) exactly as the host calls it, then says where the
+// plugin's files lie. C runtime and Win32 only: it runs under Wine and on Windows alike.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "tools/race_host/entry_list.h"
+#include "tools/race_host/host_paths.h"
+#include "tools/race_host/options.h"
+#include "tools/race_host/plugin_loader.h"
+#include "tools/race_host/progress.h"
+#include "tools/race_host/race_model.h"
+#include "tools/race_host/record_writer.h"
+#include "tools/race_host/result_stream_text.h"
+#include "tools/race_host/session_copies.h"
+#include "tools/race_host/weather.h"
+
+namespace {
+
+struct Event {
+    Options options;
+    char dllPath[MAX_PATH];
+    char workdir[MAX_PATH];
+    char pluginFolder[MAX_PATH]; // relative to the working folder
+    LoadedPlugin plugin;
+    bool wantsTelemetry;
+    bool wantsGraphics;
+    Car cars[kMostCars];
+    Weather weather;
+    StreamText stream;
+    ScoringRecord record;
+    int grid[kMostCars];
+};
+
+// The telemetry and graphics records are not read by the plugin; a zeroed block stands in.
+unsigned char unreadRecord[4096];
+
+int Fail(const char* format, const char* detail) {
+    fprintf(stderr, "race_host: ");
+    fprintf(stderr, format, detail);
+    fprintf(stderr, "\n");
+    return 1;
+}
+
+bool ResolveDll(Event& event) {
+    if (event.options.dll == nullptr) {
+        return FindPluginNextToProgram(event.dllPath, sizeof event.dllPath);
+    }
+    char given[MAX_PATH];
+    ToWindowsPath(event.options.dll, given, sizeof given);
+    return AbsolutePath(given, event.dllPath, sizeof event.dllPath) && FileExists(event.dllPath);
+}
+
+// The plugin reads UseSubfolders at Startup; the host reads it too, to know where the files land.
+void SettleOutputFolder(Event& event) {
+    char ini[MAX_PATH];
+    snprintf(ini, sizeof ini, "%s\\Zolvarin.ini", event.workdir);
+    if (event.options.subfolders) {
+        WritePrivateProfileStringA("DataOutput", "UseSubfolders", "1", ini);
+    }
+    bool subfolders = GetPrivateProfileIntA("DataOutput", "UseSubfolders", 0, ini) == 1;
+    if (subfolders && !event.options.subfolders) {
+        printf("note: Zolvarin.ini in the working folder already sets UseSubfolders=1\n");
+    }
+    snprintf(event.pluginFolder, sizeof event.pluginFolder, subfolders ? "Zolvarin\\%s" : "Zolvarin",
+             event.options.profile);
+}
+
+int PrepareFolders(Event& event) {
+    if (!ResolveDll(event)) {
+        return Fail("cannot find the plugin %s (give it with --dll PATH)",
+                    event.options.dll != nullptr ? event.options.dll : "InternalsPlugin.dll");
+    }
+    char given[MAX_PATH];
+    ToWindowsPath(event.options.workdir, given, sizeof given);
+    if (!AbsolutePath(given, event.workdir, sizeof event.workdir) || !CreateFolders(event.workdir) ||
+        !SetCurrentDirectoryA(event.workdir)) {
+        return Fail("cannot use the working folder %s", event.options.workdir);
+    }
+    SettleOutputFolder(event);
+    ClearSessionCopies();
+    return 0;
+}
+
+int LoadAndStart(Event& event) {
+    char message[512];
+    if (!LoadPlugin(event.dllPath, event.plugin, message, sizeof message)) {
+        return Fail("%s", message);
+    }
+    char shown[MAX_PATH];
+    ToDisplayPath(event.dllPath, shown, sizeof shown);
+    printf("Loaded %s: \"%s\", type %d, interface version %d\n", shown, event.plugin.name, event.plugin.type,
+           event.plugin.version);
+    CallStartup(event.plugin, event.options.hostVersion);
+    // Asked once, as the host asks: the plugin wants scoring, and neither telemetry nor graphics.
+    bool wantsScoring = CallQuery(event.plugin, kSlotWantsScoring);
+    event.wantsTelemetry = CallNumberQuery(event.plugin, kSlotWantsTelemetry) != 0;
+    event.wantsGraphics = CallQuery(event.plugin, kSlotWantsGraphics);
+    printf("The plugin wants scoring %s, telemetry %s, graphics %s\n", wantsScoring ? "yes" : "no",
+           event.wantsTelemetry ? "yes" : "no", event.wantsGraphics ? "yes" : "no");
+    return 0;
+}
+
+void SendUpdate(Event& event, Field& field, FILE* sent) {
+    RecordSource source{&field, event.stream.text, event.options.profile, true};
+    WriteScoringRecord(event.record, source);
+    CallWithRecord(event.plugin, kSlotUpdateScoring, event.record.session);
+    if (event.wantsTelemetry) {
+        CallWithRecord(event.plugin, kSlotUpdateTelemetry, unreadRecord);
+    }
+    if (event.wantsGraphics) {
+        CallWithRecord(event.plugin, kSlotUpdateGraphics, unreadRecord);
+    }
+    if (sent != nullptr) {
+        fputs(event.stream.text, sent);
+    }
+}
+
+void RunUpdates(Event& event, Field& field, FILE* sent) {
+    Pacer pacer;
+    StartPacer(pacer, event.options.speed);
+    do {
+        SendUpdate(event, field, sent);
+        PaceTo(pacer, field.session.time);
+        if (ReportDue(pacer)) {
+            PrintProgress(field);
+        }
+    } while (StepSession(field));
+}
+
+// After the last update and before EndSession: the plugin's full documents still lie there.
+void KeepSessionFiles(Event& event, const Field& field, bool finalSession) {
+    WriteLastRecord(field.session.kind, field);
+    if (!CopyPluginFiles(field.session.kind, event.pluginFolder, finalSession)) {
+        printf("warning: the plugin left no %s\\CurrentScoring.xml to copy\n", event.pluginFolder);
+    }
+}
+
+void RunSession(Event& event, SessionKind kind, bool finalSession) {
+    Field field{};
+    field.weather = &event.weather;
+    field.cars = event.cars;
+    field.carCount = event.options.cars;
+    field.track = &kDemoTrack;
+    field.stream = &event.stream;
+    SessionSettings settings{kind, event.options.minutes, event.options.laps, event.options.seed};
+    BeginSession(field, settings, event.grid);
+    PrintSessionStart(field);
+    FILE* sent = OpenSentStream(kind);
+    CallPlain(event.plugin, kSlotStartSession);
+    CallPlain(event.plugin, kSlotEnterRealtime);
+    RunUpdates(event, field, sent);
+    if (sent != nullptr) {
+        fclose(sent);
+    }
+    KeepSessionFiles(event, field, finalSession);
+    CallPlain(event.plugin, kSlotExitRealtime);
+    CallPlain(event.plugin, kSlotEndSession);
+    PrintSessionEnd(field);
+    if (kind != kRace) {
+        PlaceOrder(field, event.grid); // the next session's grid
+    }
+    CloseSession(field);
+}
+
+// Without an earlier session the grid is drawn by lot.
+void DrawGrid(Event& event) {
+    Random random = DeriveRandom(event.options.seed, 9, 0);
+    for (int i = 0; i < event.options.cars; ++i) {
+        event.grid[i] = i;
+    }
+    for (int i = event.options.cars - 1; i > 0; --i) {
+        int j = UniformInt(random, 0, i);
+        int swap = event.grid[i];
+        event.grid[i] = event.grid[j];
+        event.grid[j] = swap;
+    }
+}
+
+void PrintLocation(const Event& event, const char* what, const char* relative, const char* note) {
+    char windowsPath[MAX_PATH], shown[MAX_PATH];
+    snprintf(windowsPath, sizeof windowsPath, "%s\\%s", event.workdir, relative);
+    ToDisplayPath(windowsPath, shown, sizeof shown);
+    printf("  %-24s %s%s\n", what, shown, note);
+}
+
+void PrintLocations(const Event& event) {
+    char shown[MAX_PATH], path[MAX_PATH];
+    ToDisplayPath(event.workdir, shown, sizeof shown);
+    printf("Files (working folder %s):\n", shown);
+    PrintLocation(event, "plugin log", "Zolvarin\\Zolvarin.log", "");
+    const char* files[3][2] = {{"scoring document", "CurrentScoring.xml"},
+                               {"result stream", "CurrentStream.xml"},
+                               {"filtered result stream", "CurrentStreamFiltered.xml"}};
+    for (int i = 0; i < 3; ++i) {
+        snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, files[i][1]);
+        PrintLocation(event, files[i][0], path, i < 2 ? "  (status document after Shutdown)" : "");
+    }
+    char sessions[64] = "";
+    for (int kind = 0; kind < kSessionKindCount; ++kind) {
+        if (event.options.sessions[kind]) {
+            size_t used = strlen(sessions);
+            snprintf(sessions + used, sizeof sessions - used, "%s%s", used > 0 ? ", " : "  (",
+                     SessionTitle(static_cast<SessionKind>(kind)));
+        }
+    }
+    strncat(sessions, ")", sizeof sessions - strlen(sessions) - 1);
+    PrintLocation(event, "session copies", "RaceHost", sessions);
+    PrintLocation(event, "final scoring document", kFinalScoringPath, "");
+}
+
+int RunEvent(Event& event) {
+    BuildEntryList(event.cars, event.options.cars, event.options.seed, event.options.profile);
+    StartWeather(event.weather, event.options.seed);
+    if (!ReserveScoringRecord(event.record, event.options.cars)) {
+        return Fail("%s", "cannot reserve memory for the scoring record");
+    }
+    DrawGrid(event);
+    int last = event.options.sessions[kRace]
+                   ? kRace
+                   : (event.options.sessions[kQualifying] ? kQualifying : kPractice);
+    for (int kind = 0; kind < kSessionKindCount; ++kind) {
+        if (event.options.sessions[kind]) {
+            RunSession(event, static_cast<SessionKind>(kind), kind == last);
+        }
+    }
+    CallPlain(event.plugin, kSlotShutdown);
+    UnloadPlugin(event.plugin);
+    ReleaseScoringRecord(event.record);
+    ReleaseStream(event.stream);
+    PrintLocations(event);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    static Event event; // too large for the stack with 128 cars
+    char message[512];
+    ParseResult parsed = ParseOptions(argc, argv, event.options, message, sizeof message);
+    if (parsed == kParseHelp) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (parsed == kParseError) {
+        fprintf(stderr, "race_host: %s\n", message);
+        return 2;
+    }
+    int status = PrepareFolders(event);
+    if (status == 0) {
+        status = LoadAndStart(event);
+    }
+    return status == 0 ? RunEvent(event) : status;
+}
