@@ -18,7 +18,7 @@ cmake --build --preset win64 -j "$jobs"
 export ZOLVARIN_REQUIRE_WINE=1
 
 # The first Wine run creates its prefix; do it once before tests run side by side.
-tests/wine/run_under_wine.sh build/win64/tests/wine/test_host.exe >/dev/null 2>&1 || true
+tests/wine/run_under_wine.sh --prepare
 
 step "Windows-side tests under Wine"
 ctest --preset win64 -j "$jobs"

@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "tests/native/support/files.h"
 #include "tests/native/support/script_host.h"
 
@@ -78,6 +80,8 @@ public:
         }
         int status = pclose(pipe);
         if (status != 0) {
+            // Whatever the script checks next would be read from files this run did not write.
+            ADD_FAILURE() << "the Wine test host ended with status " << status << " after printing:\n" << output;
             output += "exit status " + std::to_string(status) + "\n";
         }
         return WithoutCarriageReturns(output);
