@@ -442,7 +442,10 @@ protected:
 
     // One scoring update of a fresh load, before any Startup; the data file afterwards.
     std::string DocumentOf(const RecordBuilder& record) {
-        Run("load\ncreate 0\nscoring 0 " + RecordFile(record) + "\ndestroy 0\n");
+        std::string printed = Run("load\ncreate 0\nscoring 0 " + RecordFile(record) + "\ndestroy 0\n");
+        std::string log = Output("Zolvarin/Zolvarin.log");
+        EXPECT_EQ(log.find("exception"), std::string::npos) << log << "the host printed:\n" << printed;
+        EXPECT_EQ(log.find("Error"), std::string::npos) << log << "the host printed:\n" << printed;
         return Output("Zolvarin/CurrentScoring.xml");
     }
 };
