@@ -27,7 +27,10 @@ for preset in native native-asan; do
   step "Core and tests ($preset)"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" -E '/Wine$'
+  # The tests that start Wine programs run one at a time: many Wine processes writing the same
+  # files in quick succession, side by side, have been seen to lose an update under load.
+  ctest --preset "$preset" -R '/Wine$'
 done
 
 if [ -f tests/race/race_host_test.py ]; then
