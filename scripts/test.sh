@@ -17,8 +17,11 @@ cmake --build --preset win64 -j "$jobs"
 # Tests that need the DLL fail instead of skipping.
 export ZOLVARIN_REQUIRE_WINE=1
 
-# The first Wine run creates its prefix; do it once before tests run side by side.
+# The first Wine run creates its prefix; do it once before tests run side by side, and keep one
+# Wine server running for all of them rather than one starting and stopping between programs.
 tests/wine/run_under_wine.sh --prepare
+tests/wine/run_under_wine.sh --keep-server
+trap 'tests/wine/run_under_wine.sh --stop-server' EXIT
 
 step "Windows-side tests under Wine"
 ctest --preset win64 -j "$jobs"
@@ -27,10 +30,7 @@ for preset in native native-asan; do
   step "Core and tests ($preset)"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" -E '/Wine$'
-  # The tests that start Wine programs run one at a time: many Wine processes writing the same
-  # files in quick succession, side by side, have been seen to lose an update under load.
-  ctest --preset "$preset" -R '/Wine$'
+  ctest --preset "$preset" -j "$jobs"
 done
 
 if [ -f tests/race/race_host_test.py ]; then

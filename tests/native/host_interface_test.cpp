@@ -29,7 +29,9 @@ TEST_P(HostInterfaceTest, ExportsAnswerBeforeAndAfterObjects) {
 }
 
 TEST_P(HostInterfaceTest, EverySlotGivesTheAnswerOfTheSlotTable) {
-    EXPECT_EQ(Run("load\ncreate 0\nslots 0\n"), std::string("loaded\ncreated 0\n") + kEverySlotAnswer);
+    EXPECT_EQ(Run("load\ncreate 0\nslots 0\nslot 0 0\ncreate 0\nslot 0 9\n"),
+              std::string("loaded\ncreated 0\n") + kEverySlotAnswer +
+                  "slot 0 deleted\ncreated 0\nslot 9 true\n");
 }
 
 TEST_P(HostInterfaceTest, TwoObjectsActOnOneRunStateAndOutliveEachOther) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a prefix kept beside the build, so runs stay independent
 # of the user's own ~/.wine. The first run in a new prefix takes a few seconds to create it;
-# "run_under_wine.sh --prepare" does that once, before tests run side by side.
+# "run_under_wine.sh --prepare" does that once, before tests run side by side; --keep-server and
+# --stop-server keep one Wine server up across many short runs.
 set -euo pipefail
 loader=${ZOLVARIN_WINE_LOADER:-}
 if [ -z "$loader" ]; then
@@ -13,12 +14,16 @@ fi
 export WINEPREFIX=${WINEPREFIX:-${ZOLVARIN_WINEPREFIX:-${TMPDIR:-/tmp}/zolvarin-wineprefix-$(id -u)}}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+server=$(dirname "$loader")/wineserver64
+[ -x "$server" ] || server=wineserver
+case "${1:-}" in
+  --keep-server) exec "$server" -p ;;   # a server that stays until --stop-server
+  --stop-server) exec "$server" -k ;;
+esac
 if [ "${1:-}" = "--prepare" ]; then
   # Creates the prefix and waits until Wine's background services have settled: programs started
   # side by side while a new prefix is still being set up can fail at random.
   "$loader" wineboot --init >/dev/null 2>&1 || true
-  server=$(dirname "$loader")/wineserver64
-  [ -x "$server" ] || server=wineserver
   "$server" -w
   exit 0
 fi

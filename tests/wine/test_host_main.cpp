@@ -6,7 +6,7 @@
 //
 // Reads one command per line from the script named by its argument and prints one line per answer:
 //   load PATH | unload | exports | create K | destroy K | destroy-null
-//   slot K N [INT]     call slot N of object K (INT is slot 1's version number)
+//   slot K N [INT]     call slot N of object K (INT is slot 1's version number; slot 0 deletes K)
 //   slots K            call slots 1 to 45 of object K in order (slot 10 with an empty record)
 //   scoring K FILE     call slot 10 of object K with the record held in FILE (see RecordFile below)
 //   repeat COUNT CMD   run CMD COUNT times, printing nothing for it
@@ -39,6 +39,8 @@ typedef void (*VoidSlot)(void* self, const void* argument);
 typedef void (*StartupSlot)(void* self, int32_t version);
 typedef bool (*BoolSlot)(void* self, const void* argument);
 typedef int32_t (*IntSlot)(void* self, const void* argument);
+typedef void* (*DeletingDestructorSlot)(void* self, unsigned flags);
+constexpr unsigned kDeleteObject = 1; // the scalar deleting destructor also frees the memory
 
 struct Host {
     HMODULE module = nullptr;
@@ -114,6 +116,11 @@ void CallSlot(Host& host, long index, int slot, const char* argument) {
     case 'I':
         snprintf(line, sizeof line, "slot %d %d", slot,
                  reinterpret_cast<IntSlot>(SlotEntry(pluginObject, slot))(object, nullptr));
+        break;
+    case 'D':
+        reinterpret_cast<DeletingDestructorSlot>(SlotEntry(pluginObject, slot))(object, kDeleteObject);
+        host.objects[index] = nullptr;
+        snprintf(line, sizeof line, "slot %d deleted", slot);
         break;
     default:
         snprintf(line, sizeof line, "slot %d not callable", slot);
@@ -239,7 +246,7 @@ void Run(Host& host, char* line) {
     } else if (strcmp(word, "slot") == 0) {
         char* slotText = nullptr;
         long slot = strtol(argumentText, &slotText, 10);
-        if (slot < 1 || slot >= kSlotCount) {
+        if (slot < 0 || slot >= kSlotCount) {
             printf("error bad slot %ld\n", slot);
             exit(2);
         }

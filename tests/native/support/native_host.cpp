@@ -127,6 +127,12 @@ private:
             int32_t argument = 0;
             words >> index >> slot;
             words >> argument;
+            if (slot == 0) {
+                delete Object(index); // through the virtual destructor, as slot 0 does
+                objects_[index] = nullptr;
+                Say("slot 0 deleted");
+                return;
+            }
             Say("slot " + std::to_string(slot) + " " + CallSlot(Object(index), slot, argument));
         } else if (word == "slots") {
             int index;

@@ -52,6 +52,20 @@ std::string WithoutCarriageReturns(const std::string& text) {
     return result;
 }
 
+int RunCommand(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot start Wine");
+    }
+    char chunk[4096];
+    size_t count;
+    while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output.append(chunk, count);
+    }
+    return pclose(pipe);
+}
+
 class WineHost : public ScriptHost {
 public:
     WineHost() : scratch_(std::filesystem::temp_directory_path() / "zolvarin-wine-scripts") {
@@ -64,24 +78,22 @@ public:
         while (std::getline(lines, line)) {
             translated += TranslateLine(line) + "\n";
         }
-        std::string scriptPath = (scratch_ / ("script-" + std::to_string(getpid()) + ".txt")).string();
-        WriteBytes(scriptPath, translated);
-        std::string command =
-            "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" + ToWinePath(scriptPath) + "' 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            throw std::runtime_error("cannot start Wine");
-        }
+        std::string stem = (scratch_ / ("script-" + std::to_string(getpid()))).string();
+        WriteBytes(stem + ".txt", translated);
+        std::string command = "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" + ToWinePath(stem + ".txt") +
+                              "' 2>'" + stem + ".err'";
         std::string output;
-        char chunk[4096];
-        size_t count;
-        while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            output.append(chunk, count);
+        int status = RunCommand(command, output);
+        if (status != 0 && output.empty()) {
+            // Wine itself did not come up (the program printed nothing, not even its first answer),
+            // which happens now and then while its server starts or stops; once more is fair.
+            status = RunCommand(command, output);
         }
-        int status = pclose(pipe);
         if (status != 0) {
             // Whatever the script checks next would be read from files this run did not write.
-            ADD_FAILURE() << "the Wine test host ended with status " << status << " after printing:\n" << output;
+            ADD_FAILURE() << "the Wine test host ended with status " << status << " after printing:\n"
+                          << output << "and on its error stream:\n"
+                          << ReadBytes(stem + ".err");
             output += "exit status " + std::to_string(status) + "\n";
         }
         return WithoutCarriageReturns(output);
