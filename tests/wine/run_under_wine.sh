@@ -17,7 +17,13 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 server=$(dirname "$loader")/wineserver64
 [ -x "$server" ] || server=wineserver
 case "${1:-}" in
-  --keep-server) exec "$server" -p ;;   # a server that stays until --stop-server
+  --keep-server)
+    # A server that stays until --stop-server. Wine's service processes start with the first
+    # program and live as long as the server; starting them here, with no terminal or pipe as
+    # their output, keeps them from holding open the output of the programs that come later.
+    "$server" -p
+    "$loader" wineboot </dev/null >/dev/null 2>&1 || true
+    exit 0 ;;
   --stop-server) exec "$server" -k ;;
 esac
 if [ "${1:-}" = "--prepare" ]; then
