@@ -35,6 +35,9 @@ if ! (cd "$root" && cmake --preset win64 -B "$build" && cmake --build "$build") 
   exit 1
 fi
 
+echo "demo: preparing Wine (the first time takes a few seconds)"
+"$root/tests/wine/run_under_wine.sh" --prepare
+
 echo "demo: running race_host.exe under Wine"
 "$root/tests/wine/run_under_wine.sh" "$build/tools/race_host/race_host.exe" --workdir "$workdir" "$@"
 if [ "$help" -eq 1 ]; then

@@ -33,9 +33,7 @@ for preset in native native-asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-if [ -f tests/race/race_host_test.py ]; then
-  step "Race host end to end under Wine"
-  python3 tests/race/race_host_test.py "$PWD/build/win64"
-fi
+step "Race host end to end under Wine"
+python3 tests/race/race_host_test.py "$PWD/build/win64"
 
 step "All tests passed"
