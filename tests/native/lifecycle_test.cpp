@@ -403,14 +403,11 @@ void FixedClock(LocalTimeFields* out) {
     *out = clockNow;
 }
 
-
 class LifecycleTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        openedForWriting.clear();
-        failingFile.clear();
-        failuresLeft = 0;
+        ResetCountingOpen();
         platform_.services.localTime = FixedClock;
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }

@@ -73,7 +73,6 @@ constexpr char kProfilePathLines[] =
     "<TIME>: Using stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStream.xml'.\n"
     "<TIME>: Using filtered stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStreamFiltered.xml'.\n";
 
-
 std::string injectedDirectory;
 
 int InjectedDirectory(char* buffer, unsigned long capacity) {
@@ -88,9 +87,7 @@ class OutputLocationsTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        openedForWriting.clear();
-        failingFile.clear();
-        failuresLeft = 0;
+        ResetCountingOpen();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 

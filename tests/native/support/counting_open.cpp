@@ -21,3 +21,9 @@ FILE* CountingOpen(const char* path, const char* mode) {
     }
     return BackendServices().openFile(path, mode);
 }
+
+void ResetCountingOpen() {
+    openedForWriting.clear();
+    failingFile.clear();
+    failuresLeft = 0;
+}

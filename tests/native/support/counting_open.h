@@ -12,3 +12,6 @@ extern std::string failingFile; // a file name without folders
 extern int failuresLeft;
 
 FILE* CountingOpen(const char* path, const char* mode);
+
+// Forgets the counts and the failure to inject.
+void ResetCountingOpen();
