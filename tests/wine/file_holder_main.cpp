@@ -1,0 +1,140 @@
+// A reader under Wine that holds the plugin's files the unfriendly way: opened without any sharing,
+// kept for a while, then let go, one file after the other, while the host runs. For each file it
+// writes one line to the output file:
+//   PATH TRIES HELD_VERDICT HELD_TIME AFTER_VERDICT AFTER_TIME HELD_MS
+// HELD_* describe the document it held (TIME is the scoring document's SessionTime when the held
+// file is the scoring document), AFTER_* the scoring document read a gap after letting go.
+//
+// usage: file_holder.exe --out FILE --scoring PATH [--hold MS] [--gap MS] PATH...
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "tests/wine/document_shape.h"
+
+#ifdef ZOLVARIN_BARE_CRT
+extern "C" int _fltused = 0; // normally from the C++ runtime, which this build leaves out
+#endif
+
+namespace {
+
+constexpr size_t kLargestDocument = 8u << 20;
+constexpr int kMostFiles = 8;
+constexpr int kOpenTries = 3000; // one a millisecond: the plugin's own handles are open only briefly
+
+struct Settings {
+    const char* out = nullptr;
+    const char* scoring = nullptr;
+    const char* files[kMostFiles] = {};
+    int fileCount = 0;
+    int holdMs = 1500;
+    int gapMs = 500;
+};
+
+char documentBytes[kLargestDocument];
+
+bool ParseArguments(int argc, char** argv, Settings& settings) {
+    for (int i = 1; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--out") == 0 && hasValue) {
+            settings.out = argv[++i];
+        } else if (strcmp(argv[i], "--scoring") == 0 && hasValue) {
+            settings.scoring = argv[++i];
+        } else if (strcmp(argv[i], "--hold") == 0 && hasValue) {
+            settings.holdMs = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--gap") == 0 && hasValue) {
+            settings.gapMs = atoi(argv[++i]);
+        } else if (argv[i][0] != '-' && settings.fileCount < kMostFiles) {
+            settings.files[settings.fileCount++] = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return settings.out != nullptr && settings.scoring != nullptr && settings.fileCount > 0;
+}
+
+PublishedFile KindOf(const char* path) {
+    return strstr(path, "Scoring") != nullptr ? kScoringFile : kStreamFile;
+}
+
+DocumentFacts ReadScoring(const char* path) {
+    DocumentFacts facts{kVerdictCut, -1, -1.0};
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        return facts;
+    }
+    size_t length = fread(documentBytes, 1, kLargestDocument, file);
+    fclose(file);
+    return JudgeDocument(kScoringFile, documentBytes, length);
+}
+
+// Waits until the host is in a session: the scoring document is a full one.
+bool WaitForSession(const char* scoring) {
+    for (int i = 0; i < 1500; ++i) {
+        if (ReadScoring(scoring).verdict == kVerdictFull) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return false;
+}
+
+HANDLE OpenUnshared(const char* path, int* tries) {
+    for (*tries = 1; *tries <= kOpenTries; ++*tries) {
+        HANDLE handle =
+            CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return handle;
+        }
+        Sleep(1);
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+DocumentFacts ReadHeld(HANDLE handle, PublishedFile kind) {
+    DWORD got = 0;
+    DWORD capacity = static_cast<DWORD>(kLargestDocument);
+    if (!ReadFile(handle, documentBytes, capacity, &got, nullptr)) {
+        got = 0;
+    }
+    return JudgeDocument(kind, documentBytes, got);
+}
+
+void HoldOne(const Settings& settings, const char* path, FILE* out) {
+    int tries = 0;
+    HANDLE handle = OpenUnshared(path, &tries);
+    if (handle == INVALID_HANDLE_VALUE) {
+        fprintf(out, "%s %d M -1.0 M -1.0 0\n", path, tries - 1);
+        return;
+    }
+    ULONGLONG from = GetTickCount64();
+    DocumentFacts held = ReadHeld(handle, KindOf(path));
+    Sleep(static_cast<DWORD>(settings.holdMs));
+    CloseHandle(handle);
+    unsigned heldMs = static_cast<unsigned>(GetTickCount64() - from);
+    Sleep(static_cast<DWORD>(settings.gapMs));
+    DocumentFacts after = ReadScoring(settings.scoring);
+    fprintf(out, "%s %d %c %.1f %c %.1f %u\n", path, tries, held.verdict, held.sessionTime, after.verdict,
+            after.sessionTime, heldMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (!ParseArguments(argc, argv, settings)) {
+        fprintf(stderr, "usage: file_holder.exe --out FILE --scoring PATH [--hold MS] [--gap MS] PATH...\n");
+        return 2;
+    }
+    FILE* out = fopen(settings.out, "w");
+    if (out == nullptr || !WaitForSession(settings.scoring)) {
+        fprintf(stderr, "file_holder: no output file, or no session began\n");
+        return 1;
+    }
+    for (int i = 0; i < settings.fileCount; ++i) {
+        HoldOne(settings, settings.files[i], out);
+        fflush(out);
+    }
+    return fclose(out) == 0 ? 0 : 1;
+}
