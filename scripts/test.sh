@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the Windows DLL (win64) and the native core
 # (native, and again with AddressSanitizer and UndefinedBehaviorSanitizer), then runs the native
-# tests, the tests that drive the real DLL under Wine, and the race host's end-to-end tests.
+# tests, the tests that drive the real DLL under Wine, the race host's end-to-end tests, and readers
+# of the published files under load and faults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +36,8 @@ done
 
 step "Race host end to end under Wine"
 python3 tests/race/race_host_test.py "$PWD/build/win64"
+
+step "Readers under load, a held file and a full disk (Wine)"
+python3 tests/race/reader_test.py "$PWD/build/win64"
 
 step "All tests passed"

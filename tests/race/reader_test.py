@@ -95,11 +95,13 @@ def judge(kind, data):
 
 # ---- the readers --------------------------------------------------------------------------------------
 
-def linux_reader(paths, interval, stop, out_path):
-    """Polls the files like reader.exe does and writes its lines (see tests/wine/reader_main.cpp)."""
+def linux_reader(paths, interval, stop, out_path, start=None):
+    """Polls the files like reader.exe does and writes its lines (see tests/wine/reader_main.cpp).
+
+    Times are milliseconds since start, a time.monotonic() value, or since the reader began."""
     verdicts = {}  # the same bytes are judged once
     lines = []
-    start = time.monotonic()
+    start = start or time.monotonic()
     due = start
     while not stop.is_set():
         elapsed = int((time.monotonic() - start) * 1000)
@@ -234,6 +236,13 @@ def sent_lines(path):
     return Path(path).read_text().replace("\r\n", "\n").splitlines()
 
 
+def remove_scratch(folder):
+    if os.environ.get("ZOLVARIN_KEEP_SCRATCH"):
+        note("kept " + str(folder))
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def fault_lines(workdir):
     log = Path(workdir, "Zolvarin", "Zolvarin.log").read_text(errors="replace").splitlines()
     return [line for line in log if not ORDINARY_LOG_LINE.match(line)]
@@ -259,7 +268,7 @@ class ReaderStressTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+        remove_scratch(cls.scratch)
 
     @classmethod
     def run_with_readers(cls, scratch, arguments):
@@ -352,6 +361,190 @@ class ReaderStressTest(unittest.TestCase):
                 with self.subTest(cars=cars, sample=sample.name):
                     self.assertEqual(judge(int(kind), sample.read_bytes())[0], verdict)
 
+
+def session_streams_match(test, work, session):
+    """The plugin's stream files, copied at the end of the session, hold every line the host sent."""
+    copies = Path(work, "RaceHost", session)
+    sent = sent_lines(copies / "SentStream.txt")
+    events = [line for line in sent if "<Score" not in line]
+    test.assertTrue(events and len(events) < len(sent), "the session sent both kinds of lines")
+    found = stream_body(copies / "CurrentStream.xml")
+    note("  %s: %d stream lines sent, %d found; %d event lines sent, %d found in the filtered file"
+         % (session, len(sent), len(found), len(events), len(stream_body(copies / "CurrentStreamFiltered.xml"))))
+    test.assertEqual(found, sent)
+    test.assertEqual(stream_body(copies / "CurrentStreamFiltered.xml"), events)
+
+
+class HeldFileTest(unittest.TestCase):
+    """A Windows reader holds each published file without sharing for a while, one after the other."""
+    FILES = ("CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml")
+    HOLD_MS = 1200
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="reader-hold-test-"))
+        cls.work = cls.scratch / "work"
+        folder = cls.work / "Zolvarin"
+        folder.mkdir(parents=True)
+        out = cls.scratch / "holder.txt"
+        holder = wine(program("file_holder.exe"), "--out", windows_path(out), "--scoring",
+                      windows_path(folder / "CurrentScoring.xml"), "--hold", str(cls.HOLD_MS), "--gap", "400",
+                      *(windows_path(folder / name) for name in cls.FILES))
+        stop = multiprocessing.Event()
+        reads = cls.scratch / "reads.txt"
+        reader = multiprocessing.Process(target=linux_reader, args=(
+            [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01, stop, reads))
+        reader.start()
+        try:
+            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "10", "--speed", "100")
+        finally:
+            stop.set()
+            reader.join(timeout=60)
+            holder.wait(timeout=60)
+        cls.holds = [line.split() for line in out.read_text().splitlines()]
+        cls.reads = read_records(reads)
+        cls.log = fault_lines(cls.work)
+        note("\nheld files: " + "; ".join("%s held %s ms after %s tries" % (Path(h[0].replace("\\", "/")).name,
+                                                                              h[6], h[1]) for h in cls.holds))
+        note("  log lines about failures: %d" % len(cls.log))
+        for line in cls.log:
+            note("    " + line)
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_scratch(cls.scratch)
+
+    def test_each_file_was_held_for_the_whole_time(self):
+        self.assertEqual([Path(h[0].replace("\\", "/")).name for h in self.holds], list(self.FILES))
+        for hold in self.holds:
+            with self.subTest(file=hold[0]):
+                self.assertNotEqual(hold[2], "M", "the file could be opened without sharing")
+                self.assertGreaterEqual(int(hold[6]), self.HOLD_MS)
+
+    def test_newer_scoring_documents_are_published_after_each_hold(self):
+        scoring_hold = self.holds[0]
+        self.assertEqual(scoring_hold[2], "F")
+        self.assertGreater(float(scoring_hold[5]), float(scoring_hold[3]))
+        for hold in self.holds:
+            with self.subTest(file=hold[0]):
+                self.assertEqual(hold[4], "F")
+
+    def test_readers_meanwhile_get_whole_documents(self):
+        for kind in (SCORING, STREAM):
+            with self.subTest(kind=kind):
+                counts = tally(self.reads, kind)
+                note("  linux 100/s %s: " % ("scoring" if kind == SCORING else "stream")
+                     + ", ".join("%s %d" % item for item in counts.items()))
+                self.assertEqual(counts["whole"], counts["reads"], counts)
+
+    def test_stream_files_hold_every_line_sent_in_order(self):
+        session_streams_match(self, self.work, "Practice")
+
+    def test_the_log_says_so_in_a_few_lines(self):
+        self.assertTrue(self.log, "a failure to publish is logged")
+        self.assertLessEqual(len(self.log), 2 * len(self.FILES), "one line at the failure, one at the recovery")
+
+
+class FullDiskTest(unittest.TestCase):
+    """The plugin's folder lies on a small tmpfs, which another program fills up for a while."""
+    FULL_SECONDS = 1.5
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="reader-disk-test-"))
+        disk = cls.scratch / "disk"
+        disk.mkdir()
+        mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(disk)],
+                               capture_output=True, text=True)
+        if mount.returncode != 0:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+            raise unittest.SkipTest("cannot mount a small tmpfs here: " + mount.stderr.strip())
+        try:
+            cls.run_with_full_disk(disk)
+        finally:
+            subprocess.run(["umount", str(disk)])
+        note("\nfull disk for %.1f s: %d pages taken; log lines about failures: %d"
+             % (cls.full_until - cls.full_from, cls.pages, len(cls.log)))
+        for line in cls.log:
+            note("    " + line)
+
+    @classmethod
+    def run_with_full_disk(cls, disk):
+        cls.work = cls.scratch / "work"
+        cls.work.mkdir()
+        (cls.work / "Zolvarin").symlink_to(disk)
+        paths = [disk / "CurrentScoring.xml", disk / "CurrentStream.xml"]
+        stop = multiprocessing.Event()
+        reads = cls.scratch / "reads.txt"
+        cls.started = time.monotonic()
+        reader = multiprocessing.Process(target=linux_reader, args=(paths, 0.005, stop, reads, cls.started))
+        reader.start()
+        filler = threading.Thread(target=cls.fill, args=(disk, paths[0]))
+        filler.start()
+        try:
+            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "4", "--speed", "50")
+        finally:
+            filler.join()
+            stop.set()
+            reader.join(timeout=60)
+        cls.reads = read_records(reads)
+        cls.log = fault_lines(cls.work)
+
+    @classmethod
+    def fill(cls, disk, scoring):
+        """Once a session runs, takes every free page, and every page freed, for FULL_SECONDS."""
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                if judge_scoring(scoring.read_bytes())[0] == "F":
+                    break
+            except OSError:
+                pass
+            time.sleep(0.02)
+        time.sleep(0.5)
+        page = b"x" * 4096
+        cls.pages = 0
+        fd = os.open(disk / "filler", os.O_WRONLY | os.O_CREAT)
+        cls.full_from = time.monotonic()
+        while time.monotonic() < cls.full_from + cls.FULL_SECONDS:
+            try:
+                os.write(fd, page)
+                cls.pages += 1
+            except OSError:
+                pass
+        cls.full_until = time.monotonic()
+        os.close(fd)
+        os.unlink(disk / "filler")
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_scratch(cls.scratch)
+
+    def during(self, records, before, after):
+        start = (self.full_from - self.started) * 1000 + before
+        end = (self.full_until - self.started) * 1000 + after
+        return [r for r in records if start <= r[5] <= end]
+
+    def test_readers_get_whole_documents_before_during_and_after(self):
+        for kind in (SCORING, STREAM):
+            with self.subTest(kind=kind):
+                counts = tally(self.reads, kind)
+                note("  linux 200/s %s: " % ("scoring" if kind == SCORING else "stream")
+                     + ", ".join("%s %d" % item for item in counts.items()))
+                self.assertEqual(counts["whole"], counts["reads"], counts)
+
+    def test_newer_documents_are_published_once_there_is_room(self):
+        full = [r for r in self.during(self.reads, 0, 0) if r[0] == SCORING and r[1] == "F"]
+        later = [r for r in self.during(self.reads, 300, 1e9) if r[0] == SCORING and r[1] == "F"]
+        self.assertTrue(full and later)
+        self.assertGreater(max(r[4] for r in later), max(r[4] for r in full))
+
+    def test_stream_files_hold_every_line_sent_in_order(self):
+        session_streams_match(self, self.work, "Practice")
+
+    def test_the_log_says_so_in_a_few_lines(self):
+        self.assertTrue(self.log, "a failure to publish is logged")
+        self.assertLessEqual(len(self.log), 8)
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]):
