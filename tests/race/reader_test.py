@@ -250,6 +250,85 @@ def fault_lines(workdir):
 
 # ---- the tests ----------------------------------------------------------------------------------------
 
+SCORING_DOCUMENT = (
+    b'<?xml version="1.0" encoding="UTF-8"?>\r\n'
+    b'<?xml-stylesheet type="text/xsl" href="CurrentScoring.xsl"?>\r\n'
+    b'<rFactorScoring>\r\n\r\n<SessionInfo>\r\n <ServerState>2</ServerState>\r\n <SessionID>10</SessionID>\r\n'
+    b' <SessionTime>892.2</SessionTime>\r\n <NumVehicles>2</NumVehicles>\r\n'
+    b' <PlayerName>Ann &amp; &#x42;o</PlayerName>\r\n</SessionInfo>\r\n'
+    b'<Slots>\r\n<Slot>\r\n <SlotID>0</SlotID>\r\n <DriverName>Dana &lt;D&gt;</DriverName>\r\n</Slot>\r\n'
+    b'<Slot>\r\n <SlotID>1</SlotID>\r\n <DriverName>Hugo</DriverName>\r\n</Slot>\r\n</Slots>\r\n'
+    b'</rFactorScoring>\r\n')
+SCORING_STATUS = (
+    b'<?xml version="1.0" encoding="UTF-8"?>\r\n<rFactorScoring>\r\n\r\n<SessionInfo>\r\n'
+    b' <ServerState>0</ServerState>\r\n <SessionStart>0</SessionStart>\r\n</SessionInfo>\r\n'
+    b'</rFactorScoring>\r\n')
+STREAM_HEADER = (
+    b'<?xml version="1.0" encoding="UTF-8"?>\r\n<rFactorStream>\r\n\r\n<SessionInfo>\r\n'
+    b' <ServerState>2</ServerState>\r\n <SessionStart>2026-12-22-22-50-53</SessionStart>\r\n</SessionInfo>\r\n'
+    b'<Stream>\r\n')
+STREAM_LINES = (b'<Plugin et="0.0">New session started</Plugin>\r\n'
+                b'<Score et="38.5">Karel Costa(45) lap=1 point=1 t=28.316 et=38.525</Score>\r\n')
+STREAM_STATUS = (
+    b'<?xml version="1.0" encoding="UTF-8"?>\r\n<rFactorStream>\r\n\r\n<SessionInfo>\r\n'
+    b' <ServerState>0</ServerState>\r\n <SessionStart>0</SessionStart>\r\n</SessionInfo>\r\n'
+    b'</rFactorStream>\r\n')
+
+
+def before(data, marker, extra=0):
+    return data[:data.index(marker) + extra]
+
+
+# What a reader may get (F, S, O, P) and what it must never get (E, C), each with the verdict due.
+JUDGE_CASES = [
+    ("whole full document", SCORING, SCORING_DOCUMENT, "F"),
+    ("status document", SCORING, SCORING_STATUS, "S"),
+    ("empty file", SCORING, b"", "E"),
+    ("cut inside a slot", SCORING, before(SCORING_DOCUMENT, b"Hugo"), "C"),
+    ("cut before the root closes", SCORING, before(SCORING_DOCUMENT, b"</rFactorScoring>"), "C"),
+    ("cut inside an entity", SCORING, before(SCORING_DOCUMENT, b"amp;", 2), "C"),
+    ("new status document over the tail of a longer old one", SCORING,
+     SCORING_STATUS + SCORING_DOCUMENT[len(SCORING_STATUS):], "C"),
+    ("two documents one after the other", SCORING, SCORING_DOCUMENT + SCORING_DOCUMENT, "C"),
+    ("a slot fewer than NumVehicles says", SCORING,
+     SCORING_DOCUMENT.replace(b"<NumVehicles>2", b"<NumVehicles>3"), "C"),
+    ("a stream document in place of the scoring document", SCORING, STREAM_STATUS, "C"),
+    ("no prolog", SCORING, SCORING_DOCUMENT[SCORING_DOCUMENT.index(b"<rFactorScoring>"):], "C"),
+    ("stream header alone", STREAM, STREAM_HEADER, "O"),
+    ("stream header and lines", STREAM, STREAM_HEADER + STREAM_LINES, "O"),
+    ("stream ending inside a line", STREAM, STREAM_HEADER + STREAM_LINES[:70], "P"),
+    ("stream ending between CR and LF", STREAM, STREAM_HEADER + STREAM_LINES[:-1], "P"),
+    ("stream status document", STREAM, STREAM_STATUS, "S"),
+    ("empty stream file", STREAM, b"", "E"),
+    ("stream header cut inside SessionInfo", STREAM, before(STREAM_HEADER, b"</SessionInfo>"), "C"),
+    ("stream header without its Stream line", STREAM, before(STREAM_HEADER, b"<Stream>"), "C"),
+    ("lines appended behind the status document", STREAM, STREAM_STATUS + STREAM_LINES, "C"),
+    ("lines without a header", STREAM, STREAM_LINES, "C"),
+    ("a line cut off and the next one behind it", STREAM,
+     STREAM_HEADER + STREAM_LINES[:60] + STREAM_LINES, "C"),
+]
+
+
+class JudgeTest(unittest.TestCase):
+    """The readers' two judges, reader.exe's scanner and xml.etree here, agree on a table of reads."""
+
+    def test_both_judges_give_each_read_its_verdict(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            for kind, label in ((SCORING, "scoring"), (STREAM, "stream")):
+                cases = [case for case in JUDGE_CASES if case[1] == kind]
+                paths = [Path(scratch, "%s-%d.xml" % (label, number)) for number in range(len(cases))]
+                for path, case in zip(paths, cases):
+                    path.write_bytes(case[2])
+                with tempfile.TemporaryFile("w+") as out:
+                    wine(program("reader.exe"), "--judge", label, *map(windows_path, paths), out=out).wait(60)
+                    out.seek(0)
+                    windows = out.read().split()
+                self.assertEqual(len(windows), len(cases), windows)
+                for (name, _, data, verdict), windows_verdict in zip(cases, windows):
+                    with self.subTest(case=name):
+                        self.assertEqual(judge(kind, data)[0], verdict, "xml.etree")
+                        self.assertEqual(windows_verdict, verdict, "reader.exe")
+
 class ReaderStressTest(unittest.TestCase):
     """The race host unpaced, with a tight-loop and a 20-per-second reader on each side of Wine."""
     RUNS = {
@@ -351,6 +430,11 @@ class ReaderStressTest(unittest.TestCase):
                 with self.subTest(cars=cars, reader=name):
                     fresh = freshness(records)
                     self.assertGreaterEqual(fresh["newer"], 0.9 * fresh["polls"], fresh)
+
+    def test_the_log_stays_a_few_lines_long(self):
+        for cars, result in self.results.items():
+            with self.subTest(cars=cars):
+                self.assertLessEqual(len(result["log"]), 10, "\n".join(result["log"][:20]))
 
     def test_the_windows_readers_verdicts_agree_with_an_xml_parser(self):
         for cars, result in self.results.items():

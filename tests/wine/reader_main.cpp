@@ -7,6 +7,7 @@
 // ones are kept as files, so the Linux side can check the verdicts with a real XML parser.
 //
 // usage: reader.exe --out FILE --stop FILE [--interval MS] [--seconds N] [--samples DIR] SCORING STREAM
+//        reader.exe --judge scoring|stream FILE...   prints the verdict on each file, one a line
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -143,6 +144,20 @@ bool WriteReads(const char* path) {
     return fclose(out) == 0;
 }
 
+int JudgeFiles(int argc, char** argv) {
+    PublishedFile kind = strcmp(argv[2], "scoring") == 0 ? kScoringFile : kStreamFile;
+    for (int i = 3; i < argc; ++i) {
+        long length = ReadWhole(argv[i]);
+        if (length < 0) {
+            printf("M\n");
+            continue;
+        }
+        DocumentFacts facts = JudgeDocument(kind, documentBytes, static_cast<size_t>(length));
+        printf("%c\n", static_cast<char>(facts.verdict));
+    }
+    return 0;
+}
+
 bool StopFileThere(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
@@ -150,6 +165,9 @@ bool StopFileThere(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && strcmp(argv[1], "--judge") == 0) {
+        return JudgeFiles(argc, argv);
+    }
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
         return Usage();
