@@ -12,6 +12,25 @@ constexpr unsigned kPathCapacity = 2048;      // a directory of 1023 characters 
 constexpr unsigned kMessageCapacity = 2048;   // a log message holding one path
 constexpr unsigned kProfileCapacity = 128;    // a player file name of at most 63 characters
 
+// The output files whose publishing can fail; each keeps its own run of failures.
+constexpr unsigned kOutputFileCount = 3; // scoring document, stream, filtered stream
+
+// A run of failed publications of one output file: how many failed since it last worked, and which
+// kinds of failure were logged already (one bit each), so a lasting fault is logged once.
+struct FailureRun {
+    uint32_t failedAttempts;
+    uint32_t kindsLogged;
+};
+
+// What a stream file still owes its readers: text kept while the file could not be written, and the
+// form (header or status form) that must replace it before more text is appended.
+struct StreamDebt {
+    uint32_t keptLength;   // bytes waiting in the file's keep buffer
+    uint64_t droppedBytes; // text that did not fit into the keep buffer since the file last worked
+    int32_t pendingForm;   // 0 none, 1 the header, 2 the status form of pendingServerState
+    int32_t pendingServerState;
+};
+
 struct RunState {
     char logTimestamp[kTimeTextCapacity];
     char serverStartTime[kTimeTextCapacity];
@@ -31,6 +50,8 @@ struct RunState {
     int32_t outputReady;
     int32_t useSubfolders;
     int32_t sessionIndex;
+    FailureRun failureRuns[kOutputFileCount];
+    StreamDebt streamDebts[2]; // CurrentStream.xml, CurrentStreamFiltered.xml
 };
 
 // The one run state of this load of the module.

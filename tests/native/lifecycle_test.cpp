@@ -251,28 +251,24 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         f["Zolvarin/CurrentStream.xml"] = StreamHeader(kAllNodes);
         f["Zolvarin/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores);
         step("slot 0 5", kStartSessionLines);
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(10, v.race1, "");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, v.race1, "");
         f["Zolvarin/CurrentStream.xml"] += kStream1;
         f["Zolvarin/CurrentStreamFiltered.xml"] += kKept1;
         step("scoring 0 {R1}", "");
         step("slot 0 12", "<TIME>: Server updates telemetry ...\n");
         step("slot 0 14", "<TIME>: Server updates graphics ...\n");
         // The first player file name: adopted, and both stream files start afresh.
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(10, v.race1, "Driver1");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, v.race1, "Driver1");
         f["Zolvarin/CurrentStream.xml"] = StreamHeader(kAllNodes) + kStream2;
         f["Zolvarin/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores) + kStream2;
         step("scoring 0 {R2}", "<TIME>: Using PlrFileName 'Driver1'.\n");
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(11, v.race2, "Other");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(11, v.race2, "Other");
         f["Zolvarin/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
         f["Zolvarin/CurrentStream.xml"] = StreamHeader(kAllNodes);
         f["Zolvarin/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores);
         step("slot 0 5", kStartSessionLines);
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(10, v.race1, "Other");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, v.race1, "Other");
         f["Zolvarin/CurrentStream.xml"] += kStream4;
         f["Zolvarin/CurrentStreamFiltered.xml"] += kStream4;
         step("scoring 0 {R4}", "");
@@ -299,21 +295,19 @@ TEST_P(LifecycleScenarioTest, APerProfileSessionMovesIntoTheSubfolderOfTheFirstN
         step("slot 0 1 1880", kStartupLines);
         step("slot 0 5", kStartSessionLines);
         // An update without a player file name still writes through the flat paths.
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, -20, "");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, -20, "");
         f["Zolvarin/CurrentStream.xml"] = kStream1;
         f["Zolvarin/CurrentStreamFiltered.xml"] = kKept1;
         step("scoring 0 {R1}", "");
         f.clear();
-        f["Zolvarin/Driver1/CurrentScoring.tmp~"] = f["Zolvarin/Driver1/CurrentScoring.xml"] =
-            ScoringDocument(10, -20, "Driver1");
+        f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringDocument(10, -20, "Driver1");
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamHeader(kAllNodes) + kStream2;
         f["Zolvarin/Driver1/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores) + kStream2;
         step("scoring 0 {R2}",
              std::string("<TIME>: Using PlrFileName 'Driver1'.\n") +
                  (subfolderExists ? "" : "<TIME>: Creating scoring subfolder '..\\Zolvarin\\Driver1'.\n") +
                  kProfilePathLines);
-        f["Zolvarin/Driver1/CurrentScoring.tmp~"] = f["Zolvarin/Driver1/CurrentScoring.xml"] =
-            ScoringDocument(11, -21, "Other");
+        f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringDocument(11, -21, "Other");
         f["Zolvarin/Driver1/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
@@ -471,19 +465,20 @@ struct WriterCase {
 TEST_F(LifecycleTest, AWriterIsCalledASecondTimeOnlyAfterItReportsFalse) {
     void (*startup)() = [] { HandleStartup(1880); };
     // A failure on the first file stops that call before the second file; 1000 failures fail every call.
+    // The documents are counted by their temporary files, which is where they are written.
     const WriterCase cases[] = {
         {"Startup", startup, "", 0, 1, 1, 0},
-        {"Startup", startup, "CurrentScoring.xml", 1, 2, 1, 0},
-        {"Startup", startup, "CurrentStream.xml", 1, 2, 2, 0},
-        {"Startup", startup, "CurrentScoring.xml", 1000, 2, 0, 0},
+        {"Startup", startup, "CurrentScoring.tmp~", 1, 2, 1, 0},
+        {"Startup", startup, "CurrentStream.tmp~", 1, 2, 2, 0},
+        {"Startup", startup, "CurrentScoring.tmp~", 1000, 2, 0, 0},
         {"EndSession", HandleEndSession, "", 0, 1, 1, 0},
-        {"EndSession", HandleEndSession, "CurrentScoring.xml", 1, 2, 1, 0},
-        {"Shutdown", HandleShutdown, "CurrentStream.xml", 1, 2, 2, 0},
-        {"Shutdown", HandleShutdown, "CurrentStream.xml", 1000, 2, 2, 0},
+        {"EndSession", HandleEndSession, "CurrentScoring.tmp~", 1, 2, 1, 0},
+        {"Shutdown", HandleShutdown, "CurrentStream.tmp~", 1, 2, 2, 0},
+        {"Shutdown", HandleShutdown, "CurrentStream.tmp~", 1000, 2, 2, 0},
         {"StartSession", HandleStartSession, "", 0, 0, 1, 1},
-        {"StartSession", HandleStartSession, "CurrentStream.xml", 1, 0, 2, 1},
-        {"StartSession", HandleStartSession, "CurrentStreamFiltered.xml", 1, 0, 2, 2},
-        {"StartSession", HandleStartSession, "CurrentStream.xml", 1000, 0, 2, 0},
+        {"StartSession", HandleStartSession, "CurrentStream.tmp~", 1, 0, 2, 1},
+        {"StartSession", HandleStartSession, "CurrentStreamFiltered.tmp~", 1, 0, 2, 2},
+        {"StartSession", HandleStartSession, "CurrentStream.tmp~", 1000, 0, 2, 0},
     };
     platform_.services.openFile = CountingOpen;
     for (const WriterCase& c : cases) {
@@ -494,10 +489,16 @@ TEST_F(LifecycleTest, AWriterIsCalledASecondTimeOnlyAfterItReportsFalse) {
         c.call();
         std::string which =
             std::string(c.handler) + " failing " + c.failingFile + " " + std::to_string(c.failures);
-        EXPECT_EQ(openedForWriting["CurrentScoring.xml"], c.scoringOpens) << which;
-        EXPECT_EQ(openedForWriting["CurrentStream.xml"], c.streamOpens) << which;
-        EXPECT_EQ(openedForWriting["CurrentStreamFiltered.xml"], c.filteredOpens) << which;
-        EXPECT_EQ(openedForWriting.size(), 3u) << which << ": no other file is written";
+        // Every document goes to the temporary file beside it first; no other file is written.
+        std::map<std::string, int> expected;
+        for (auto [name, opens] : {std::pair{"CurrentScoring.tmp~", c.scoringOpens},
+                                   std::pair{"CurrentStream.tmp~", c.streamOpens},
+                                   std::pair{"CurrentStreamFiltered.tmp~", c.filteredOpens}}) {
+            if (opens > 0) {
+                expected[name] = opens;
+            }
+        }
+        EXPECT_EQ(openedForWriting, expected) << which;
     }
 }
 

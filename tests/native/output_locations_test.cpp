@@ -237,7 +237,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
         for (const auto& entry : after) {
             created += entry.first + "\n";
         }
-        EXPECT_EQ(created, "Zolvarin/\nZolvarin/Driver1/\nZolvarin/Driver1/CurrentScoring.tmp~\n"
+        EXPECT_EQ(created, "Zolvarin/\nZolvarin/Driver1/\n"
                            "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
                            "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Zolvarin.log\n")
             << length;
@@ -356,17 +356,28 @@ TEST_F(AdoptProfileTest, ARecordWithoutPlayerFileNameAdoptsNothing) {
     run.useSubfolders = 1;
     std::map<std::string, std::string> before = Listing(dir_.path());
     RecordBuilder unnamed;
-    AdoptProfile(unnamed.Record());
+    AdoptProfileAndStartStreams(unnamed.Record());
     EXPECT_STREQ(run.profileName, "");
     EXPECT_EQ(run.outputReady, 0);
     EXPECT_EQ(Listing(dir_.path()), before);
+}
+
+TEST_F(AdoptProfileTest, AdoptionReportsItselfOnceAndLeavesTheStreamFilesToTheUpdate) {
+    ResolveAndClearLog();
+    run.useSubfolders = 1;
+    RecordBuilder unnamed;
+    EXPECT_FALSE(AdoptProfile(unnamed.Record()));
+    EXPECT_TRUE(AdoptProfile(Named("Driver1").Record()));
+    EXPECT_TRUE(Exists("Zolvarin/Driver1"));
+    EXPECT_FALSE(Exists("Zolvarin/Driver1/CurrentStream.xml"));
+    EXPECT_FALSE(AdoptProfile(Named("Other").Record()));
 }
 
 TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
     ResolveAndClearLog();
     WriteFlatFiles();
     run.useSubfolders = 1;
-    AdoptProfile(Named("Driver1").Record());
+    AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(run.outputReady, 1);
     EXPECT_EQ(LogText(), std::string("<TIME>: Using PlrFileName 'Driver1'.\n"
@@ -381,8 +392,8 @@ TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
                            {"Zolvarin/Zolvarin.log", ReadBytes("Zolvarin/Zolvarin.log")},
                        }));
 
-    AdoptProfile(Named("Other").Record());
-    AdoptProfile(Named("Driver1").Record());
+    AdoptProfileAndStartStreams(Named("Other").Record());
+    AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(Listing(dir_.path()), settled) << "no line, no folder, no headers again";
 }
@@ -390,7 +401,7 @@ TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
 TEST_F(AdoptProfileTest, TheFlatLayoutAdoptsTooAndStartsTheStreamFilesAfresh) {
     ResolveAndClearLog();
     WriteFlatFiles();
-    AdoptProfile(Named("Driver1").Record());
+    AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(run.outputReady, 1);
     ExpectFlatPaths();
@@ -405,7 +416,7 @@ TEST_F(AdoptProfileTest, ANameFillingTheWholeFieldIsTakenWhole) {
     ResolveAndClearLog();
     run.useSubfolders = 1;
     std::string name(64, 'n');
-    AdoptProfile(Named(name).Session(session_at::kDarkCloud, 1.0).Record());
+    AdoptProfileAndStartStreams(Named(name).Session(session_at::kDarkCloud, 1.0).Record());
     EXPECT_EQ(run.profileName, name);
     EXPECT_TRUE(Exists("Zolvarin/" + name + "/CurrentStream.xml"));
 }
@@ -423,14 +434,14 @@ TEST_F(AdoptProfileTest, TheHeadersAreWrittenASecondTimeOnlyAfterAFailure) {
     for (const Case& c : cases) {
         ResetRunState();
         openedForWriting.clear();
-        failingFile = "CurrentStream.xml";
+        failingFile = "CurrentStream.tmp~"; // where the header is written first
         failuresLeft = c.failures;
         std::filesystem::remove_all("Zolvarin/Driver1");
         ResolveAndClearLog();
         run.useSubfolders = 1;
-        AdoptProfile(Named("Driver1").Record());
-        EXPECT_EQ(openedForWriting["CurrentStream.xml"], c.streamOpens) << c.failures;
-        EXPECT_EQ(openedForWriting["CurrentStreamFiltered.xml"], c.filteredOpens) << c.failures;
+        AdoptProfileAndStartStreams(Named("Driver1").Record());
+        EXPECT_EQ(openedForWriting["CurrentStream.tmp~"], c.streamOpens) << c.failures;
+        EXPECT_EQ(openedForWriting["CurrentStreamFiltered.tmp~"], c.filteredOpens) << c.failures;
         EXPECT_EQ(Exists("Zolvarin/Driver1/CurrentStream.xml"), c.written);
         EXPECT_EQ(Exists("Zolvarin/Driver1/CurrentStreamFiltered.xml"), c.written);
     }
@@ -488,8 +499,8 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
         for (const char* entry : {"", "Zolvarin.log"}) {
             EXPECT_EQ(after.erase(zolvarin + entry), 1u) << names[i].field << ": " << entry;
         }
-        for (const char* entry : {"", "CurrentScoring.tmp~", "CurrentScoring.xml", "CurrentStream.xml",
-                                  "CurrentStreamFiltered.xml"}) {
+        for (const char* entry :
+             {"", "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml"}) {
             EXPECT_EQ(after.erase(profile + entry), 1u) << names[i].field << ": " << profile << entry;
         }
         std::string log = Output(zolvarin + "Zolvarin.log");
@@ -509,7 +520,7 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     for (const auto& entry : TreeContents(dir().path())) {
         files += entry.first + "\n";
     }
-    EXPECT_EQ(files, "Zolvarin/CurrentScoring.tmp~\nZolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\n"
+    EXPECT_EQ(files, "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\n"
                      "Zolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"

@@ -13,6 +13,7 @@
 #include "environment/text_format.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
+#include "publish/status_documents.h"
 #include "tests/native/support/allocation_counter.h"
 #include "tests/native/support/fault_injection.h"
 #include "tests/native/support/files.h"
@@ -212,18 +213,96 @@ TEST_F(ResultStreamTest, TextIsAppendedAfterWhatTheFilesHold) {
     EXPECT_EQ(Filtered(), "<Stream>\n<A/>\n");
 }
 
-TEST_F(ResultStreamTest, AFileThatCannotBeOpenedLeavesTheOtherOneWritten) {
-    // A folder in place of the file: fopen fails as for a locked file or a missing folder.
+TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpens) {
+    // A folder in place of the file: fopen fails as for a held file or a missing folder.
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
     Update(kExampleText);
-    EXPECT_EQ(Filtered(), kExampleKept);
+    Update("<Plugin et=\"4.5\">held too</Plugin>\n");
+    EXPECT_EQ(Filtered(), std::string(kExampleKept) + "<Plugin et=\"4.5\">held too</Plugin>\n")
+        << "the other file is still written";
     ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
     ASSERT_EQ(unlink("Zolvarin/CurrentStreamFiltered.xml"), 0);
-
     ASSERT_EQ(mkdir("Zolvarin/CurrentStreamFiltered.xml", 0777), 0);
-    Update(kExampleText);
-    EXPECT_EQ(Stream(), kExampleText);
-    EXPECT_EQ(LogLines(), "<missing>") << "a file that does not open is not logged";
+    Update("<Plugin et=\"5.0\">next</Plugin>\n");
+    EXPECT_EQ(Stream(), std::string(kExampleText) + "<Plugin et=\"4.5\">held too</Plugin>\n" +
+                            "<Plugin et=\"5.0\">next</Plugin>\n")
+        << "in order, nothing lost";
+    ASSERT_EQ(rmdir("Zolvarin/CurrentStreamFiltered.xml"), 0);
+    Update("");
+    EXPECT_EQ(Filtered(), "<Plugin et=\"5.0\">next</Plugin>\n") << "an empty update delivers what was kept";
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
+              "failed attempts.\n"
+              "<TIME>: Error opening filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
+              "(held by a reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
+              "works again after 1 failed attempts.\n");
+}
+
+TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
+    ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
+    const std::string first(400 * 1024, 'a'), second(200 * 1024, 'b');
+    Update(first);
+    Update(second);
+    ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
+    Update("c");
+    // The buffer holds 512 KiB: all of the first text and the start of the second.
+    ExpectSameBytes(Stream(), first + second.substr(0, 112 * 1024) + "c", "CurrentStream.xml");
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: The kept text of stream data file 'Zolvarin\\CurrentStream.xml' fills its "
+              "buffer; further text is dropped until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
+              "failed attempts.\n"
+              "<TIME>: 90112 bytes of text for stream data file 'Zolvarin\\CurrentStream.xml' did not "
+              "fit into its keep buffer and were dropped.\n");
+}
+
+int replacementsToRefuse = 0;
+
+// Refuses to replace CurrentStream.xml a given number of times, as a reader holding it would.
+int RefusingReplace(const char* source, const char* destination) {
+    if (strcmp(destination, run.streamPath) == 0 && replacementsToRefuse > 0) {
+        --replacementsToRefuse;
+        return 0;
+    }
+    return BackendServices().replaceFile(source, destination);
+}
+
+TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMissingOneIsStartedAgain) {
+    constexpr char kHeader[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
+        " <rFactorID>2</rFactorID>\n <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
+        " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
+        " <ServerStart>0</ServerStart>\n <ServerState>2</ServerState>\n"
+        " <SessionStart>0</SessionStart>\n</SessionInfo>\n<Stream>\n"
+        "<Plugin et=\"0.0\">New session started</Plugin>\n"
+        "<Plugin et=\"0.1\">Result stream output is enabled for all nodes</Plugin>\n";
+    constexpr char kOldStatusForm[] = "<rFactorStream>status form of the last session</rFactorStream>\n";
+    run.outputReady = 1;
+    WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", kOldStatusForm);
+    ScopedPlatform platform;
+    platform.services.replaceFile = RefusingReplace;
+    replacementsToRefuse = 4; // the header's try and retry, then the same at the first update
+    WriteStreamHeaders();
+    EXPECT_EQ(Stream(), kOldStatusForm);
+    Update("<A/>\n");
+    EXPECT_EQ(Stream(), kOldStatusForm) << "no text behind the old form";
+    Update("<B/>\n");
+    EXPECT_EQ(Stream(), std::string(kHeader) + "<A/>\n<B/>\n");
+
+    ASSERT_EQ(unlink("Zolvarin/CurrentStream.xml"), 0);
+    Update("<C/>\n");
+    EXPECT_EQ(Stream(), std::string(kHeader) + "<C/>\n")
+        << "a file gone missing starts again with its header";
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error replacing stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
+              "failed attempts.\n");
 }
 
 FILE* ThrowForFilteredStream(const char* path, const char* mode) {

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -453,8 +454,8 @@ protected:
 TEST_P(ScoringDocumentTest, WritesTheCompleteDocumentOfATwoCarSession) {
     std::string document = DocumentOf(TwoCarSession());
     EXPECT_EQ(document, kTwoCarDocument);
-    EXPECT_EQ(Output("Zolvarin/CurrentScoring.tmp~"), kTwoCarDocument)
-        << "the temporary file stays beside it";
+    EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"))
+        << "the temporary file became the data file";
     EXPECT_EQ(XmlWellFormednessError(document), "");
 }
 
@@ -752,6 +753,17 @@ TEST_P(ScoringDocumentTest, ThreeVehiclesGiveThreeBlocksInArrayOrder) {
     EXPECT_EQ(XmlWellFormednessError(document), "");
 }
 
+TEST_P(ScoringDocumentTest, LineBreaksInAHostTextKeepEveryElementOnItsLineAndDecodeBack) {
+    RecordBuilder record;
+    record.AddVehicle().AddVehicle().VehicleText(1, kDriverName, 32, "Ann\r\nMarie\n");
+    record.SessionText(kTrackName, 64, "\rNorth\nLoop");
+    std::string document = DocumentOf(record);
+    EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 38 + 37 * 2);
+    EXPECT_NE(document.find(" <DriverName>Ann&#13;&#10;Marie&#10;</DriverName>\n"), std::string::npos);
+    EXPECT_EQ(XmlElementTexts(document, "DriverName"), (std::vector<std::string>{"", "Ann\r\nMarie\n"}));
+    EXPECT_EQ(XmlElementTexts(document, "TrackName"), std::vector<std::string>{"\rNorth\nLoop"});
+}
+
 TEST_P(ScoringDocumentTest, CarriesTheTimesAndVersionOfTheEventsAndTheSettingsOfItsSession) {
     WriteBytes(dir() / "Zolvarin.ini", "[InGameStart]\nTestDay=7\n");
     RecordBuilder record;
@@ -763,22 +775,35 @@ TEST_P(ScoringDocumentTest, CarriesTheTimesAndVersionOfTheEventsAndTheSettingsOf
                   " <SessionStart><TIME></SessionStart>", " <InGameStart>7</InGameStart>"}));
 }
 
-TEST_P(ScoringDocumentTest, ADataFileThatCannotBeReplacedKeepsItsDocumentAndTheTemporaryFileTheNewOne) {
-    RecordBuilder first, second;
+TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOnceWithItsEnd) {
+    RecordBuilder first, second, third;
     first.AddVehicle().SessionText(kTrackName, 64, "First");
     second.AddVehicle().SessionText(kTrackName, 64, "Second");
+    third.AddVehicle().SessionText(kTrackName, 64, "Third");
     std::string printed = Run("load\ncreate 0\nscoring 0 " + RecordFile(first) +
                               "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " + RecordFile(second) +
-                              "\nscoring 0 " + RecordFile(second) + "\nrelease\n");
+                              "\nscoring 0 " + RecordFile(second) + "\nrelease\ndestroy 0\n");
     EXPECT_NE(printed.find("held Zolvarin/CurrentScoring.xml\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("released\n"), std::string::npos) << printed;
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
-              "<TIME>: Error copying scoring temp file to scoring data file.\n"
               "<TIME>: Error copying scoring temp file to scoring data file.\n");
     EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.xml")),
               std::vector<std::string>{" <TrackName>First</TrackName>"});
     EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.tmp~")),
               std::vector<std::string>{" <TrackName>Second</TrackName>"});
+
+    Run("load\ncreate 0\nscoring 0 " + RecordFile(first) + "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " +
+        RecordFile(second) + "\nscoring 0 " + RecordFile(second) + "\nrelease\nscoring 0 " +
+        RecordFile(third) + "\ndestroy 0\n");
+    EXPECT_EQ(
+        MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
+        "<TIME>: Error copying scoring temp file to scoring data file.\n"
+        "<TIME>: Error copying scoring temp file to scoring data file.\n"
+        "<TIME>: Publishing scoring data file 'Zolvarin\\CurrentScoring.xml' works again after 2 failed "
+        "attempts.\n");
+    EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.xml")),
+              std::vector<std::string>{" <TrackName>Third</TrackName>"});
+    EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"));
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(ScoringDocumentTest);
@@ -827,7 +852,20 @@ struct FailureCase {
 const FailureCase kFailureCases[] = {
     {"the temporary file's folder is missing",
      [](PlatformServices&) { strcpy(run.scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
-     {{"Zolvarin/CurrentScoring.xml", "previous document\n"}}},
+     {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+      {"Zolvarin/Zolvarin.log", "<TIME>: Error opening the temp file of scoring data file "
+                                "'Zolvarin\\CurrentScoring.xml'; the file keeps its last document.\n"}}},
+    {"the disk is full",
+     [](PlatformServices& services) {
+         services.openFile = [](const char* path, const char* mode) -> FILE* {
+             return BackendServices().openFile(strcmp(path, run.scoringTempPath) == 0 ? "/dev/full" : path,
+                                               mode);
+         };
+     },
+     {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+      {"Zolvarin/Zolvarin.log",
+       "<TIME>: Error writing scoring data file 'Zolvarin\\CurrentScoring.xml' (disk "
+       "full?); the file keeps its last document.\n"}}},
     {"opening the temporary file throws",
      [](PlatformServices& services) {
          services.openFile = [](const char* path, const char* mode) -> FILE* {
@@ -841,12 +879,38 @@ const FailureCase kFailureCases[] = {
       {"Zolvarin/Zolvarin.log", "<TIME>: General exception while writing scoring data.\n"}}},
     {"the copy throws",
      [](PlatformServices& services) {
-         services.copyFile = [](const char*, const char*) -> int { throw InjectedFault(); };
+         services.replaceFile = [](const char*, const char*) -> int { throw InjectedFault(); };
      },
      {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
       {"Zolvarin/CurrentScoring.tmp~", kZeroDocument},
       {"Zolvarin/Zolvarin.log", "<TIME>: General exception at transporting temp data to prod data.\n"}}},
 };
+
+// Counts the files opened and closed, and makes every write into the temporary file throw.
+int opened = 0;
+int closed = 0;
+
+TEST_F(ScoringDocumentCoreTest, AFileWhoseWritingThrowsIsClosedAndNeverReplacesTheDocument) {
+    opened = closed = 0;
+    {
+        ScopedPlatform platform;
+        platform.services.openFile = [](const char* path, const char* mode) -> FILE* {
+            ++opened;
+            return BackendServices().openFile(path, mode);
+        };
+        platform.services.closeFile = [](FILE* file) -> int {
+            ++closed;
+            return BackendServices().closeFile(file);
+        };
+        platform.services.writeFile = [](FILE*, const void*, size_t) -> size_t { throw InjectedFault(); };
+        WriteScoringDocument(record_.Record());
+    }
+    EXPECT_EQ(opened, 2) << "the temporary file and the log";
+    EXPECT_EQ(closed, 1) << "the temporary file; the log is not a document file";
+    EXPECT_EQ(ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml"), "previous document\n");
+    EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
+              "<TIME>: General exception while writing scoring data.\n");
+}
 
 TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
     for (const FailureCase& c : kFailureCases) {

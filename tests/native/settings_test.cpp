@@ -280,8 +280,8 @@ TEST_P(SettingsScenarioTest, OnlyUseSubfoldersOneGivesTheProfileLayout) {
             files += entry.first + "\n";
         }
         std::string where = perProfile ? "Driver1/" : "";
-        EXPECT_EQ(files, where + "CurrentScoring.tmp~\n" + where + "CurrentScoring.xml\n" + where +
-                             "CurrentStream.xml\n" + where + "CurrentStreamFiltered.xml\nZolvarin.log\n")
+        EXPECT_EQ(files, where + "CurrentScoring.xml\n" + where + "CurrentStream.xml\n" + where +
+                             "CurrentStreamFiltered.xml\nZolvarin.log\n")
             << (ini != nullptr ? ini : "no file");
     }
 }

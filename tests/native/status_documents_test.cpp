@@ -4,6 +4,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "environment/run_state.h"
@@ -174,7 +177,7 @@ TEST_F(StatusDocumentsTest, NothingIsWrittenWhileOutputIsNotReady) {
 struct WriterCase {
     const char* name;
     bool (*writer)();
-    char* brokenPath;         // the run-state path whose file does not open, or throws
+    const char* brokenOpen;   // the temporary file beside it, whose opening throws
     const char* brokenFile;   // that file
     bool brokenIsFirst;       // whether the writer opens it before the other one
     const char* otherFile;    // the writer's other file
@@ -182,24 +185,30 @@ struct WriterCase {
 };
 
 const WriterCase kWriterCases[] = {
-    {"status, scoring file", WriteStatusForStarted, run.scoringDataPath, "Zolvarin/CurrentScoring.xml", true,
-     "Zolvarin/CurrentStream.xml", kStreamStatusStarted},
-    {"status, stream file", WriteStatusForStarted, run.streamPath, "Zolvarin/CurrentStream.xml", false,
-     "Zolvarin/CurrentScoring.xml", kScoringStatusStarted},
-    {"headers, stream file", WriteStreamHeaders, run.streamPath, "Zolvarin/CurrentStream.xml", true,
-     "Zolvarin/CurrentStreamFiltered.xml", kFilteredStreamHeader},
-    {"headers, filtered file", WriteStreamHeaders, run.filteredStreamPath,
+    {"status, scoring file", WriteStatusForStarted, "Zolvarin\\CurrentScoring.tmp~",
+     "Zolvarin/CurrentScoring.xml", true, "Zolvarin/CurrentStream.xml", kStreamStatusStarted},
+    {"status, stream file", WriteStatusForStarted, "Zolvarin\\CurrentStream.tmp~",
+     "Zolvarin/CurrentStream.xml", false, "Zolvarin/CurrentScoring.xml", kScoringStatusStarted},
+    {"headers, stream file", WriteStreamHeaders, "Zolvarin\\CurrentStream.tmp~", "Zolvarin/CurrentStream.xml",
+     true, "Zolvarin/CurrentStreamFiltered.xml", kFilteredStreamHeader},
+    {"headers, filtered file", WriteStreamHeaders, "Zolvarin\\CurrentStreamFiltered.tmp~",
      "Zolvarin/CurrentStreamFiltered.xml", false, "Zolvarin/CurrentStream.xml", kStreamHeader},
 };
 
-TEST_F(StatusDocumentsTest, AFileThatCannotBeOpenedIsNoFailureAndTheOtherIsStillWritten) {
+TEST_F(StatusDocumentsTest, AFileThatCannotBeReplacedIsNoFailureAndTheOtherIsStillWritten) {
     for (const WriterCase& c : kWriterCases) {
         SCOPED_TRACE(c.name);
         WorkDir dir;
+        std::fill(std::begin(run.failureRuns), std::end(run.failureRuns), FailureRun{});
+        std::fill(std::begin(run.streamDebts), std::end(run.streamDebts), StreamDebt{});
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-        ASSERT_EQ(mkdir(c.brokenFile, 0777), 0); // a folder in the file's place
+        ASSERT_EQ(mkdir(c.brokenFile, 0777), 0); // a folder in the file's place, as a held file
         EXPECT_TRUE(c.writer());
+        EXPECT_TRUE(std::filesystem::is_directory(dir / c.brokenFile));
         EXPECT_EQ(ReadBytes(dir / c.otherFile), c.otherContent);
+        std::string log = MaskTimestamps(ReadBytes(dir / "Zolvarin/Zolvarin.log"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_TRUE(log.rfind("<TIME>: Error ", 0) == 0) << log;
     }
     // A missing folder, the other common cause.
     FormatText(run.scoringDataPath, "%s", "Missing\\CurrentScoring.xml");
@@ -225,7 +234,7 @@ TEST_F(StatusDocumentsTest, AFailureReportsFalseAndOnTheFirstFileSkipsTheSecond)
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         WriteBytes(dir / c.brokenFile, kEarlier);
         WriteBytes(dir / c.otherFile, kEarlier);
-        throwingPath = c.brokenPath;
+        throwingPath = c.brokenOpen;
         EXPECT_FALSE(c.writer());
         EXPECT_EQ(ReadBytes(dir / c.brokenFile), kEarlier);
         EXPECT_EQ(ReadBytes(dir / c.otherFile), c.brokenIsFirst ? kEarlier : c.otherContent);
