@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
@@ -15,7 +16,7 @@
 #include "publish/scoring_update.h"
 #include "publish/status_documents.h"
 #include "tests/native/support/allocation_counter.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
@@ -205,6 +206,11 @@ TEST_F(ResultStreamTest, AnEmptyTextOpensNeitherFile) {
     EXPECT_TRUE(TreeContents(dir_.path()).empty());
 }
 
+TEST_F(ResultStreamTest, ANullTextOpensNeitherFile) {
+    CaptureResultStream(builder_.NullStream().Record());
+    EXPECT_TRUE(TreeContents(dir_.path()).empty());
+}
+
 TEST_F(ResultStreamTest, TextIsAppendedAfterWhatTheFilesHold) {
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", "<Stream>\n");
     WriteBytes(dir_ / "Zolvarin/CurrentStreamFiltered.xml", "<Stream>\n");
@@ -284,7 +290,7 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
     constexpr char kOldStatusForm[] = "<rFactorStream>status form of the last session</rFactorStream>\n";
     run.outputReady = 1;
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", kOldStatusForm);
-    ScopedPlatform platform;
+    FakePlatform platform;
     platform.services.replaceFile = RefusingReplace;
     replacementsToRefuse = 4; // the header's try and retry, then the same at the first update
     WriteStreamHeaders();
@@ -305,32 +311,18 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
               "failed attempts.\n");
 }
 
-FILE* ThrowForFilteredStream(const char* path, const char* mode) {
-    if (strcmp(path, run.filteredStreamPath) == 0) {
-        throw InjectedFault();
-    }
-    return BackendServices().openFile(path, mode);
-}
-
-FILE* ThrowForStream(const char* path, const char* mode) {
-    if (strcmp(path, run.streamPath) == 0) {
-        throw InjectedFault();
-    }
-    return BackendServices().openFile(path, mode);
-}
-
 TEST_F(ResultStreamTest, AFailureIsCaughtAndLoggedByTheStepItHappensIn) {
     {
-        ScopedPlatform platform;
-        platform.services.openFile = ThrowForFilteredStream;
+        FakePlatform platform;
+        platform.FailOpening(run.filteredStreamPath);
         Update("<A/>\n");
     }
     EXPECT_EQ(Stream(), "<A/>\n");
     EXPECT_EQ(LogLines(), "<TIME>: General exception FilterResultStream().\n");
 
     {
-        ScopedPlatform platform;
-        platform.services.openFile = ThrowForStream;
+        FakePlatform platform;
+        platform.FailOpening(run.streamPath);
         Update("<B/>\n");
     }
     EXPECT_EQ(Filtered(), "<missing>") << "a failure in the stage skips the filtering";
@@ -347,8 +339,8 @@ TEST_F(ResultStreamTest, FilteringReportsFalseOnlyForACaughtFailure) {
     ASSERT_EQ(mkdir("Zolvarin/CurrentStreamFiltered.xml", 0777), 0);
     EXPECT_TRUE(FilterResultStream(text)) << "a file that does not open is no failure";
 
-    ScopedPlatform platform;
-    platform.services.openFile = ThrowForFilteredStream;
+    FakePlatform platform;
+    platform.FailOpening(run.filteredStreamPath);
     EXPECT_FALSE(FilterResultStream(text));
 }
 
@@ -468,6 +460,40 @@ TEST_P(ResultStreamScenarioTest, ATextOfHundredsOfKilobytesReachesBothFilesWhole
     Run("load\ncreate 0\nscoring 0 " + RecordFile(RecordBuilder().Stream(text.text)) + "\n");
     ExpectSameBytes(Output("Zolvarin/CurrentStream.xml"), text.text, "CurrentStream.xml");
     ExpectSameBytes(Output("Zolvarin/CurrentStreamFiltered.xml"), text.kept, "CurrentStreamFiltered.xml");
+}
+
+// Whether the host's last four answers are two scoring updates and the end of the script.
+bool BothUpdatesReturned(const std::string& printed) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = printed.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(printed.substr(start, end - start));
+    }
+    size_t n = lines.size();
+    return n >= 4 && lines[n - 4].rfind("scoring ", 0) == 0 && lines[n - 3].rfind("scoring ", 0) == 0 &&
+           lines[n - 2] == "destroyed 0" && lines[n - 1] == "unloaded";
+}
+
+// A host may hand over no result stream at all: that update publishes no stream text, and the rest
+// of the update and the updates around it go on as usual.
+TEST_P(ResultStreamScenarioTest, AnUpdateWithoutResultStreamLeavesBothFilesAsTheyAre) {
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    std::string text = RecordFile(RecordBuilder().Stream("<A/>\n<Score/>\n"));
+    std::string none =
+        RecordFile(RecordBuilder().NullStream().SessionText(session_at::kTrackName, 64, "No stream"));
+    std::string printed =
+        Run("load\ncreate 0\nscoring 0 " + text + "\nscoring 0 " + none + "\ndestroy 0\nunload\n");
+    EXPECT_TRUE(BothUpdatesReturned(printed)) << printed;
+    EXPECT_EQ(Output("Zolvarin/CurrentStream.xml"), "<A/>\n<Score/>\n");
+    EXPECT_EQ(Output("Zolvarin/CurrentStreamFiltered.xml"), "<A/>\n");
+    EXPECT_NE(Output("Zolvarin/CurrentScoring.xml").find("\n <TrackName>No stream</TrackName>\n"),
+              std::string::npos);
+
+    // First in a load, and followed by an update with text.
+    printed = Run("load\ncreate 0\nscoring 0 " + none + "\nscoring 0 " + text + "\ndestroy 0\nunload\n");
+    EXPECT_TRUE(BothUpdatesReturned(printed)) << printed;
+    EXPECT_EQ(Output("Zolvarin/CurrentStream.xml"), "<A/>\n<Score/>\n<A/>\n<Score/>\n");
+    EXPECT_EQ(Output("Zolvarin/CurrentStreamFiltered.xml"), "<A/>\n<A/>\n");
+    EXPECT_EQ(Output("Zolvarin/Zolvarin.log"), "<missing>") << "no failure caught";
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(ResultStreamScenarioTest);

@@ -13,27 +13,13 @@
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
 #include "publish/scoring_update.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
-
-struct Lookup {
-    std::string section;
-    std::string key;
-    int defaultValue;
-    std::string path;
-};
-
-std::vector<Lookup> lookups;
-
-int RecordingProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath) {
-    lookups.push_back({section, key, defaultValue, iniPath});
-    return BackendServices().profileInt(section, key, defaultValue, iniPath);
-}
 
 // The line of a document that holds the given element, without its line end.
 std::string LineWith(const std::string& document, const std::string& element) {
@@ -49,7 +35,6 @@ class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        lookups.clear();
         FormatText(run.iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
     }
 
@@ -64,7 +49,7 @@ protected:
     }
 
     WorkDir dir_;
-    ScopedPlatform platform_;
+    FakePlatform platform_;
 };
 
 struct SessionTypeCase {
@@ -98,7 +83,6 @@ TEST_F(SettingsTest, EachSessionTypeHasItsOwnKeyAndDefault) {
 }
 
 TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
-    platform_.services.profileInt = RecordingProfileInt;
     run.sessionIndex = 9;
     ReadInGameStart();
     ReadSubfolderSetting();
@@ -107,8 +91,9 @@ TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
     ReadInGameStart();
     ReadSubfolderSetting();
     std::string ini = dir_.path() + "\\Zolvarin.ini";
+    const std::vector<ProfileLookup>& lookups = platform_.lookups();
     ASSERT_EQ(lookups.size(), 4u);
-    const Lookup expected[] = {
+    const ProfileLookup expected[] = {
         {"InGameStart", "Warmup", -19, ini},
         {"DataOutput", "UseSubfolders", 0, ini},
         {"InGameStart", "Race4", -23, "0"},
@@ -124,11 +109,10 @@ TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
 
 TEST_F(SettingsTest, AnIndexWithoutSessionTypeGivesMinus24WithoutReadingTheFile) {
     WriteIni("[InGameStart]\nTestDay=1\nRace4=2\n");
-    platform_.services.profileInt = RecordingProfileInt;
     for (int32_t index : {14, -1, 100, INT32_MIN, INT32_MAX}) {
         EXPECT_EQ(InGameStartOf(index), -24) << index;
     }
-    EXPECT_TRUE(lookups.empty());
+    EXPECT_TRUE(platform_.lookups().empty());
 }
 
 TEST_F(SettingsTest, AFailingLookupGivesMinus25) {
