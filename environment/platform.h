@@ -16,10 +16,12 @@ struct LocalTimeFields {
 };
 
 // What identifies one version of a file cheaply: its size and its last write time (in the
-// platform's own units, only ever compared for equality).
+// platform's own units, only ever compared for equality), and how long ago that write was by the
+// system's clock (0 for a time in the future).
 struct FileStamp {
     unsigned long long size;
     unsigned long long writeTime;
+    unsigned long long secondsSinceWrite;
 };
 
 // Paths passed to these services are texts with "\" as separator, as the plugin composes them;

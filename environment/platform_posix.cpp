@@ -76,6 +76,9 @@ int FileStampPosix(const char* path, FileStamp* stamp) {
     stamp->size = static_cast<unsigned long long>(status.st_size);
     stamp->writeTime = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ull +
                        static_cast<unsigned long long>(status.st_mtim.tv_nsec);
+    time_t now = time(nullptr);
+    stamp->secondsSinceWrite =
+        now > status.st_mtim.tv_sec ? static_cast<unsigned long long>(now - status.st_mtim.tv_sec) : 0;
     return 1;
 }
 

@@ -40,6 +40,13 @@ int FileStampWin32(const char* path, FileStamp* stamp) {
     stamp->size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp->writeTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                        data.ftLastWriteTime.dwLowDateTime;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    unsigned long long now =
+        (static_cast<unsigned long long>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+    constexpr unsigned long long kFileTimeUnitsPerSecond = 10000000; // FILETIME counts 100 ns
+    stamp->secondsSinceWrite =
+        now > stamp->writeTime ? (now - stamp->writeTime) / kFileTimeUnitsPerSecond : 0;
     return 1;
 }
 

@@ -24,6 +24,7 @@ constexpr RunState kInitialRunState = {
     /* sessionIndex */ 0,
     /* failureRuns */ {},
     /* streamDebts */ {},
+    /* settings */ {},
 };
 
 } // namespace

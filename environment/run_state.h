@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "environment/platform.h"
+
 // Capacities count the terminating zero.
 constexpr unsigned kTimeTextCapacity = 32;    // a 19-character timestamp with room to spare
 constexpr unsigned kVersionTextCapacity = 64; // "rFactor2 v%.3f" of any 32-bit version fits
@@ -31,6 +33,16 @@ struct StreamDebt {
     int32_t pendingServerState;
 };
 
+// The in-game start values read from the settings file, kept while the file stays as it was read.
+constexpr unsigned kSessionTypeCount = 14;
+struct SettingsSnapshot {
+    char iniPath[kDirectoryCapacity]; // the file the values belong to
+    FileStamp stamp;                  // the file as it was when they were read
+    int32_t fileExists;
+    uint32_t valuesRead; // one bit per session type whose value is below
+    int32_t inGameStarts[kSessionTypeCount];
+};
+
 struct RunState {
     char logTimestamp[kTimeTextCapacity];
     char serverStartTime[kTimeTextCapacity];
@@ -52,6 +64,7 @@ struct RunState {
     int32_t sessionIndex;
     FailureRun failureRuns[kOutputFileCount];
     StreamDebt streamDebts[2]; // CurrentStream.xml, CurrentStreamFiltered.xml
+    SettingsSnapshot settings;
 };
 
 // The one run state of this load of the module.

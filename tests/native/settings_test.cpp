@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,6 +156,30 @@ TEST_F(SettingsTest, AnEditOfTheFileShowsInTheNextDocument) {
         RunScoringUpdate(race1.Record());
         EXPECT_EQ(LineWith(ReadBytes("Zolvarin/CurrentScoring.xml"), "<InGameStart>"), edit[1]) << edit[0];
     }
+}
+
+TEST_F(SettingsTest, ASettledFileIsReadOncePerSessionTypeUntilItChanges) {
+    const std::string ini = dir_ / "Zolvarin.ini";
+    WriteIni("[InGameStart]\nRace1=5\nRace2=6\n");
+    std::filesystem::last_write_time(ini, std::filesystem::last_write_time(ini) - std::chrono::hours(1));
+    for (int update = 0; update < 3; ++update) {
+        EXPECT_EQ(InGameStartOf(10), 5);
+        EXPECT_EQ(InGameStartOf(11), 6);
+    }
+    EXPECT_EQ(platform_.lookups().size(), 2u);
+
+    // An edit of the same size, just written: read at once, and again at every update while it is fresh.
+    WriteIni("[InGameStart]\nRace1=7\nRace2=6\n");
+    EXPECT_EQ(InGameStartOf(10), 7);
+    EXPECT_EQ(InGameStartOf(10), 7);
+    EXPECT_EQ(platform_.lookups().size(), 4u);
+
+    std::filesystem::remove(ini);
+    EXPECT_EQ(InGameStartOf(10), -20);
+    EXPECT_EQ(InGameStartOf(10), -20);
+    EXPECT_EQ(platform_.lookups().size(), 5u) << "the defaults of a missing file are kept as well";
+    WriteIni("[InGameStart]\nRace1=8\n");
+    EXPECT_EQ(InGameStartOf(10), 8) << "a file that appears is read";
 }
 
 TEST_F(SettingsTest, TheSubfolderSettingIsTheIntegerOfDataOutput) {
