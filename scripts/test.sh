@@ -12,7 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "Windows DLL and Windows-side test programs (win64)"
-cmake --preset win64 >/dev/null
+cmake --preset win64 -DZOLVARIN_WERROR=ON >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
 # Tests that need the DLL fail instead of skipping.
@@ -29,7 +29,7 @@ ctest --preset win64 -j "$jobs"
 
 for preset in native native-asan; do
   step "Core and tests ($preset)"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DZOLVARIN_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
