@@ -14,7 +14,8 @@ enum Verdict {
     kVerdictOpen = 'O',        // a stream document open behind its header, ending after a whole line
     kVerdictOpenMidLine = 'P', // the same, ending inside a line: an update's text still being written
     kVerdictEmpty = 'E',
-    kVerdictCut = 'C', // anything else: cut, spliced, not well-formed, or the wrong document
+    kVerdictCut = 'C',       // anything else: cut, spliced, not well-formed, or the wrong document
+    kVerdictNotOpened = 'M', // left to the readers: the file did not open
 };
 
 struct DocumentFacts {

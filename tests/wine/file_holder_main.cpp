@@ -58,11 +58,15 @@ PublishedFile KindOf(const char* path) {
     return strstr(path, "Scoring") != nullptr ? kScoringFile : kStreamFile;
 }
 
+// As a reader should: an open that fails (the plugin replacing the file just then) is tried again.
 DocumentFacts ReadScoring(const char* path) {
-    DocumentFacts facts{kVerdictCut, -1, -1.0};
     FILE* file = fopen(path, "rb");
+    for (int tries = 1; file == nullptr && tries < 100; ++tries) {
+        Sleep(1);
+        file = fopen(path, "rb");
+    }
     if (file == nullptr) {
-        return facts;
+        return DocumentFacts{kVerdictNotOpened, -1, -1.0};
     }
     size_t length = fread(documentBytes, 1, kLargestDocument, file);
     fclose(file);

@@ -121,7 +121,7 @@ void ReadOnce(const Settings& settings, int file, unsigned milliseconds) {
     record.sessionId = -1;
     record.sessionTime = -1.0;
     if (length < 0) {
-        record.verdict = 'M';
+        record.verdict = static_cast<char>(kVerdictNotOpened);
         return;
     }
     DocumentFacts facts = JudgeDocument(file == 0 ? kScoringFile : kStreamFile, documentBytes, record.length);
@@ -149,7 +149,7 @@ int JudgeFiles(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         long length = ReadWhole(argv[i]);
         if (length < 0) {
-            printf("M\n");
+            printf("%c\n", static_cast<char>(kVerdictNotOpened));
             continue;
         }
         DocumentFacts facts = JudgeDocument(kind, documentBytes, static_cast<size_t>(length));
