@@ -471,9 +471,11 @@ class HeldFileTest(unittest.TestCase):
         folder = cls.work / "Zolvarin"
         folder.mkdir(parents=True)
         out = cls.scratch / "holder.txt"
+        # The host starts its record of the stream just before the session starts.
+        started = cls.work / "RaceHost" / "Practice" / "SentStream.txt"
         holder = wine(program("file_holder.exe"), "--out", windows_path(out), "--scoring",
-                      windows_path(folder / "CurrentScoring.xml"), "--hold", str(cls.HOLD_MS), "--gap", "400",
-                      *(windows_path(folder / name) for name in cls.FILES))
+                      windows_path(folder / "CurrentScoring.xml"), "--start-after", windows_path(started),
+                      "--hold", str(cls.HOLD_MS), "--gap", "400", *(windows_path(folder / name) for name in cls.FILES))
         stop = multiprocessing.Event()
         reads = cls.scratch / "reads.txt"
         reader = multiprocessing.Process(target=linux_reader, args=(

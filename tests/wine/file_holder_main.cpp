@@ -3,9 +3,11 @@
 // writes one line to the output file:
 //   PATH TRIES HELD_VERDICT HELD_TIME AFTER_VERDICT AFTER_TIME HELD_MS
 // HELD_* describe the document it held (TIME is the scoring document's SessionTime when the held
-// file is the scoring document), AFTER_* the scoring document read a gap after letting go.
+// file is the scoring document), AFTER_* the scoring document read a gap after letting go. It
+// begins a gap after the file named by --start-after appears, and does not poll the plugin's files
+// meanwhile: every open of theirs can make a replacement fail, and the log would show it.
 //
-// usage: file_holder.exe --out FILE --scoring PATH [--hold MS] [--gap MS] PATH...
+// usage: file_holder.exe --out FILE --scoring PATH --start-after PATH [--hold MS] [--gap MS] PATH...
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +28,7 @@ constexpr int kOpenTries = 3000; // one a millisecond: the plugin's own handles 
 struct Settings {
     const char* out = nullptr;
     const char* scoring = nullptr;
+    const char* startAfter = nullptr;
     const char* files[kMostFiles] = {};
     int fileCount = 0;
     int holdMs = 1500;
@@ -41,6 +44,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
             settings.out = argv[++i];
         } else if (strcmp(argv[i], "--scoring") == 0 && hasValue) {
             settings.scoring = argv[++i];
+        } else if (strcmp(argv[i], "--start-after") == 0 && hasValue) {
+            settings.startAfter = argv[++i];
         } else if (strcmp(argv[i], "--hold") == 0 && hasValue) {
             settings.holdMs = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--gap") == 0 && hasValue) {
@@ -51,7 +56,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
             return false;
         }
     }
-    return settings.out != nullptr && settings.scoring != nullptr && settings.fileCount > 0;
+    return settings.out != nullptr && settings.scoring != nullptr && settings.startAfter != nullptr &&
+           settings.fileCount > 0;
 }
 
 PublishedFile KindOf(const char* path) {
@@ -73,10 +79,9 @@ DocumentFacts ReadScoring(const char* path) {
     return JudgeDocument(kScoringFile, documentBytes, length);
 }
 
-// Waits until the host is in a session: the scoring document is a full one.
-bool WaitForSession(const char* scoring) {
+bool WaitForFile(const char* path) {
     for (int i = 0; i < 1500; ++i) {
-        if (ReadScoring(scoring).verdict == kVerdictFull) {
+        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
             return true;
         }
         Sleep(20);
@@ -128,14 +133,16 @@ void HoldOne(const Settings& settings, const char* path, FILE* out) {
 int main(int argc, char** argv) {
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
-        fprintf(stderr, "usage: file_holder.exe --out FILE --scoring PATH [--hold MS] [--gap MS] PATH...\n");
+        fprintf(stderr, "usage: file_holder.exe --out FILE --scoring PATH --start-after PATH [--hold MS] "
+                        "[--gap MS] PATH...\n");
         return 2;
     }
     FILE* out = fopen(settings.out, "w");
-    if (out == nullptr || !WaitForSession(settings.scoring)) {
-        fprintf(stderr, "file_holder: no output file, or no session began\n");
+    if (out == nullptr || !WaitForFile(settings.startAfter)) {
+        fprintf(stderr, "file_holder: no output file, or %s did not appear\n", settings.startAfter);
         return 1;
     }
+    Sleep(static_cast<DWORD>(settings.gapMs));
     for (int i = 0; i < settings.fileCount; ++i) {
         HoldOne(settings, settings.files[i], out);
         fflush(out);
