@@ -590,6 +590,7 @@ class FullDiskTest(unittest.TestCase):
         time.sleep(0.5)
         page = b"x" * 4096
         cls.pages = 0
+        cls.least_free = None
         fd = os.open(disk / "filler", os.O_WRONLY | os.O_CREAT)
         cls.full_from = time.monotonic()
         while time.monotonic() < cls.full_from + cls.FULL_SECONDS:
@@ -597,7 +598,8 @@ class FullDiskTest(unittest.TestCase):
                 os.write(fd, page)
                 cls.pages += 1
             except OSError:
-                pass
+                free = os.statvfs(disk).f_bavail
+                cls.least_free = free if cls.least_free is None else min(free, cls.least_free)
         cls.full_until = time.monotonic()
         os.close(fd)
         os.unlink(disk / "filler")
@@ -610,6 +612,10 @@ class FullDiskTest(unittest.TestCase):
         start = (self.full_from - self.started) * 1000 + before
         end = (self.full_until - self.started) * 1000 + after
         return [r for r in records if start <= r[5] <= end]
+
+    def test_the_disk_was_full(self):
+        self.assertGreater(self.pages, 0)
+        self.assertEqual(self.least_free, 0)
 
     def test_readers_get_whole_documents_before_during_and_after(self):
         for kind in (SCORING, STREAM):
