@@ -531,6 +531,73 @@ class HeldFileTest(unittest.TestCase):
         self.assertLessEqual(len(self.log), 2 * len(self.FILES), "one line at the failure, one at the recovery")
 
 
+class StreamHeldAcrossSessionsTest(unittest.TestCase):
+    """A reader holds CurrentStream.xml from late in one session into the next, so that neither the
+    status document at the session's end nor the next session's header can replace it meanwhile."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="reader-boundary-test-"))
+        cls.work = cls.scratch / "work"
+        folder = cls.work / "Zolvarin"
+        folder.mkdir(parents=True)
+        copies = cls.work / "RaceHost"
+        out = cls.scratch / "holder.txt"
+        holder = wine(program("file_holder.exe"), "--out", windows_path(out), "--scoring",
+                      windows_path(folder / "CurrentScoring.xml"), "--start-after",
+                      windows_path(copies / "Practice" / "SentStream.txt"), "--release-after",
+                      windows_path(copies / "Qualifying" / "SentStream.txt"), "--hold", "500", "--gap", "400",
+                      windows_path(folder / "CurrentStream.xml"))
+        stop = multiprocessing.Event()
+        reads = cls.scratch / "reads.txt"
+        reader = multiprocessing.Process(target=linux_reader, args=(
+            [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01, stop, reads))
+        reader.start()
+        try:
+            run_race_host(cls.work, "--cars", "20", "--sessions", "practice,qualifying", "--minutes", "2",
+                          "--speed", "100")
+        finally:
+            stop.set()
+            reader.join(timeout=60)
+            holder.wait(timeout=60)
+        cls.holds = [line.split() for line in out.read_text().splitlines()]
+        cls.reads = read_records(reads)
+        cls.log = fault_lines(cls.work)
+        note("\nstream held into the next session: %s ms; log lines about failures: %d"
+             % (cls.holds[0][6] if cls.holds else "not", len(cls.log)))
+        for line in cls.log:
+            note("    " + line)
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_scratch(cls.scratch)
+
+    def test_the_stream_file_was_held_over_the_end_of_the_session(self):
+        self.assertEqual(len(self.holds), 1)
+        self.assertEqual(self.holds[0][2], "O", "held while the practice stream was open")
+        # The host's own copy at the end of practice could not read the held file.
+        self.assertFalse(Path(self.work, "RaceHost", "Practice", "CurrentStream.xml").exists())
+
+    def test_the_next_session_has_its_own_header_and_every_line(self):
+        copies = Path(self.work, "RaceHost", "Qualifying")
+        lines = Path(copies / "CurrentStream.xml").read_text().replace("\r\n", "\n").splitlines()
+        self.assertEqual(lines.count("<Stream>"), 1)
+        header = ET.fromstring("\n".join(lines[:lines.index("<Stream>")]) + "</rFactorStream>")
+        scoring = ET.parse(copies / "CurrentScoring.xml").getroot()
+        self.assertEqual(header.findtext("SessionInfo/SessionStart"), scoring.findtext("SessionInfo/SessionStart"))
+        session_streams_match(self, self.work, "Qualifying")
+
+    def test_readers_meanwhile_get_whole_documents(self):
+        for kind in (SCORING, STREAM):
+            with self.subTest(kind=kind):
+                counts = tally(self.reads, kind)
+                self.assertEqual(counts["whole"], counts["reads"], counts)
+
+    def test_the_log_says_so_in_a_few_lines(self):
+        self.assertTrue(self.log, "a failure to publish is logged")
+        self.assertLessEqual(len(self.log), 4, "a failure and a recovery, for the stream text and its form")
+
+
 class FullDiskTest(unittest.TestCase):
     """The plugin's folder lies on a small tmpfs, which another program fills up for a while."""
     FULL_SECONDS = 1.5

@@ -5,9 +5,11 @@
 // HELD_* describe the document it held (TIME is the scoring document's SessionTime when the held
 // file is the scoring document), AFTER_* the scoring document read a gap after letting go. It
 // begins a gap after the file named by --start-after appears, and does not poll the plugin's files
-// meanwhile: every open of theirs can make a replacement fail, and the log would show it.
+// meanwhile: every open of theirs can make a replacement fail, and the log would show it. With
+// --release-after, each hold lasts until that file appears and then HOLD milliseconds more.
 //
-// usage: file_holder.exe --out FILE --scoring PATH --start-after PATH [--hold MS] [--gap MS] PATH...
+// usage: file_holder.exe --out FILE --scoring PATH --start-after PATH [--release-after PATH]
+//                        [--hold MS] [--gap MS] PATH...
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +31,7 @@ struct Settings {
     const char* out = nullptr;
     const char* scoring = nullptr;
     const char* startAfter = nullptr;
+    const char* releaseAfter = nullptr;
     const char* files[kMostFiles] = {};
     int fileCount = 0;
     int holdMs = 1500;
@@ -46,6 +49,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
             settings.scoring = argv[++i];
         } else if (strcmp(argv[i], "--start-after") == 0 && hasValue) {
             settings.startAfter = argv[++i];
+        } else if (strcmp(argv[i], "--release-after") == 0 && hasValue) {
+            settings.releaseAfter = argv[++i];
         } else if (strcmp(argv[i], "--hold") == 0 && hasValue) {
             settings.holdMs = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--gap") == 0 && hasValue) {
@@ -119,6 +124,9 @@ void HoldOne(const Settings& settings, const char* path, FILE* out) {
     }
     ULONGLONG from = GetTickCount64();
     DocumentFacts held = ReadHeld(handle, KindOf(path));
+    if (settings.releaseAfter != nullptr) {
+        WaitForFile(settings.releaseAfter);
+    }
     Sleep(static_cast<DWORD>(settings.holdMs));
     CloseHandle(handle);
     unsigned heldMs = static_cast<unsigned>(GetTickCount64() - from);
@@ -133,8 +141,8 @@ void HoldOne(const Settings& settings, const char* path, FILE* out) {
 int main(int argc, char** argv) {
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
-        fprintf(stderr, "usage: file_holder.exe --out FILE --scoring PATH --start-after PATH [--hold MS] "
-                        "[--gap MS] PATH...\n");
+        fprintf(stderr, "usage: file_holder.exe --out FILE --scoring PATH --start-after PATH "
+                        "[--release-after PATH] [--hold MS] [--gap MS] PATH...\n");
         return 2;
     }
     FILE* out = fopen(settings.out, "w");
