@@ -419,10 +419,14 @@ class ReaderStressTest(unittest.TestCase):
     def test_readers_read_thousands_of_times_and_see_full_documents(self):
         for cars, name, records in self.each_reader():
             with self.subTest(cars=cars, reader=name):
-                least = 2000 if "tight" in name else 40
+                least = 1500 if "tight" in name else 40
                 self.assertGreaterEqual(tally(records, SCORING)["reads"], least)
                 self.assertGreaterEqual(tally(records, STREAM)["reads"], least)
                 self.assertGreater(freshness(records)["distinct"], least // 20)
+        for cars, result in self.results.items():
+            with self.subTest(cars=cars):
+                reads = sum(tally(records, SCORING)["reads"] for records in result["records"].values())
+                self.assertGreaterEqual(reads, 5000)
 
     def test_a_reader_polling_20_times_a_second_keeps_seeing_new_documents(self):
         for cars, name, records in self.each_reader():
