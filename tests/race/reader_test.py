@@ -532,7 +532,9 @@ class HeldFileTest(unittest.TestCase):
 
     def test_the_log_says_so_in_a_few_lines(self):
         self.assertTrue(self.log, "a failure to publish is logged")
-        self.assertLessEqual(len(self.log), 2 * len(self.FILES), "one line at the failure, one at the recovery")
+        # One line at each failure and one at its recovery, and room for a replacement that a read of
+        # the holder's own happened to block.
+        self.assertLessEqual(len(self.log), 2 * len(self.FILES) + 4, "\n".join(self.log))
 
 
 class StreamHeldAcrossSessionsTest(unittest.TestCase):
