@@ -330,19 +330,23 @@ class JudgeTest(unittest.TestCase):
                         self.assertEqual(windows_verdict, verdict, "reader.exe")
 
 class ReaderStressTest(unittest.TestCase):
-    """The race host unpaced, with a tight-loop and a 20-per-second reader on each side of Wine."""
+    """The race host unpaced, with a tight-loop and a 20-per-second reader on each side of Wine; and
+    once with the 20-per-second readers alone, which should let nearly every update through."""
+    TWENTY = ("--cars", "20", "--sessions", "practice,race", "--minutes", "2", "--laps", "2")
+    FULL_FIELD = ("--cars", "128", "--sessions", "practice,race", "--minutes", "1", "--laps", "1")
+    ALL_READERS = ("windows tight", "windows 20/s", "linux tight", "linux 20/s")
     RUNS = {
-        20: ("--cars", "20", "--sessions", "practice,race", "--minutes", "2", "--laps", "2"),
-        128: ("--cars", "128", "--sessions", "practice,race", "--minutes", "1", "--laps", "1"),
+        "20 cars": (TWENTY, ALL_READERS),
+        "128 cars": (FULL_FIELD, ALL_READERS),
+        "20 cars, 20/s readers alone": (TWENTY, ("windows 20/s", "linux 20/s")),
     }
-    READERS = ("windows tight", "windows 20/s", "linux tight", "linux 20/s")
 
     @classmethod
     def setUpClass(cls):
         cls.scratch = Path(tempfile.mkdtemp(prefix="reader-test-"))
         cls.results = {}
-        for cars, arguments in cls.RUNS.items():
-            cls.results[cars] = cls.run_with_readers(cls.scratch / str(cars), arguments)
+        for number, (run, (arguments, readers)) in enumerate(cls.RUNS.items()):
+            cls.results[run] = cls.run_with_readers(cls.scratch / str(number), arguments, readers)
         cls.report()
 
     @classmethod
@@ -350,20 +354,24 @@ class ReaderStressTest(unittest.TestCase):
         remove_scratch(cls.scratch)
 
     @classmethod
-    def run_with_readers(cls, scratch, arguments):
+    def run_with_readers(cls, scratch, arguments, names):
         work, samples = scratch / "work", scratch / "samples"
         (work / "Zolvarin").mkdir(parents=True)
-        samples.mkdir()
         paths = [work / "Zolvarin" / "CurrentScoring.xml", work / "Zolvarin" / "CurrentStream.xml"]
         stop_file = scratch / "stop"
-        outs = {name: scratch / (name.replace(" ", "-").replace("/", "per") + ".txt") for name in cls.READERS}
+        outs = {name: scratch / (name.replace(" ", "-").replace("/", "per") + ".txt") for name in names}
         stop = multiprocessing.Event()
-        readers = [wine(program("reader.exe"), "--out", windows_path(outs["windows tight"]), "--stop",
-                        windows_path(stop_file), "--samples", windows_path(samples), *map(windows_path, paths)),
-                   wine(program("reader.exe"), "--out", windows_path(outs["windows 20/s"]), "--stop",
-                        windows_path(stop_file), "--interval", "50", *map(windows_path, paths))]
-        linux = [multiprocessing.Process(target=linux_reader, args=(paths, interval, stop, outs[name]))
-                 for name, interval in (("linux tight", 0), ("linux 20/s", 0.05))]
+        readers, linux = [], []
+        for name in names:
+            interval = 0.05 if "20/s" in name else 0
+            if name.startswith("windows"):
+                kept = samples / outs[name].stem
+                kept.mkdir(parents=True)
+                readers.append(wine(program("reader.exe"), "--out", windows_path(outs[name]), "--stop",
+                                    windows_path(stop_file), "--interval", str(int(interval * 1000)),
+                                    "--samples", windows_path(kept), *map(windows_path, paths)))
+            else:
+                linux.append(multiprocessing.Process(target=linux_reader, args=(paths, interval, stop, outs[name])))
         for process in linux:
             process.start()
         counter = PublishCounter(work / "Zolvarin")
@@ -384,9 +392,9 @@ class ReaderStressTest(unittest.TestCase):
 
     @classmethod
     def report(cls):
-        for cars, result in cls.results.items():
-            note("\nreaders, %d cars: %d updates sent, CurrentScoring.xml replaced or rewritten %d times (%.0f %%)"
-                 % (cars, result["sent"], result["published"], 100.0 * result["published"] / result["sent"]))
+        for run, result in cls.results.items():
+            note("\nreaders, %s: %d updates sent, CurrentScoring.xml replaced or rewritten %d times (%.0f %%)"
+                 % (run, result["sent"], result["published"], 100.0 * result["published"] / result["sent"]))
             for name, records in result["records"].items():
                 for kind, label in ((SCORING, "scoring"), (STREAM, "stream")):
                     counts = tally(records, kind)
@@ -400,53 +408,58 @@ class ReaderStressTest(unittest.TestCase):
                 note("    " + line)
 
     def each_reader(self):
-        for cars, result in self.results.items():
+        for run, result in self.results.items():
             for name, records in result["records"].items():
-                yield cars, name, records
+                yield run, name, records
 
     def test_every_scoring_read_is_a_whole_document(self):
-        for cars, name, records in self.each_reader():
-            with self.subTest(cars=cars, reader=name):
+        for run, name, records in self.each_reader():
+            with self.subTest(run=run, reader=name):
                 counts = tally(records, SCORING)
                 self.assertEqual(counts["whole"], counts["reads"], counts)
 
     def test_every_stream_read_starts_with_its_header(self):
-        for cars, name, records in self.each_reader():
-            with self.subTest(cars=cars, reader=name):
+        for run, name, records in self.each_reader():
+            with self.subTest(run=run, reader=name):
                 counts = tally(records, STREAM)
                 self.assertEqual(counts["whole"], counts["reads"], counts)
 
     def test_readers_read_thousands_of_times_and_see_full_documents(self):
-        for cars, name, records in self.each_reader():
-            with self.subTest(cars=cars, reader=name):
+        for run, name, records in self.each_reader():
+            with self.subTest(run=run, reader=name):
                 least = 1500 if "tight" in name else 40
                 self.assertGreaterEqual(tally(records, SCORING)["reads"], least)
                 self.assertGreaterEqual(tally(records, STREAM)["reads"], least)
                 self.assertGreater(freshness(records)["distinct"], least // 20)
-        for cars, result in self.results.items():
-            with self.subTest(cars=cars):
-                reads = sum(tally(records, SCORING)["reads"] for records in result["records"].values())
-                self.assertGreaterEqual(reads, 5000)
+        for run, result in self.results.items():
+            if "tight" in " ".join(result["records"]):
+                with self.subTest(run=run):
+                    reads = sum(tally(records, SCORING)["reads"] for records in result["records"].values())
+                    self.assertGreaterEqual(reads, 5000)
 
     def test_a_reader_polling_20_times_a_second_keeps_seeing_new_documents(self):
-        for cars, name, records in self.each_reader():
+        for run, name, records in self.each_reader():
             if "20/s" in name:
-                with self.subTest(cars=cars, reader=name):
+                with self.subTest(run=run, reader=name):
                     fresh = freshness(records)
                     self.assertGreaterEqual(fresh["newer"], 0.9 * fresh["polls"], fresh)
 
+    def test_with_20_per_second_readers_alone_nearly_every_update_is_published(self):
+        result = self.results["20 cars, 20/s readers alone"]
+        self.assertGreaterEqual(result["published"], 0.95 * result["sent"])
+
     def test_the_log_stays_a_few_lines_long(self):
-        for cars, result in self.results.items():
-            with self.subTest(cars=cars):
-                self.assertLessEqual(len(result["log"]), 10, "\n".join(result["log"][:20]))
+        for run, result in self.results.items():
+            with self.subTest(run=run):
+                self.assertLessEqual(len(result["log"]), 10, "\n".join(result["log"][:4]))
 
     def test_the_windows_readers_verdicts_agree_with_an_xml_parser(self):
-        for cars, result in self.results.items():
-            samples = sorted(result["samples"].iterdir())
+        for run, result in self.results.items():
+            samples = sorted(result["samples"].glob("*/*.xml"))
             self.assertTrue(any(s.name.startswith("0-F") for s in samples), "a full document was kept")
             for sample in samples:
                 kind, verdict, _ = sample.name.split("-")
-                with self.subTest(cars=cars, sample=sample.name):
+                with self.subTest(run=run, sample=sample.parent.name + "/" + sample.name):
                     self.assertEqual(judge(int(kind), sample.read_bytes())[0], verdict)
 
 
