@@ -4,9 +4,9 @@
 Usage: python3 tests/race/reader_test.py [WIN64_BUILD_DIR] [unittest options]
 
 Readers on both sides of Wine poll CurrentScoring.xml and CurrentStream.xml while the race host runs
-unpaced; a reader holds each file without sharing for a while; the disk fills up for a while. Every
-read must be a whole document, the stream files must end up with every line sent, in order, and the
-log must stay short. The figures go to standard error. Documents are judged with xml.etree here and,
+unpaced; a reader holds each file without sharing for a while, and the stream file over the end of a
+session; the disk fills up for a while. Every read must be a whole document, the stream files must
+end up with every line sent, in order, and the log must stay short. The figures go to standard error. Documents are judged with xml.etree here and,
 on the Windows side, by tests/wine/document_shape.cpp, whose verdicts are checked against these.
 """
 import ctypes
@@ -57,9 +57,14 @@ def judge_scoring(data):
     slots = root.find("Slots")
     if slots is None:
         return "S", -1, -1.0
-    if int(info.findtext("NumVehicles")) != len(slots.findall("Slot")):
+    try:
+        vehicles, session = int(info.findtext("NumVehicles")), int(info.findtext("SessionID"))
+        session_time = float(info.findtext("SessionTime"))
+    except (TypeError, ValueError):
         return "C", -1, -1.0
-    return "F", int(info.findtext("SessionID")), float(info.findtext("SessionTime"))
+    if vehicles != len(slots.findall("Slot")):
+        return "C", -1, -1.0
+    return "F", session, session_time
 
 
 def judge_stream(data):
@@ -423,6 +428,11 @@ class ReaderStressTest(unittest.TestCase):
             with self.subTest(run=run, reader=name):
                 counts = tally(records, STREAM)
                 self.assertEqual(counts["whole"], counts["reads"], counts)
+
+    def test_stream_reads_end_after_a_whole_line(self):
+        for run, name, records in self.each_reader():
+            with self.subTest(run=run, reader=name):
+                self.assertEqual(tally(records, STREAM)["mid-line"], 0, "updates are appended in one write")
 
     def test_readers_read_thousands_of_times_and_see_full_documents(self):
         for run, name, records in self.each_reader():
