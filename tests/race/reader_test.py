@@ -297,6 +297,7 @@ JUDGE_CASES = [
     ("two documents one after the other", SCORING, SCORING_DOCUMENT + SCORING_DOCUMENT, "C"),
     ("a slot fewer than NumVehicles says", SCORING,
      SCORING_DOCUMENT.replace(b"<NumVehicles>2", b"<NumVehicles>3"), "C"),
+    ("no NumVehicles", SCORING, SCORING_DOCUMENT.replace(b" <NumVehicles>2</NumVehicles>\r\n", b""), "C"),
     ("a stream document in place of the scoring document", SCORING, STREAM_STATUS, "C"),
     ("no prolog", SCORING, SCORING_DOCUMENT[SCORING_DOCUMENT.index(b"<rFactorScoring>"):], "C"),
     ("stream header alone", STREAM, STREAM_HEADER, "O"),
