@@ -6,8 +6,9 @@ Usage: python3 tests/race/reader_test.py [WIN64_BUILD_DIR] [unittest options]
 Readers on both sides of Wine poll CurrentScoring.xml and CurrentStream.xml while the race host runs
 unpaced; a reader holds each file without sharing for a while, and the stream file over the end of a
 session; the disk fills up for a while. Every read must be a whole document, the stream files must
-end up with every line sent, in order, and the log must stay short. The figures go to standard error. Documents are judged with xml.etree here and,
-on the Windows side, by tests/wine/document_shape.cpp, whose verdicts are checked against these.
+end up with every line sent, in order, and the log must stay short. The figures go to standard
+error. Documents are judged with xml.etree here and, on the Windows side, by
+tests/wine/document_shape.cpp, whose verdicts are checked against these.
 """
 import ctypes
 import hashlib
@@ -32,6 +33,9 @@ BUILD_DIR = None  # set in the main block below
 PROLOG = b'<?xml version="1.0" encoding="UTF-8"?>'
 SCORING, STREAM = 0, 1
 WHOLE = {SCORING: "FS", STREAM: "OPS"}  # P: a stream read that ends inside an update's text
+# Linux makes a file longer page by page while one write runs, so a reader can see an update cut
+# where a page ends even though it went out in one write.
+PAGE = 4096
 # Log lines of an ordinary run; anything else in the log is about a failure or a recovery.
 ORDINARY_LOG_LINE = re.compile(r"^\d{4}(-\d\d){5}: (Server is |New server start time|New session start time|"
                                r"Current directory given|Using )")
@@ -103,8 +107,10 @@ def judge(kind, data):
 def linux_reader(paths, interval, stop, out_path, start=None):
     """Polls the files like reader.exe does and writes its lines (see tests/wine/reader_main.cpp).
 
-    Times are milliseconds since start, a time.monotonic() value, or since the reader began."""
+    Times are milliseconds since start, a time.monotonic() value, or since the reader began. The first
+    few reads of each kind that is not a whole line's end are kept beside out_path, to be looked at."""
     verdicts = {}  # the same bytes are judged once
+    kept = {}
     lines = []
     start = start or time.monotonic()
     due = start
@@ -121,6 +127,9 @@ def linux_reader(paths, interval, stop, out_path, start=None):
             if key not in verdicts:
                 verdicts[key] = judge(kind, data)
             verdict, session, session_time = verdicts[key]
+            if verdict in "ECP" and kept.get((kind, verdict), 0) < 3:
+                kept[(kind, verdict)] = kept.get((kind, verdict), 0) + 1
+                Path("%s.%d-%s-%d.xml" % (out_path, kind, verdict, kept[(kind, verdict)])).write_bytes(data)
             lines.append("%d %s %d %d %.1f %d" % (kind, verdict, len(data), session, session_time, elapsed))
         if interval:
             due += interval
@@ -130,6 +139,10 @@ def linux_reader(paths, interval, stop, out_path, start=None):
 
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
+
+
+def file_name(windows):
+    return windows.rsplit("\\", 1)[-1]
 
 
 def wine(*arguments, out=None):
@@ -205,14 +218,17 @@ def read_records(path):
 
 
 def tally(records, kind):
-    """Reads made (the file opened), whole, empty, cut; opens that failed; stream reads ending mid-line."""
+    """Reads made (the file opened), whole, empty, cut; opens that failed; stream reads ending mid-line
+    (at a page's end, or elsewhere)."""
     mine = [r for r in records if r[0] == kind]
     first = next((i for i, r in enumerate(mine) if r[1] != "M"), len(mine))
     mine = mine[first:]  # before the plugin first writes the file there is nothing to open
     made = [r for r in mine if r[1] != "M"]
     return {"reads": len(made), "whole": sum(r[1] in WHOLE[kind] for r in made),
             "empty": sum(r[1] == "E" for r in made), "cut": sum(r[1] == "C" for r in made),
-            "not opened": len(mine) - len(made), "mid-line": sum(r[1] == "P" for r in made)}
+            "not opened": len(mine) - len(made),
+            "mid-line": sum(r[1] == "P" and r[2] % PAGE != 0 for r in made),
+            "mid-line at a page's end": sum(r[1] == "P" and r[2] % PAGE == 0 for r in made)}
 
 
 def freshness(records):
@@ -228,6 +244,10 @@ def updates_sent(workdir):
     for copy in Path(workdir, "RaceHost").glob("*/CurrentScoring.xml"):
         total += round(float(ET.parse(copy).getroot().findtext("SessionInfo/SessionTime")) / 0.2) + 1
     return total
+
+
+def figures(counts):
+    return ", ".join("%s %d" % item for item in counts.items())
 
 
 def stream_body(path):
@@ -258,7 +278,8 @@ def fault_lines(workdir):
 SCORING_DOCUMENT = (
     b'<?xml version="1.0" encoding="UTF-8"?>\r\n'
     b'<?xml-stylesheet type="text/xsl" href="CurrentScoring.xsl"?>\r\n'
-    b'<rFactorScoring>\r\n\r\n<SessionInfo>\r\n <ServerState>2</ServerState>\r\n <SessionID>10</SessionID>\r\n'
+    b'<rFactorScoring>\r\n\r\n<SessionInfo>\r\n <ServerState>2</ServerState>\r\n'
+    b' <SessionID>10</SessionID>\r\n'
     b' <SessionTime>892.2</SessionTime>\r\n <NumVehicles>2</NumVehicles>\r\n'
     b' <PlayerName>Ann &amp; &#x42;o</PlayerName>\r\n</SessionInfo>\r\n'
     b'<Slots>\r\n<Slot>\r\n <SlotID>0</SlotID>\r\n <DriverName>Dana &lt;D&gt;</DriverName>\r\n</Slot>\r\n'
@@ -270,7 +291,8 @@ SCORING_STATUS = (
     b'</rFactorScoring>\r\n')
 STREAM_HEADER = (
     b'<?xml version="1.0" encoding="UTF-8"?>\r\n<rFactorStream>\r\n\r\n<SessionInfo>\r\n'
-    b' <ServerState>2</ServerState>\r\n <SessionStart>2026-12-22-22-50-53</SessionStart>\r\n</SessionInfo>\r\n'
+    b' <ServerState>2</ServerState>\r\n <SessionStart>2026-12-22-22-50-53</SessionStart>\r\n'
+    b'</SessionInfo>\r\n'
     b'<Stream>\r\n')
 STREAM_LINES = (b'<Plugin et="0.0">New session started</Plugin>\r\n'
                 b'<Score et="38.5">Karel Costa(45) lap=1 point=1 t=28.316 et=38.525</Score>\r\n')
@@ -377,7 +399,8 @@ class ReaderStressTest(unittest.TestCase):
                                     windows_path(stop_file), "--interval", str(int(interval * 1000)),
                                     "--samples", windows_path(kept), *map(windows_path, paths)))
             else:
-                linux.append(multiprocessing.Process(target=linux_reader, args=(paths, interval, stop, outs[name])))
+                linux.append(multiprocessing.Process(target=linux_reader,
+                                                     args=(paths, interval, stop, outs[name])))
         for process in linux:
             process.start()
         counter = PublishCounter(work / "Zolvarin")
@@ -404,9 +427,9 @@ class ReaderStressTest(unittest.TestCase):
             for name, records in result["records"].items():
                 for kind, label in ((SCORING, "scoring"), (STREAM, "stream")):
                     counts = tally(records, kind)
-                    note("  %-13s %-7s " % (name, label) + ", ".join("%s %d" % item for item in counts.items()))
+                    note("  %-13s %-7s %s" % (name, label, figures(counts)))
                 fresh = freshness(records)
-                note("  %-13s newer document on %d of %d successive polls (%.1f %%), %d distinct session times"
+                note("  %-13s newer document on %d of %d successive polls (%.1f %%), %d distinct times"
                      % (name, fresh["newer"], fresh["polls"], 100.0 * fresh["newer"] / max(1, fresh["polls"]),
                         fresh["distinct"]))
             note("  log lines about failures: %d" % len(result["log"]))
@@ -481,10 +504,11 @@ def session_streams_match(test, work, session):
     events = [line for line in sent if "<Score" not in line]
     test.assertTrue(events and len(events) < len(sent), "the session sent both kinds of lines")
     found = stream_body(copies / "CurrentStream.xml")
+    filtered = stream_body(copies / "CurrentStreamFiltered.xml")
     note("  %s: %d stream lines sent, %d found; %d event lines sent, %d found in the filtered file"
-         % (session, len(sent), len(found), len(events), len(stream_body(copies / "CurrentStreamFiltered.xml"))))
+         % (session, len(sent), len(found), len(events), len(filtered)))
     test.assertEqual(found, sent)
-    test.assertEqual(stream_body(copies / "CurrentStreamFiltered.xml"), events)
+    test.assertEqual(filtered, events)
 
 
 class HeldFileTest(unittest.TestCase):
@@ -503,14 +527,16 @@ class HeldFileTest(unittest.TestCase):
         started = cls.work / "RaceHost" / "Practice" / "SentStream.txt"
         holder = wine(program("file_holder.exe"), "--out", windows_path(out), "--scoring",
                       windows_path(folder / "CurrentScoring.xml"), "--start-after", windows_path(started),
-                      "--hold", str(cls.HOLD_MS), "--gap", "400", *(windows_path(folder / name) for name in cls.FILES))
+                      "--hold", str(cls.HOLD_MS), "--gap", "400",
+                      *(windows_path(folder / name) for name in cls.FILES))
         stop = multiprocessing.Event()
         reads = cls.scratch / "reads.txt"
         reader = multiprocessing.Process(target=linux_reader, args=(
             [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01, stop, reads))
         reader.start()
         try:
-            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "10", "--speed", "100")
+            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "10",
+                          "--speed", "100")
         finally:
             stop.set()
             reader.join(timeout=60)
@@ -518,8 +544,8 @@ class HeldFileTest(unittest.TestCase):
         cls.holds = [line.split() for line in out.read_text().splitlines()]
         cls.reads = read_records(reads)
         cls.log = fault_lines(cls.work)
-        note("\nheld files: " + "; ".join("%s held %s ms after %s tries" % (Path(h[0].replace("\\", "/")).name,
-                                                                              h[6], h[1]) for h in cls.holds))
+        note("\nheld files: " + "; ".join("%s held %s ms after %s tries" % (file_name(h[0]), h[6], h[1])
+                                            for h in cls.holds))
         note("  log lines about failures: %d" % len(cls.log))
         for line in cls.log:
             note("    " + line)
@@ -529,7 +555,7 @@ class HeldFileTest(unittest.TestCase):
         remove_scratch(cls.scratch)
 
     def test_each_file_was_held_for_the_whole_time(self):
-        self.assertEqual([Path(h[0].replace("\\", "/")).name for h in self.holds], list(self.FILES))
+        self.assertEqual([file_name(h[0]) for h in self.holds], list(self.FILES))
         for hold in self.holds:
             with self.subTest(file=hold[0]):
                 self.assertNotEqual(hold[2], "M", "the file could be opened without sharing")
@@ -548,7 +574,7 @@ class HeldFileTest(unittest.TestCase):
             with self.subTest(kind=kind):
                 counts = tally(self.reads, kind)
                 note("  linux 100/s %s: " % ("scoring" if kind == SCORING else "stream")
-                     + ", ".join("%s %d" % item for item in counts.items()))
+                     + figures(counts))
                 self.assertEqual(counts["whole"], counts["reads"], counts)
 
     def test_stream_files_hold_every_line_sent_in_order(self):
@@ -614,7 +640,8 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
         self.assertEqual(lines.count("<Stream>"), 1)
         header = ET.fromstring("\n".join(lines[:lines.index("<Stream>")]) + "</rFactorStream>")
         scoring = ET.parse(copies / "CurrentScoring.xml").getroot()
-        self.assertEqual(header.findtext("SessionInfo/SessionStart"), scoring.findtext("SessionInfo/SessionStart"))
+        session_start = "SessionInfo/SessionStart"
+        self.assertEqual(header.findtext(session_start), scoring.findtext(session_start))
         session_streams_match(self, self.work, "Qualifying")
 
     def test_readers_meanwhile_get_whole_documents(self):
@@ -665,7 +692,8 @@ class FullDiskTest(unittest.TestCase):
         filler = threading.Thread(target=cls.fill, args=(disk, paths[0]))
         filler.start()
         try:
-            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "4", "--speed", "50")
+            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "4",
+                          "--speed", "50")
         finally:
             filler.join()
             stop.set()
@@ -719,7 +747,7 @@ class FullDiskTest(unittest.TestCase):
             with self.subTest(kind=kind):
                 counts = tally(self.reads, kind)
                 note("  linux 200/s %s: " % ("scoring" if kind == SCORING else "stream")
-                     + ", ".join("%s %d" % item for item in counts.items()))
+                     + figures(counts))
                 self.assertEqual(counts["whole"], counts["reads"], counts)
 
     def test_newer_documents_are_published_once_there_is_room(self):
