@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tools/race_host/entry_list.h"
+#include "tools/race_model/entry_list.h"
 
 namespace {
 
