@@ -6,15 +6,17 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tests/shared/slot_calls.h"
 #include "tools/race_host/host_paths.h"
 #include "tools/race_host/options.h"
+#include "tools/race_host/pacer.h"
 #include "tools/race_host/plugin_loader.h"
-#include "tools/race_host/progress.h"
 #include "tools/race_host/record_writer.h"
 #include "tools/race_host/session_copies.h"
 #include "tools/race_model/entry_list.h"
 #include "tools/race_model/race_model.h"
 #include "tools/race_model/result_stream_text.h"
+#include "tools/race_model/session_report.h"
 #include "tools/race_model/weather.h"
 
 namespace {
