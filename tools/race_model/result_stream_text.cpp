@@ -1,7 +1,7 @@
 // Composes the stream lines into one growing buffer that the host keeps for the whole session.
 // Driver names come from our own lists and a profile name limited to plain characters, so no
 // line needs XML escaping.
-#include "tools/race_host/result_stream_text.h"
+#include "tools/race_model/result_stream_text.h"
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,10 +1,10 @@
 // A car moves at a constant speed between markers (timing lines, pit entry, box, pit exit, the
 // point of an incident), so the moment it reaches the next one is exact, and so is each split.
-#include "tools/race_host/car_motion.h"
+#include "tools/race_model/car_motion.h"
 
-#include "tools/race_host/incidents.h"
-#include "tools/race_host/lap_events.h"
-#include "tools/race_host/result_stream_text.h"
+#include "tools/race_model/incidents.h"
+#include "tools/race_model/lap_events.h"
+#include "tools/race_model/result_stream_text.h"
 
 namespace {
 

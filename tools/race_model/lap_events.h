@@ -2,7 +2,7 @@
 // next lap, the flag, and the stops.
 #pragma once
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 // Sets the sector speeds of the lap the car has just begun, and whether it has an incident.
 void PlanLap(Field& field, Car& car);

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 struct SessionSettings {
     SessionKind kind;
@@ -30,3 +30,6 @@ void CloseSession(Field& field);
 
 // Car indices by their current place.
 void PlaceOrder(const Field& field, int* order);
+
+// The grid of the first session, drawn by lot from the seed: car indices, pole first.
+void DrawGrid(int* grid, int carCount, uint64_t seed);

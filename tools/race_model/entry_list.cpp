@@ -1,6 +1,6 @@
 // Names are paired from two lists with a seeded stride that is coprime to the number of pairs, so
 // every car of up to 128 gets a name of its own without a search for duplicates.
-#include "tools/race_host/entry_list.h"
+#include "tools/race_model/entry_list.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // Cloud follows a bounded random walk with a trend that turns now and then; rain comes only from
 // dark cloud; the racing line dries faster than the run-offs, and the track warms in sunshine.
-#include "tools/race_host/weather.h"
+#include "tools/race_model/weather.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Lap times follow the host's conventions: sector 2 and the lap are cumulative from the line, a lap
 // begun in the pits is not timed for the best lap, and a car takes the flag at the first line it
 // crosses once the flag is out.
-#include "tools/race_host/lap_events.h"
+#include "tools/race_model/lap_events.h"
 
-#include "tools/race_host/result_stream_text.h"
-#include "tools/race_host/track.h"
-#include "tools/race_host/weather.h"
+#include "tools/race_model/result_stream_text.h"
+#include "tools/race_model/track.h"
+#include "tools/race_model/weather.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Moves one car through one stretch of session time, along the racing line or the pit lane.
 #pragma once
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 // Advances car from session time from to to, taking every split and pit event at the moment the
 // car reaches it rather than at the next update.

@@ -2,7 +2,7 @@
 // scoring update.
 #pragma once
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 // Race: the grid walk, the lights and the start. Returns the session time from which the cars
 // move in the step that ends at t, or a time at or after t while they still wait on the grid.

@@ -2,7 +2,7 @@
 // show them after each update.
 #pragma once
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 // Race: places by laps, then lap distance (a finished car waits on the line, so cars that took the
 // flag earlier stay ahead); gaps in time at the same race distance. Practice and qualifying:

@@ -1,10 +1,8 @@
-// Pacing against the wall clock, and the lines a person watching the race host reads: one per
-// second of wall time while a session runs, and one at each session's start and end.
+// Pacing against the wall clock: the race host sends each update when the wall clock has caught up
+// with its session time at the chosen speed, and reports progress once per second of wall time.
 #pragma once
 
 #include <stdint.h>
-
-#include "tools/race_host/race_types.h"
 
 struct Pacer {
     double speed; // 0: no pacing
@@ -20,7 +18,3 @@ void PaceTo(Pacer& pacer, double sessionSeconds);
 
 // True at most once per second of wall time.
 bool ReportDue(Pacer& pacer);
-
-void PrintSessionStart(const Field& field);
-void PrintProgress(const Field& field);
-void PrintSessionEnd(const Field& field);

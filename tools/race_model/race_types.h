@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "tools/race_host/random_source.h"
-#include "tools/race_host/track.h"
+#include "tools/race_model/random_source.h"
+#include "tools/race_model/track.h"
 
 constexpr double kNoTime = -1.0;
 constexpr double kUpdateInterval = 0.2; // the host's five scoring updates per second of session time

@@ -1,12 +1,12 @@
 // Gaps are read off the passing times: the gap of a car to one ahead is how long ago the one ahead
 // was where this car is now, and a car that has taken the flag keeps the gap it had on the line.
-#include "tools/race_host/running_order.h"
+#include "tools/race_model/running_order.h"
 
 #include <math.h>
 #include <stdlib.h>
 
-#include "tools/race_host/car_motion.h"
-#include "tools/race_host/entry_list.h"
+#include "tools/race_model/car_motion.h"
+#include "tools/race_model/entry_list.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void SetGaps(Field& field, const Car& leader, const Car& ahead, Car& car) {
 } // namespace
 
 void OrderField(Field& field) {
-    int order[kMostCars];
+    int order[kMostCars] = {}; // set in full by SortOrder; the zeros keep GCC from warning
     SortOrder(field, order);
     const Car& leader = field.cars[order[0]];
     field.session.leaderIndex = order[0];

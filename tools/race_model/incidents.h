@@ -2,7 +2,7 @@
 // race a heavy one may end its race or bring out the full-course yellow.
 #pragma once
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 void HandleIncident(Field& field, Car& car, double t);
 

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 struct StreamText {
     char* text;

@@ -1,11 +1,11 @@
 // The other party of a contact is the nearest running car within a few car lengths; with nobody
 // near, the car has hit the wall. The severity decides the consequences.
-#include "tools/race_host/incidents.h"
+#include "tools/race_model/incidents.h"
 
 #include <math.h>
 #include <stdio.h>
 
-#include "tools/race_host/result_stream_text.h"
+#include "tools/race_model/result_stream_text.h"
 
 namespace {
 

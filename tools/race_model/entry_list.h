@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 constexpr int kMostCars = 128;
 

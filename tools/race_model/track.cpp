@@ -1,6 +1,6 @@
 // The demo circuit and its map. The map only has to look like a closed loop to a reader of the
 // positions; lap distance, not the map, drives the race.
-#include "tools/race_host/track.h"
+#include "tools/race_model/track.h"
 
 #include <math.h>
 

@@ -1,18 +1,18 @@
 // The session's shape: practice and qualifying run to a time and start from the garages; the race
 // runs to a lap count, starts from the grid under the lights and has a time limit as a backstop.
 // After the last car is done the host goes on reporting for a few seconds, as the real one does.
-#include "tools/race_host/race_model.h"
+#include "tools/race_model/race_model.h"
 
 #include <math.h>
 #include <string.h>
 
-#include "tools/race_host/car_motion.h"
-#include "tools/race_host/entry_list.h"
-#include "tools/race_host/lap_events.h"
-#include "tools/race_host/race_control.h"
-#include "tools/race_host/result_stream_text.h"
-#include "tools/race_host/running_order.h"
-#include "tools/race_host/weather.h"
+#include "tools/race_model/car_motion.h"
+#include "tools/race_model/entry_list.h"
+#include "tools/race_model/lap_events.h"
+#include "tools/race_model/race_control.h"
+#include "tools/race_model/result_stream_text.h"
+#include "tools/race_model/running_order.h"
+#include "tools/race_model/weather.h"
 
 namespace {
 
@@ -172,5 +172,18 @@ void CloseSession(Field& field) {
 void PlaceOrder(const Field& field, int* order) {
     for (int i = 0; i < field.carCount; ++i) {
         order[field.cars[i].state.place - 1] = i;
+    }
+}
+
+void DrawGrid(int* grid, int carCount, uint64_t seed) {
+    Random random = DeriveRandom(seed, 9, 0);
+    for (int i = 0; i < carCount; ++i) {
+        grid[i] = i;
+    }
+    for (int i = carCount - 1; i > 0; --i) {
+        int j = UniformInt(random, 0, i);
+        int swap = grid[i];
+        grid[i] = grid[j];
+        grid[j] = swap;
     }
 }

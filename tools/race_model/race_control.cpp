@@ -1,9 +1,9 @@
 // The start follows the host's lights: a short grid walk, the red lights coming on one a second,
 // a random hold, then green. The full-course yellow runs the host's sequence of states from
 // pending through pits closed and open to the last lap and the resume.
-#include "tools/race_host/race_control.h"
+#include "tools/race_model/race_control.h"
 
-#include "tools/race_host/result_stream_text.h"
+#include "tools/race_model/result_stream_text.h"
 
 namespace {
 
