@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang llvm
+  cmake ninja-build g++ clang clang-format llvm
   libgtest-dev libbenchmark-dev
   libxml2-dev libxml2-utils python3
   wine64 libwine-dev

@@ -10,6 +10,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 step() { printf '\n== %s\n' "$*"; }
 
+step "House style (clang-format)"
+git ls-files -z '*.cpp' '*.h' '*.inc' | xargs -0 clang-format --dry-run -Werror
+
 step "Windows DLL and Windows-side test programs (win64)"
 cmake --preset win64 -DZOLVARIN_WERROR=ON >/dev/null
 cmake --build --preset win64 -j "$jobs"
