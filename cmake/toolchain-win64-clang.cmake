@@ -13,6 +13,11 @@ find_program(ZOLVARIN_LLD_LINK NAMES lld-link PATHS /usr/lib/llvm-19/bin /usr/li
              /usr/lib/llvm-16/bin NO_DEFAULT_PATH REQUIRED)
 set(CMAKE_LINKER "${ZOLVARIN_LLD_LINK}")
 get_filename_component(_zv_lld_dir "${ZOLVARIN_LLD_LINK}" DIRECTORY)
+# The version resource: Debian's llvm package installs llvm-rc-<major> and, for its default, llvm-rc.
+find_program(CMAKE_RC_COMPILER NAMES llvm-rc-19 llvm-rc-18 llvm-rc-17 llvm-rc-16 llvm-rc-15 llvm-rc-14 llvm-rc
+             PATHS /usr/lib/llvm-19/bin /usr/lib/llvm-18/bin /usr/lib/llvm-17/bin /usr/lib/llvm-16/bin REQUIRED)
+# The script is filled in by CMake and includes nothing, so it needs no C preprocessor.
+set(CMAKE_RC_FLAGS_INIT "/no-preprocess")
 
 set(ZOLVARIN_WINE_INCLUDE "/usr/include/wine/wine" CACHE PATH "Wine's headers (msvcrt and windows folders)")
 set(ZOLVARIN_WINE_LIBS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" CACHE PATH "Wine's Windows import libraries")
