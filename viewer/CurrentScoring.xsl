@@ -97,7 +97,7 @@
   </xsl:template>
 
   <xsl:template match="SessionInfo" mode="head">
-    <h1>
+    <h1 id="title">
       <xsl:value-of select="TrackName"/>
       <xsl:text> - </xsl:text>
       <xsl:call-template name="session-type"><xsl:with-param name="id" select="SessionID"/></xsl:call-template>
