@@ -3,7 +3,10 @@
 
 A scoring document with <Slots> is checked as the full form, without as the status form; a stream
 file that holds <Stream> is an open document, closed with "</Stream></rFactorStream>" first, as the
-format reference tells readers to. Usage: document_schemas.py FOLDER... (every document below them).
+format reference tells readers to.
+Usage: document_schemas.py [--headed-only] FOLDER...   (every document below the folders; with
+--headed-only only files that begin with the XML declaration, as every document the plugin writes
+does: the native tests also leave files they filled themselves, and stream text they appended alone)
 """
 import subprocess
 import sys
@@ -11,16 +14,18 @@ import tempfile
 from pathlib import Path
 
 SCHEMAS = Path(__file__).resolve().parents[2] / "schemas"
+DECLARATION = b'<?xml version="1.0" encoding="UTF-8"?>'
 SCORING_NAMES = {"CurrentScoring.xml", "FinalScoring.xml"}
 STREAM_NAMES = {"CurrentStream.xml", "CurrentStreamFiltered.xml"}
 STREAM_CLOSE = b"</Stream>\n</rFactorStream>\n"
 
 
-def documents_below(folders):
+def documents_below(folders, headed_only=False):
     for folder in folders:
         for path in sorted(Path(folder).rglob("*.xml")):
-            if path.name in SCORING_NAMES | STREAM_NAMES:
-                yield path
+            if path.name in SCORING_NAMES | STREAM_NAMES and path.is_file():
+                if not headed_only or path.read_bytes().startswith(DECLARATION):
+                    yield path
 
 
 def plan(paths, scratch):
@@ -60,8 +65,10 @@ def validation_errors(paths):
     return "\n".join(errors)
 
 
-def main(folders):
-    paths = list(documents_below(folders))
+def main(arguments):
+    headed_only = "--headed-only" in arguments
+    folders = [argument for argument in arguments if argument != "--headed-only"]
+    paths = list(documents_below(folders, headed_only))
     if not paths:
         sys.exit("document_schemas: no documents below %s" % ", ".join(folders))
     errors = validation_errors(paths)

@@ -196,8 +196,8 @@ class SchemaTest(unittest.TestCase):
              scoring.replace("<TrackLength>3714.0<", "<TrackLength>3714.00<", 1)),
             ("elements out of order", "CurrentScoring.xml", scoring.replace(
                 " <SlotID>0</SlotID>\n <SlotSID>0</SlotSID>", " <SlotSID>0</SlotSID>\n <SlotID>0</SlotID>", 1)),
-            ("a running state in the status form", "CurrentScoring.xml",
-             status.replace("<ServerState>0<", "<ServerState>2<")),
+            ("a status form with a session start", "CurrentScoring.xml",
+             status.replace("<SessionStart>0<", "<SessionStart>2026-12-22-22-47-07<")),
             ("a stream without the plugin's lines", "CurrentStreamFiltered.xml",
              "".join(line for line in stream.splitlines(True) if not line.startswith("<Plugin "))),
         ]
