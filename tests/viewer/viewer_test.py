@@ -301,6 +301,11 @@ class LivePageTest(unittest.TestCase):
         document = ET.fromstring(files["CurrentScoring.xml"].encode("utf-8"))
         info = document.find("SessionInfo")
         self.assertEqual(tower(page), places_and_drivers(race_document()))
+        colours = {}
+        for row in page.rows["tower-rows"]:
+            colours.setdefault(row["cells"][2], set()).update(
+                name for name in row["class"].split() if name.startswith("class-"))
+        self.assertEqual(colours, {"GT3": {"class-0"}, "GT4": {"class-1"}}, "one colour per class")
         self.assertEqual(page.text("track"), "Rivermoor Circuit")
         self.assertEqual(page.text("session-type"), "Race 1")
         self.assertEqual(page.text("remaining"), "Lap 8 / 8")
@@ -328,7 +333,8 @@ class LivePageTest(unittest.TestCase):
         files = race_files()
         files["CurrentScoring.xml"] = with_driver_name(race_document(), 2, HOSTILE_NAME)
         escaped = HOSTILE_EVENT.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-        files["CurrentStreamFiltered.xml"] += '<Chat et="900.0">%s</Chat>\n' % escaped
+        # a whole line, then one still being written: the page shows the first and waits for the second
+        files["CurrentStreamFiltered.xml"] += '<Chat et="900.0">%s</Chat>\n<Chat et="900.2">half' % escaped
         with Site(files) as url:
             dom = browser(url, "--dump-dom")
         page = Page(dom)
