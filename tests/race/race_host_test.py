@@ -19,6 +19,8 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests" / "schemas"))
+import document_schemas  # noqa: E402  (every document a run leaves is checked against schemas/)
 RUN_UNDER_WINE = REPO / "tests" / "wine" / "run_under_wine.sh"
 BUILD_DIR = None  # set in the main block below
 SESSIONS = ("Practice", "Qualifying", "Race")
@@ -45,6 +47,9 @@ def race_host(workdir, *arguments):
         returncode = subprocess.run(command, stdout=out, stderr=err, timeout=600).returncode
         out.seek(0)
         err.seek(0)
+        invalid = document_schemas.validation_errors(document_schemas.documents_below([workdir]))
+        if returncode == 0 and invalid:
+            raise AssertionError("documents that do not validate:\n" + invalid)
         return subprocess.CompletedProcess(command, returncode, out.read(), err.read())
 
 
