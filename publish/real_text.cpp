@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint64_t kScales[] = {1, 10, 100, 1000};
 constexpr int kMostDecimals = 3;
 constexpr int kMantissaBits = 52;   // stored; normal numbers have one more, implicit
 constexpr int kExponentBias = 1075; // of the exponent that makes the 53-bit mantissa a whole number
@@ -30,39 +29,50 @@ constexpr char kDigitPairs[] = "00010203040506070809"
                                "80818283848586878889"
                                "90919293949596979899";
 
+struct PowersOfTen {
+    uint64_t of[kLongestWhole64]; // 10^0 to 10^19
+    constexpr PowersOfTen() : of() {
+        uint64_t power = 1;
+        for (uint64_t& p : of) {
+            p = power;
+            power *= 10;
+        }
+    }
+};
+constexpr PowersOfTen kPowersOfTen;
+
 char* AppendText(char* out, const char* text, size_t length) {
     memcpy(out, text, length);
     return out + length;
 }
 
-// Writes the digits of n so that they end at end, at least minimum of them (leading zeros), and
-// returns their start.
-char* DigitsBefore(char* end, uint64_t n, int minimum) {
-    char* start = end;
-    while (n >= 100) {
-        start -= 2;
-        memcpy(start, kDigitPairs + 2 * (n % 100), 2);
+int DigitCount(uint64_t n) {
+    int count = 1;
+    while (count < kLongestWhole64 && n >= kPowersOfTen.of[count]) {
+        ++count;
+    }
+    return count;
+}
+
+// Writes the last count digits of n so that they end at end, two at a time.
+void WriteDigitsBefore(char* end, uint64_t n, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        memcpy(end, kDigitPairs + 2 * (n % 100), 2);
         n /= 100;
     }
-    if (n >= 10) {
-        start -= 2;
-        memcpy(start, kDigitPairs + 2 * n, 2);
-    } else {
-        *--start = static_cast<char>('0' + n);
+    if (count == 1) {
+        end[-1] = static_cast<char>('0' + n % 10);
     }
-    while (end - start < minimum) {
-        *--start = '0';
-    }
-    return start;
 }
 
 // A whole number: its digits, then zeros as decimals.
 char* AppendWhole(char* out, uint64_t mantissa, int exponent, int decimals) {
     if (exponent <= kWidestShiftedWhole) {
-        char digits[kLongestWhole64];
-        char* end = digits + sizeof digits;
-        char* start = DigitsBefore(end, mantissa << exponent, 1);
-        out = AppendText(out, start, static_cast<size_t>(end - start));
+        uint64_t whole = mantissa << exponent;
+        int count = DigitCount(whole);
+        WriteDigitsBefore(out + count, whole, count);
+        out += count;
     } else {
         out = AppendLargeWhole(out, mantissa, exponent);
     }
@@ -73,7 +83,7 @@ char* AppendWhole(char* out, uint64_t mantissa, int exponent, int decimals) {
 char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
     uint64_t units = 0;
     if (shift < 64) { // else below 2^63 / 2^64, under half a unit
-        uint64_t scaled = mantissa * kScales[decimals];
+        uint64_t scaled = mantissa * kPowersOfTen.of[decimals];
         units = scaled >> shift;
         uint64_t rest = scaled - (units << shift);
         uint64_t half = uint64_t(1) << (shift - 1);
@@ -81,16 +91,19 @@ char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
             ++units;
         }
     }
-    char digits[kLongestWhole64];
-    char* end = digits + sizeof digits;
-    char* start = DigitsBefore(end, units, decimals + 1);
-    size_t whole = static_cast<size_t>(end - start - decimals);
-    out = AppendText(out, start, whole);
-    if (decimals == 0) {
-        return out;
+    int whole_digits = DigitCount(units) - decimals;
+    whole_digits = whole_digits < 1 ? 1 : whole_digits;
+    char* end = out + whole_digits + (decimals == 0 ? 0 : decimals + 1);
+    char* point = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--point = static_cast<char>('0' + units % 10);
+        units /= 10;
     }
-    *out++ = '.';
-    return AppendText(out, start + whole, static_cast<size_t>(decimals));
+    if (decimals != 0) {
+        *--point = '.';
+    }
+    WriteDigitsBefore(point, units, whole_digits);
+    return end;
 }
 
 } // namespace
