@@ -82,7 +82,7 @@ char* AppendWhole(char* out, uint64_t mantissa, int exponent, int decimals) {
 // mantissa / 2^shift rounded to decimals, exact halves to even.
 char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
     uint64_t units = 0;
-    if (shift < 64) { // else below 2^63 / 2^64, under half a unit
+    if (shift < 64) { // a larger shift leaves less than half a unit: scaled stays below 2^63
         uint64_t scaled = mantissa * kPowersOfTen.of[decimals];
         units = scaled >> shift;
         uint64_t rest = scaled - (units << shift);
