@@ -91,9 +91,9 @@ char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
             ++units;
         }
     }
-    int whole_digits = DigitCount(units) - decimals;
-    whole_digits = whole_digits < 1 ? 1 : whole_digits;
-    char* end = out + whole_digits + (decimals == 0 ? 0 : decimals + 1);
+    int wholeDigits = DigitCount(units) - decimals;
+    wholeDigits = wholeDigits < 1 ? 1 : wholeDigits;
+    char* end = out + wholeDigits + (decimals == 0 ? 0 : decimals + 1);
     char* point = end;
     for (int i = 0; i < decimals; ++i) {
         *--point = static_cast<char>('0' + units % 10);
@@ -102,7 +102,7 @@ char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
     if (decimals != 0) {
         *--point = '.';
     }
-    WriteDigitsBefore(point, units, whole_digits);
+    WriteDigitsBefore(point, units, wholeDigits);
     return end;
 }
 

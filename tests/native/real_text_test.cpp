@@ -96,13 +96,13 @@ TEST_P(RealTextFamilyTest, MatchesPrintf) {
 
 std::string FamilyTestName(const testing::TestParamInfo<SampleFamily>& info) {
     std::string name; // "near midpoint" becomes NearMidpoint
-    bool word_start = true;
+    bool wordStart = true;
     for (const char* c = SampleFamilyName(info.param); *c != '\0'; ++c) {
         unsigned char letter = static_cast<unsigned char>(*c);
         if (std::isalnum(letter)) {
-            name += static_cast<char>(word_start ? std::toupper(letter) : letter);
+            name += static_cast<char>(wordStart ? std::toupper(letter) : letter);
         }
-        word_start = *c == ' ';
+        wordStart = *c == ' ';
     }
     return name;
 }

@@ -13,7 +13,7 @@
 namespace {
 
 struct Options {
-    uint64_t per_family = 10000000;
+    uint64_t perFamily = 10000000;
     uint64_t seed = 1;
     unsigned threads = 0; // all cores
 };
@@ -25,7 +25,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             return false;
         }
         if (std::strcmp(argv[i], "--per-family") == 0) {
-            options.per_family = std::strtoull(value, nullptr, 10);
+            options.perFamily = std::strtoull(value, nullptr, 10);
         } else if (std::strcmp(argv[i], "--seed") == 0) {
             options.seed = std::strtoull(value, nullptr, 10);
         } else if (std::strcmp(argv[i], "--threads") == 0) {
@@ -48,7 +48,7 @@ SweepResult SweepInParallel(SampleFamily family, const Options& options, unsigne
     std::vector<SweepResult> slices(threads);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
-        uint64_t count = options.per_family / threads + (t < options.per_family % threads ? 1 : 0);
+        uint64_t count = options.perFamily / threads + (t < options.perFamily % threads ? 1 : 0);
         workers.emplace_back([&slices, family, &options, t, count] {
             slices[t] = SweepFamily(family, SliceSeed(options.seed, static_cast<int>(family), t), count);
         });
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     threads = threads == 0 ? 1 : threads;
     std::printf("number_check: %" PRIu64 " (value, decimals) pairs per family, seed %" PRIu64
                 ", %u threads\n",
-                options.per_family, options.seed, threads);
+                options.perFamily, options.seed, threads);
     uint64_t compared = 0, differing = 0;
     for (int f = 0; f < kSampleFamilies; ++f) {
         SampleFamily family = static_cast<SampleFamily>(f);

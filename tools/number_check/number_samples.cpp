@@ -39,8 +39,8 @@ double WithExponentField(SampleRandom& random, int field) {
 }
 
 // A whole number of random width up to the given number of bits.
-uint64_t RandomWhole(SampleRandom& random, int most_bits) {
-    int bits = random.Between(1, most_bits);
+uint64_t RandomWhole(SampleRandom& random, int mostBits) {
+    int bits = random.Between(1, mostBits);
     uint64_t whole = random.Next();
     return bits == 64 ? whole : whole & ((uint64_t(1) << bits) - 1);
 }
@@ -94,10 +94,10 @@ double LargestFinite(SampleRandom& random) {
 }
 
 double RoundsToZero(SampleRandom& random, int decimals) {
-    double half_unit = 0.5 / kPowersOfTen[decimals];
+    double halfUnit = 0.5 / kPowersOfTen[decimals];
     double value = (random.Next() & 1) != 0
-                       ? Nudged(random, half_unit, 8)
-                       : half_unit * static_cast<double>(random.Below(1u << 20)) / (1u << 20);
+                       ? Nudged(random, halfUnit, 8)
+                       : halfUnit * static_cast<double>(random.Below(1u << 20)) / (1u << 20);
     return random.Below(4) != 0 ? -value : value;
 }
 
