@@ -16,8 +16,8 @@ struct Number {
     int decimals;
 };
 
-// The mix of one vehicle's lines: eleven times to 3 decimals, speed and two positions to 3, the lap
-// distance to 1; and the session's temperatures, wind and wetness to 1 and 2.
+// Values like a scoring update's: lap, sector and gap times, speeds and positions to 3 decimals, lap
+// distances and temperatures to 1, wetness to 2; mixed so that lengths and decimals vary as they do.
 std::vector<Number> RaceNumbers() {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> lap(80.0, 100.0), sector(25.0, 40.0), gap(0.0, 90.0);
