@@ -26,6 +26,12 @@ set(_zv_lld_dir "${CMAKE_BINARY_DIR}/lld-link")
 file(MAKE_DIRECTORY "${_zv_lld_dir}")
 file(CREATE_LINK "${ZOLVARIN_LLD_LINK}" "${_zv_lld_dir}/lld-link" SYMBOLIC)
 set(CMAKE_LINKER "${ZOLVARIN_LLD_LINK}")
+# The version resource: found by name like the linker, the versioned names first.
+set(_zv_rc_names)
+foreach(_zv_version RANGE 30 14 -1)
+  list(APPEND _zv_rc_names llvm-rc-${_zv_version})
+endforeach()
+find_program(CMAKE_RC_COMPILER NAMES ${_zv_rc_names} llvm-rc REQUIRED)
 
 set(ZOLVARIN_WINE_INCLUDE "/usr/include/wine/wine" CACHE PATH "Wine's headers (msvcrt and windows folders)")
 set(ZOLVARIN_WINE_LIBS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" CACHE PATH "Wine's Windows import libraries")

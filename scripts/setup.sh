@@ -5,11 +5,13 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang llvm
+  cmake ninja-build g++ clang clang-format llvm
   libgtest-dev libbenchmark-dev
   libxml2-dev libxml2-utils python3
   wine64 libwine-dev
 )
+# The release package's tests: xsltproc for the stylesheet, Debian's Chromium for the live page.
+packages+=(xsltproc chromium)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
