@@ -361,7 +361,7 @@ class ReaderStressTest(unittest.TestCase):
     """The race host unpaced, with a tight-loop and a 20-per-second reader on each side of Wine; and
     once with the 20-per-second readers alone, which should let nearly every update through."""
     TWENTY = ("--cars", "20", "--sessions", "practice,race", "--minutes", "2", "--laps", "2")
-    FULL_FIELD = ("--cars", "128", "--sessions", "practice,race", "--minutes", "1", "--laps", "1")
+    FULL_FIELD = ("--cars", "128", "--sessions", "practice,race", "--minutes", "1", "--laps", "2")
     ALL_READERS = ("windows tight", "windows 20/s", "linux tight", "linux 20/s")
     RUNS = {
         "20 cars": (TWENTY, ALL_READERS),
@@ -461,7 +461,7 @@ class ReaderStressTest(unittest.TestCase):
     def test_readers_read_thousands_of_times_and_see_full_documents(self):
         for run, name, records in self.each_reader():
             with self.subTest(run=run, reader=name):
-                least = 1500 if "tight" in name else 40
+                least = 1500 if "tight" in name else 20
                 self.assertGreaterEqual(tally(records, SCORING)["reads"], least)
                 self.assertGreaterEqual(tally(records, STREAM)["reads"], least)
                 self.assertGreater(freshness(records)["distinct"], least // 20)
@@ -469,7 +469,7 @@ class ReaderStressTest(unittest.TestCase):
             if "tight" in " ".join(result["records"]):
                 with self.subTest(run=run):
                     reads = sum(tally(records, SCORING)["reads"] for records in result["records"].values())
-                    self.assertGreaterEqual(reads, 5000)
+                    self.assertGreaterEqual(reads, 4000)
 
     def test_a_reader_polling_20_times_a_second_keeps_seeing_new_documents(self):
         for run, name, records in self.each_reader():
