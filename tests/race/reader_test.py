@@ -672,7 +672,9 @@ class FullDiskTest(unittest.TestCase):
         try:
             cls.run_with_full_disk(disk)
         finally:
-            subprocess.run(["umount", str(disk)])
+            # Wine may take a moment to let go of the plugin's files; a lazy unmount does not wait.
+            if subprocess.run(["umount", str(disk)], capture_output=True).returncode != 0:
+                subprocess.run(["umount", "-l", str(disk)])
         note("\nfull disk for %.1f s: %d pages taken; log lines about failures: %d"
              % (cls.full_until - cls.full_from, cls.pages, len(cls.log)))
         for line in cls.log:
