@@ -497,6 +497,18 @@ class ReaderStressTest(unittest.TestCase):
                     self.assertEqual(judge(int(kind), sample.read_bytes())[0], verdict)
 
 
+def wait_for_full_document(scoring):
+    """Until the host is in a session; a read on the Linux side never stands in a replacement's way."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            if judge_scoring(scoring.read_bytes())[0] == "F":
+                return
+        except OSError:
+            pass
+        time.sleep(0.02)
+
+
 def session_streams_match(test, work, session):
     """The plugin's stream files, copied at the end of the session, hold every line the host sent."""
     copies = Path(work, "RaceHost", session)
@@ -655,6 +667,80 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
         self.assertLessEqual(len(self.log), 4, "a failure and a recovery, for the stream text and its form")
 
 
+class TemporaryFileBlockedTest(unittest.TestCase):
+    """A folder takes the place of CurrentScoring.tmp~ for a while, so the temporary file cannot open."""
+    BLOCKED_SECONDS = 1.5
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="reader-tmp-test-"))
+        cls.work = cls.scratch / "work"
+        folder = cls.work / "Zolvarin"
+        folder.mkdir(parents=True)
+        paths = [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"]
+        stop = multiprocessing.Event()
+        reads = cls.scratch / "reads.txt"
+        cls.started = time.monotonic()
+        reader = multiprocessing.Process(target=linux_reader, args=(paths, 0.005, stop, reads, cls.started))
+        reader.start()
+        blocker = threading.Thread(target=cls.block, args=(folder / "CurrentScoring.tmp~", paths[0]))
+        blocker.start()
+        try:
+            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "3",
+                          "--speed", "50")
+        finally:
+            blocker.join()
+            stop.set()
+            reader.join(timeout=60)
+        cls.reads = read_records(reads)
+        cls.log = fault_lines(cls.work)
+        note("\ntemporary file blocked for %.1f s; log lines about failures: %d"
+             % (cls.blocked_until - cls.blocked_from, len(cls.log)))
+        for line in cls.log:
+            note("    " + line)
+
+    @classmethod
+    def block(cls, temporary, scoring):
+        wait_for_full_document(scoring)
+        time.sleep(0.5)
+        # The temporary file lies there only while a document is being written.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                temporary.mkdir()
+                break
+            except FileExistsError:
+                time.sleep(0.0005)
+        cls.blocked_from = time.monotonic()
+        time.sleep(cls.BLOCKED_SECONDS)
+        temporary.rmdir()
+        cls.blocked_until = time.monotonic()
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_scratch(cls.scratch)
+
+    def test_readers_get_whole_documents(self):
+        for kind in (SCORING, STREAM):
+            with self.subTest(kind=kind):
+                counts = tally(self.reads, kind)
+                self.assertEqual(counts["whole"], counts["reads"], counts)
+
+    def test_newer_documents_are_published_once_the_folder_is_gone(self):
+        start = (self.blocked_from - self.started) * 1000
+        end = (self.blocked_until - self.started) * 1000
+        full = [r for r in self.reads if r[0] == SCORING and r[1] == "F"]
+        during = [r[4] for r in full if start <= r[5] <= end]
+        later = [r[4] for r in full if r[5] > end + 300]
+        self.assertTrue(during and later)
+        self.assertEqual(len(set(during)), 1, "nothing is published while the folder is there")
+        self.assertGreater(max(later), max(during))
+
+    def test_the_log_says_so_in_a_few_lines(self):
+        self.assertTrue(self.log, "a failure to publish is logged")
+        self.assertLessEqual(len(self.log), 4, "\n".join(self.log))
+
+
 class FullDiskTest(unittest.TestCase):
     """The plugin's folder lies on a small tmpfs, which another program fills up for a while."""
     FULL_SECONDS = 1.5
@@ -706,14 +792,7 @@ class FullDiskTest(unittest.TestCase):
     @classmethod
     def fill(cls, disk, scoring):
         """Once a session runs, takes every free page, and every page freed, for FULL_SECONDS."""
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            try:
-                if judge_scoring(scoring.read_bytes())[0] == "F":
-                    break
-            except OSError:
-                pass
-            time.sleep(0.02)
+        wait_for_full_document(scoring)
         time.sleep(0.5)
         page = b"x" * 4096
         cls.pages = 0
