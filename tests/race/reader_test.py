@@ -332,6 +332,7 @@ JUDGE_CASES = [
     ("stream header without its Stream line", STREAM, before(STREAM_HEADER, b"<Stream>"), "C"),
     ("lines appended behind the status document", STREAM, STREAM_STATUS + STREAM_LINES, "C"),
     ("lines without a header", STREAM, STREAM_LINES, "C"),
+    ("a second header behind the lines", STREAM, STREAM_HEADER + STREAM_LINES + STREAM_HEADER, "C"),
     ("a line cut off and the next one behind it", STREAM,
      STREAM_HEADER + STREAM_LINES[:60] + STREAM_LINES, "C"),
 ]
