@@ -27,7 +27,7 @@ void* SlotEntry(const DllPlugin& plugin, int slot) {
 } // namespace
 
 bool LoadDllPlugin(const char* path, DllPlugin& plugin, char* message, int capacity) {
-    plugin = DllPlugin{nullptr, nullptr, nullptr};
+    plugin = DllPlugin{nullptr, nullptr, nullptr, nullptr};
     HMODULE module = LoadLibraryA(path);
     if (module == nullptr) {
         snprintf(message, static_cast<size_t>(capacity), "cannot load %s (Windows error %lu)", path,
@@ -35,12 +35,21 @@ bool LoadDllPlugin(const char* path, DllPlugin& plugin, char* message, int capac
         return false;
     }
     plugin.module = module;
-    CreateFunction create = reinterpret_cast<CreateFunction>(GetProcAddress(module, "CreatePluginObject"));
+    plugin.create = reinterpret_cast<CreateFunction>(GetProcAddress(module, "CreatePluginObject"));
     plugin.destroy = reinterpret_cast<DestroyFunction>(GetProcAddress(module, "DestroyPluginObject"));
-    plugin.object = create != nullptr && plugin.destroy != nullptr ? create() : nullptr;
-    if (plugin.object == nullptr) {
-        snprintf(message, static_cast<size_t>(capacity), "%s gives no plugin object", path);
+    if (plugin.create == nullptr || plugin.destroy == nullptr) {
+        snprintf(message, static_cast<size_t>(capacity), "%s lacks CreatePluginObject or DestroyPluginObject",
+                 path);
         UnloadDllPlugin(plugin);
+        return false;
+    }
+    return true;
+}
+
+bool CreateDllPluginObject(DllPlugin& plugin, char* message, int capacity) {
+    plugin.object = plugin.create();
+    if (plugin.object == nullptr) {
+        snprintf(message, static_cast<size_t>(capacity), "CreatePluginObject gave no object");
         return false;
     }
     return true;
@@ -53,7 +62,7 @@ void UnloadDllPlugin(DllPlugin& plugin) {
     if (plugin.module != nullptr) {
         FreeLibrary(static_cast<HMODULE>(plugin.module));
     }
-    plugin = DllPlugin{nullptr, nullptr, nullptr};
+    plugin = DllPlugin{nullptr, nullptr, nullptr, nullptr};
 }
 
 void DllStartup(const DllPlugin& plugin, int32_t versionNumber) {

@@ -10,11 +10,14 @@
 struct DllPlugin {
     void* module;
     void* object; // as CreatePluginObject returned it
+    void* (*create)();
     void (*destroy)(void*);
 };
 
-// False with a reason in message when the DLL does not load, lacks an export or gives no object.
+// False with a reason in message when the DLL does not load or lacks an export.
 bool LoadDllPlugin(const char* path, DllPlugin& plugin, char* message, int capacity);
+// CreatePluginObject; false with a reason in message when it gives no object.
+bool CreateDllPluginObject(DllPlugin& plugin, char* message, int capacity);
 void UnloadDllPlugin(DllPlugin& plugin);
 
 void DllStartup(const DllPlugin& plugin, int32_t versionNumber);                 // slot 1

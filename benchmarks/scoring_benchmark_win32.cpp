@@ -45,6 +45,7 @@ struct Result {
     double pluginHeapOurs; // per update
     double pluginHeapCrt;
     double floorHeapCrt;
+    long creationHeapOurs; // CreatePluginObject's calls, seen by the same hooks
 };
 
 // Linux paths under Wine lie on drive Z:.
@@ -205,20 +206,29 @@ bool RunCase(const Options& options, int index, int cars, long stream, Result& r
     if (!LoadDllPlugin(options.dll, plugin, message, capacity)) {
         return false;
     }
+    // The object's own allocation is the one heap call of ours the hooks must see: proof they work.
     bool hooked = InstallHeapHooks(plugin.module, message, capacity);
+    StartHeapCount();
+    bool created = hooked && CreateDllPluginObject(plugin, message, capacity);
+    result.creationHeapOurs = StopHeapCount().pluginAllocations;
+    if (!created) {
+        RemoveHeapHooks();
+        UnloadDllPlugin(plugin);
+        return false;
+    }
     DllStartup(plugin, kBenchHostVersion);
     DllStartSession(plugin);
     PluginSide side{&plugin, UpdateThroughDll, {}};
     PluginFiles(side.files, folder);
     UpdateDuel duel;
-    if (hooked && StartDuel(duel, cars, static_cast<size_t>(stream), side, "ZolvarinFloor\\", "\r\n",
-                            kBenchInGameStart)) {
+    if (StartDuel(duel, cars, static_cast<size_t>(stream), side, "ZolvarinFloor\\", "\r\n",
+                  kBenchInGameStart)) {
         TimeUpdates(duel, options.updates, result);
         CountHeapCalls(duel, result);
         CheckDuel(duel);
     }
-    bool ok = hooked && !duel.failed;
-    if (hooked && duel.failed) {
+    bool ok = !duel.failed;
+    if (duel.failed) {
         snprintf(message, static_cast<size_t>(capacity), "%s", duel.message);
     }
     FinishDuel(duel);
@@ -238,8 +248,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     printf("scoring_benchmark: %s, folder %s\n", options.dll, options.folder);
-    printf("cars  stream  updates  plugin_us  floor_us  ratio  heap/update: plugin ours  plugin crt  floor "
-           "crt\n");
+    // Heap calls per update: the plugin's own (malloc and kin), the C runtime's HeapAlloc calls during
+    // the plugin's update, and during the floor's; the last column is CreatePluginObject's own calls.
+    printf(
+        "cars  stream  updates  plugin_us  floor_us  ratio  heap: ours  plugin crt  floor crt  creation\n");
     fflush(stdout);
     int index = 0;
     bool allOk = true;
@@ -257,10 +269,10 @@ int main(int argc, char** argv) {
                 allOk = false;
                 continue;
             }
-            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %24.1f  %10.1f  %9.1f\n", cars, stream,
+            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld\n", cars, stream,
                    result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6,
                    result.floorMedian > 0 ? result.pluginMedian / result.floorMedian : 0.0,
-                   result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt);
+                   result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs);
             fflush(stdout);
         }
     }
