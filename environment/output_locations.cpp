@@ -8,7 +8,6 @@
 #include "environment/platform.h"
 #include "environment/profile_name.h"
 #include "environment/run_state.h"
-#include "publish/status_documents.h"
 
 namespace {
 
@@ -91,19 +90,18 @@ int32_t InitScoringOutput() {
     }
 }
 
-void AdoptProfile(const HostScoringRecord& record) {
+bool AdoptProfile(const HostScoringRecord& record) {
     try {
         if (record.playerFileName[0] == '\0' || run.profileName[0] != '\0') {
-            return;
+            return false;
         }
         MakeProfileFolderName(record.playerFileName, sizeof record.playerFileName, run.profileName,
                               sizeof run.profileName);
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();
-        if (!WriteStreamHeaders()) {
-            WriteStreamHeaders();
-        }
+        return true;
     } catch (...) {
         // Dropped: the scoring update goes on with its document.
+        return false;
     }
 }

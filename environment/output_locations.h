@@ -14,5 +14,7 @@ void ResolveFlatLocations();
 // 0 when it ran to its end or had nothing to do, 1 after a caught failure.
 int32_t InitScoringOutput();
 
-// Scoring update stage: adopts the first player file name a record names as the profile, once per load.
-void AdoptProfile(const HostScoringRecord& record);
+// Scoring update stage: adopts the first player file name a record names as the profile, once per load,
+// and settles the output locations for it. True when this call adopted a profile: the caller then
+// starts the stream files afresh where the output now lies.
+bool AdoptProfile(const HostScoringRecord& record);

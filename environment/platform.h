@@ -15,6 +15,15 @@ struct LocalTimeFields {
     unsigned short second;
 };
 
+// What identifies one version of a file cheaply: its size and its last write time (in the
+// platform's own units, only ever compared for equality), and how long ago that write was by the
+// system's clock (0 for a time in the future).
+struct FileStamp {
+    unsigned long long size;
+    unsigned long long writeTime;
+    unsigned long long secondsSinceWrite;
+};
+
 // Paths passed to these services are texts with "\" as separator, as the plugin composes them;
 // a relative path resolves against the process's working directory at the moment of the call.
 struct PlatformServices {
@@ -23,13 +32,23 @@ struct PlatformServices {
     int (*currentDirectory)(char* buffer, unsigned long capacity);
     // Nonzero only when this call made the folder.
     int (*createDirectory)(const char* path);
-    // Replaces destination by a copy of source; nonzero on success.
-    int (*copyFile)(const char* source, const char* destination);
+    // Puts source in place of destination in one step, so that a reader opening destination gets
+    // the old file or the new one, never a mix; nonzero on success. Fails while the destination is
+    // held open without delete sharing (on Windows) or by any handle (under Wine).
+    int (*replaceFile)(const char* source, const char* destination);
+    // Fills stamp for an existing file; zero when there is no such file.
+    int (*fileStamp)(const char* path, FileStamp* stamp);
     // GetPrivateProfileIntA's answer, taken as a signed integer.
     int (*profileInt)(const char* section, const char* key, int defaultValue, const char* iniPath);
     // The standard library's buffered stream, in text mode: "w" or "a".
     FILE* (*openFile)(const char* path, const char* mode);
+    // fwrite: the count of bytes taken into the stream, short on failure.
+    size_t (*writeFile)(FILE* file, const void* bytes, size_t count);
+    // Flushes and closes; nonzero only when every byte reached the system and the close succeeded.
+    int (*closeFile)(FILE* file);
     void (*removeFile)(const char* path);
+    // Waits about a millisecond on the calling thread: the pause before retrying a replacement.
+    void (*pauseBriefly)();
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;

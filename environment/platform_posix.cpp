@@ -61,31 +61,25 @@ int CreateDirectoryPosix(const char* path) {
     return posix.valid && mkdir(posix.text, 0777) == 0 ? 1 : 0;
 }
 
-int CopyFilePosix(const char* source, const char* destination) {
+int ReplaceFilePosix(const char* source, const char* destination) {
     PosixPath from = ToPosixPath(source);
     PosixPath to = ToPosixPath(destination);
-    if (!from.valid || !to.valid) {
+    return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
+}
+
+int FileStampPosix(const char* path, FileStamp* stamp) {
+    PosixPath posix = ToPosixPath(path);
+    struct stat status;
+    if (!posix.valid || stat(posix.text, &status) != 0) {
         return 0;
     }
-    FILE* in = fopen(from.text, "rb");
-    if (in == nullptr) {
-        return 0;
-    }
-    FILE* out = fopen(to.text, "wb");
-    if (out == nullptr) {
-        fclose(in);
-        return 0;
-    }
-    char chunk[8192];
-    size_t count;
-    bool ok = true;
-    while ((count = fread(chunk, 1, sizeof chunk, in)) > 0) {
-        ok = ok && fwrite(chunk, 1, count, out) == count;
-    }
-    ok = !ferror(in) && ok;
-    fclose(in);
-    ok = fclose(out) == 0 && ok;
-    return ok ? 1 : 0;
+    stamp->size = static_cast<unsigned long long>(status.st_size);
+    stamp->writeTime = static_cast<unsigned long long>(status.st_mtim.tv_sec) * 1000000000ull +
+                       static_cast<unsigned long long>(status.st_mtim.tv_nsec);
+    time_t now = time(nullptr);
+    stamp->secondsSinceWrite =
+        now > status.st_mtim.tv_sec ? static_cast<unsigned long long>(now - status.st_mtim.tv_sec) : 0;
+    return 1;
 }
 
 int ProfileIntPosix(const char* section, const char* key, int defaultValue, const char* iniPath) {
@@ -98,11 +92,25 @@ FILE* OpenFilePosix(const char* path, const char* mode) {
     return posix.valid ? fopen(posix.text, mode) : nullptr;
 }
 
+size_t WriteFilePosix(FILE* file, const void* bytes, size_t count) {
+    return fwrite(bytes, 1, count, file);
+}
+
+int CloseFilePosix(FILE* file) {
+    bool flushed = fflush(file) == 0 && ferror(file) == 0;
+    return fclose(file) == 0 && flushed ? 1 : 0;
+}
+
 void RemoveFilePosix(const char* path) {
     PosixPath posix = ToPosixPath(path);
     if (posix.valid) {
         remove(posix.text);
     }
+}
+
+void PauseBrieflyPosix() {
+    struct timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
 }
 
 void* AllocatePosix(size_t size) noexcept {
@@ -116,8 +124,9 @@ void ReleasePosix(void* memory) noexcept {
 } // namespace
 
 extern const PlatformServices kBackendServices = {
-    LocalTimePosix, CurrentDirectoryPosix, CreateDirectoryPosix, CopyFilePosix, ProfileIntPosix,
-    OpenFilePosix,  RemoveFilePosix,       AllocatePosix,        ReleasePosix,
+    LocalTimePosix,    CurrentDirectoryPosix, CreateDirectoryPosix, ReplaceFilePosix, FileStampPosix,
+    ProfileIntPosix,   OpenFilePosix,         WriteFilePosix,       CloseFilePosix,   RemoveFilePosix,
+    PauseBrieflyPosix, AllocatePosix,         ReleasePosix,
 };
 
 void DisableThreadNotifications(void*) {}

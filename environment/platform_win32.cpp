@@ -28,8 +28,26 @@ int CreateDirectoryWin32(const char* path) {
     return CreateDirectoryA(path, nullptr) != 0 ? 1 : 0;
 }
 
-int CopyFileWin32(const char* source, const char* destination) {
-    return CopyFileA(source, destination, FALSE) != 0 ? 1 : 0;
+int ReplaceFileWin32(const char* source, const char* destination) {
+    return MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING) != 0 ? 1 : 0;
+}
+
+int FileStampWin32(const char* path, FileStamp* stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) == 0) {
+        return 0;
+    }
+    stamp->size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp->writeTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    unsigned long long now =
+        (static_cast<unsigned long long>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+    constexpr unsigned long long kFileTimeUnitsPerSecond = 10000000; // FILETIME counts 100 ns
+    stamp->secondsSinceWrite =
+        now > stamp->writeTime ? (now - stamp->writeTime) / kFileTimeUnitsPerSecond : 0;
+    return 1;
 }
 
 int ProfileIntWin32(const char* section, const char* key, int defaultValue, const char* iniPath) {
@@ -40,8 +58,30 @@ FILE* OpenFileWin32(const char* path, const char* mode) {
     return fopen(path, mode);
 }
 
+size_t WriteFileWin32(FILE* file, const void* bytes, size_t count) {
+    return fwrite(bytes, 1, count, file);
+}
+
+int CloseFileWin32(FILE* file) {
+    bool flushed = fflush(file) == 0;
+    return fclose(file) == 0 && flushed ? 1 : 0;
+}
+
 void RemoveFileWin32(const char* path) {
     remove(path);
+}
+
+// Sleep(1) lasts up to a whole timer tick (15.6 ms) unless the process raised the timer resolution,
+// which the host's thread cannot afford; a measured wait that yields the processor stays near 1 ms.
+void PauseBrieflyWin32() {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG wait = frequency.QuadPart / 1000;
+    do {
+        SwitchToThread();
+        QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < wait);
 }
 
 void* AllocateWin32(size_t size) noexcept {
@@ -55,8 +95,9 @@ void ReleaseWin32(void* memory) noexcept {
 } // namespace
 
 extern const PlatformServices kBackendServices = {
-    LocalTimeWin32, CurrentDirectoryWin32, CreateDirectoryWin32, CopyFileWin32, ProfileIntWin32,
-    OpenFileWin32,  RemoveFileWin32,       AllocateWin32,        ReleaseWin32,
+    LocalTimeWin32,    CurrentDirectoryWin32, CreateDirectoryWin32, ReplaceFileWin32, FileStampWin32,
+    ProfileIntWin32,   OpenFileWin32,         WriteFileWin32,       CloseFileWin32,   RemoveFileWin32,
+    PauseBrieflyWin32, AllocateWin32,         ReleaseWin32,
 };
 
 void DisableThreadNotifications(void* module) {

@@ -16,7 +16,7 @@ bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
         return false;
     }
     for (size_t i = 0; i < length; ++i) {
-        if (toupper(static_cast<unsigned char>(text[i])) != word[i]) {
+        if (toupper(static_cast<unsigned char>(text[i])) != toupper(static_cast<unsigned char>(word[i]))) {
             return false;
         }
     }
@@ -28,18 +28,19 @@ bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
 bool IsDeviceNumber(const unsigned char* text, size_t length) {
     auto superscript = [](unsigned char c) { return c == 0xB9 || c == 0xB2 || c == 0xB3; };
     if (length == 1) {
-        return (text[0] >= '1' && text[0] <= '9') || superscript(text[0]);
+        return (text[0] >= '0' && text[0] <= '9') || superscript(text[0]);
     }
     return length == 2 && text[0] == 0xC2 && superscript(text[1]);
 }
 
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices, with or without an extension.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9 name devices, with or without
+// an extension.
 bool IsReservedDeviceName(const char* name) {
     size_t stem = strcspn(name, ".");
     while (stem > 0 && name[stem - 1] == ' ') {
         --stem;
     }
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* device : kDevices) {
         if (EqualsIgnoringCase(name, stem, device)) {
             return true;
@@ -47,6 +48,20 @@ bool IsReservedDeviceName(const char* name) {
     }
     return stem > 3 && (EqualsIgnoringCase(name, 3, "COM") || EqualsIgnoringCase(name, 3, "LPT")) &&
            IsDeviceNumber(reinterpret_cast<const unsigned char*>(name) + 3, stem - 3);
+}
+
+// The plugin's own files in "Zolvarin": a profile folder of the same name could never be made.
+bool IsPluginFileName(const char* name) {
+    static const char* const kFiles[] = {
+        "Zolvarin.log",      "CurrentScoring.tmp~",        "CurrentScoring.xml",        "CurrentStream.tmp~",
+        "CurrentStream.xml", "CurrentStreamFiltered.tmp~", "CurrentStreamFiltered.xml",
+    };
+    for (const char* file : kFiles) {
+        if (EqualsIgnoringCase(name, strlen(name), file)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -65,7 +80,7 @@ void MakeProfileFolderName(const char* field, size_t capacity, char* destination
     for (size_t i = length; i > 0 && (destination[i - 1] == '.' || destination[i - 1] == ' '); --i) {
         destination[i - 1] = '_';
     }
-    if (IsReservedDeviceName(destination)) {
+    if (IsReservedDeviceName(destination) || IsPluginFileName(destination)) {
         memmove(destination + 1, destination, length + 1);
         destination[0] = '_';
     }

@@ -1,8 +1,13 @@
-// Reads the settings file one key at a time; nothing of it is kept, so an edit shows at the next read.
+// Reads the settings file one key at a time. The in-game start values are kept while the file stays
+// as it was read (same size, same last write time), so an edit still shows at the next update while
+// an unchanged file costs one look at its attributes instead of a read per update.
 #include "environment/settings.h"
+
+#include <string.h>
 
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "environment/text_format.h"
 
 namespace {
 
@@ -19,7 +24,47 @@ constexpr InGameStartKey kInGameStartKeys[] = {
     {"Race3", -22},       {"Race4", -23},
 };
 
-constexpr int32_t kSessionTypeCount = sizeof kInGameStartKeys / sizeof kInGameStartKeys[0];
+static_assert(sizeof kInGameStartKeys / sizeof kInGameStartKeys[0] == kSessionTypeCount);
+
+// A write lands in a time stamp that may be coarse (two seconds on FAT, a scheduler tick elsewhere):
+// two edits of the same size within one such step look alike. Values are kept only from a file whose
+// last write is older than any step, so every later edit gives it a stamp of its own.
+constexpr unsigned long long kSettledSeconds = 3;
+
+bool SameFile(const SettingsSnapshot& snapshot, bool exists, const FileStamp& stamp) {
+    return snapshot.fileExists == (exists ? 1 : 0) && strcmp(snapshot.iniPath, run.iniPath) == 0 &&
+           (!exists || (snapshot.stamp.size == stamp.size && snapshot.stamp.writeTime == stamp.writeTime));
+}
+
+// Forgets the kept values when the file is not the one they were read from; false while the file is
+// too fresh for its values to be kept.
+bool KeepsValues(SettingsSnapshot& snapshot) {
+    FileStamp stamp = {};
+    bool exists = Platform().fileStamp(run.iniPath, &stamp) != 0;
+    if (!SameFile(snapshot, exists, stamp)) {
+        FormatText(snapshot.iniPath, "%s", run.iniPath);
+        snapshot.stamp = stamp;
+        snapshot.fileExists = exists ? 1 : 0;
+        snapshot.valuesRead = 0;
+    }
+    return !exists || stamp.secondsSinceWrite >= kSettledSeconds;
+}
+
+int32_t LookUpInGameStart(int32_t sessionIndex) {
+    SettingsSnapshot& snapshot = run.settings;
+    const uint32_t bit = 1u << sessionIndex;
+    bool keep = KeepsValues(snapshot);
+    if (keep && (snapshot.valuesRead & bit) != 0) {
+        return snapshot.inGameStarts[sessionIndex];
+    }
+    const InGameStartKey& entry = kInGameStartKeys[sessionIndex];
+    int32_t value = Platform().profileInt("InGameStart", entry.key, entry.defaultValue, run.iniPath);
+    if (keep) {
+        snapshot.inGameStarts[sessionIndex] = value;
+        snapshot.valuesRead |= bit;
+    }
+    return value;
+}
 
 } // namespace
 
@@ -34,9 +79,8 @@ void ReadSubfolderSetting() {
 int32_t ReadInGameStart() {
     try {
         int32_t value = kInGameStartNoSessionType;
-        if (run.sessionIndex >= 0 && run.sessionIndex < kSessionTypeCount) {
-            const InGameStartKey& entry = kInGameStartKeys[run.sessionIndex];
-            value = Platform().profileInt("InGameStart", entry.key, entry.defaultValue, run.iniPath);
+        if (run.sessionIndex >= 0 && run.sessionIndex < static_cast<int32_t>(kSessionTypeCount)) {
+            value = LookUpInGameStart(run.sessionIndex);
         }
         run.inGameStart = value;
         return value;

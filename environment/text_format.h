@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdio.h>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -12,7 +13,17 @@
 #endif
 
 // Formats into destination of the given capacity; a result that does not fit is cut at the capacity.
-void FormatTextInto(char* destination, unsigned capacity, const char* format, ...) ZV_PRINTF_LIKE(3, 4);
-void FormatTextIntoV(char* destination, unsigned capacity, const char* format, va_list arguments);
+void FormatTextIntoV(char* destination, size_t capacity, const char* format, va_list arguments);
 
-#define FormatText(destination, ...) FormatTextInto((destination), sizeof(destination), __VA_ARGS__)
+// Formats into a fixed-capacity text, taking its capacity from the array itself; a pointer does not
+// compile, so a text can never be cut to the size of a pointer.
+template <size_t Capacity>
+void FormatText(char (&destination)[Capacity], const char* format, ...) ZV_PRINTF_LIKE(2, 3);
+
+template <size_t Capacity>
+void FormatText(char (&destination)[Capacity], const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextIntoV(destination, Capacity, format, arguments);
+    va_end(arguments);
+}

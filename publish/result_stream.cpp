@@ -1,19 +1,26 @@
 // Publishes the result stream straight from the host's text: lines are found by their bounds rather
-// than by cutting a copy, so a text of any length reaches both files whole, nothing is allocated,
-// and the host's text is never changed.
+// than by cutting a copy, so a text of any length reaches both files whole and the host's text is
+// never changed. While a stream file cannot be written (a reader holds it, its form could not be
+// put in place) its text waits in a static keep buffer and goes out first, in order, once it can.
 #include "publish/result_stream.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "environment/event_log.h"
-#include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/document_file.h"
+#include "publish/failure_runs.h"
+#include "publish/status_documents.h"
 
 namespace {
 
 constexpr char kScoreNode[] = "<Score";
 constexpr size_t kScoreNodeLength = sizeof kScoreNode - 1;
+
+// A busy session of 128 cars sends a few kilobytes of stream text a second: half a megabyte keeps
+// well over a minute of it while a reader holds a file.
+constexpr size_t kKeepCapacity = 512 * 1024;
+char keptText[2][kKeepCapacity];
 
 bool HoldsScoreNode(const char* line, size_t length) {
     for (size_t i = 0; i + kScoreNodeLength <= length; ++i) {
@@ -24,48 +31,94 @@ bool HoldsScoreNode(const char* line, size_t length) {
     return false;
 }
 
-// fprintf's precision is an int; a longer line goes out in pieces.
-void WriteSpan(FILE* file, const char* text, size_t length) {
-    constexpr size_t kLargestPiece = 1u << 30;
-    while (length > 0) {
-        size_t piece = length < kLargestPiece ? length : kLargestPiece;
-        fprintf(file, "%.*s", static_cast<int>(piece), text);
-        text += piece;
-        length -= piece;
+// Appends one update's text to a stream file, or keeps it when the file cannot take it now.
+class StreamAppend {
+public:
+    explicit StreamAppend(OutputFile file)
+        : file_(file), index_(file == OutputFile::kStream ? 0 : 1), debt_(run.streamDebts[index_]) {
+        if (!PrepareStreamForAppending(file)) {
+            return; // noted there
+        }
+        if (!out_.Open(file == OutputFile::kStream ? run.streamPath : run.filteredStreamPath, "a")) {
+            notOpened_ = true;
+            return;
+        }
+        open_ = true;
+        out_.Write(keptText[index_], debt_.keptLength);
+        debt_.keptLength = 0;
     }
+    StreamAppend(const StreamAppend&) = delete;
+    StreamAppend& operator=(const StreamAppend&) = delete;
+
+    void Write(const char* bytes, size_t count) {
+        if (open_) {
+            out_.Write(bytes, count);
+        } else {
+            Keep(bytes, count);
+        }
+    }
+
+    void Finish() {
+        if (open_) {
+            if (out_.Close()) {
+                NoteSuccess(file_);
+            } else {
+                NoteFailure(file_, Failure::kNotWritten);
+            }
+        } else if (notOpened_) {
+            NoteFailure(file_, Failure::kNotOpened);
+        }
+    }
+
+private:
+    void Keep(const char* bytes, size_t count) {
+        size_t room = kKeepCapacity - debt_.keptLength;
+        size_t taken = count < room ? count : room;
+        memcpy(keptText[index_] + debt_.keptLength, bytes, taken);
+        debt_.keptLength += static_cast<uint32_t>(taken);
+        NoteDroppedText(file_, count - taken);
+    }
+
+    OutputFile file_;
+    unsigned index_;
+    StreamDebt& debt_;
+    DocumentFile out_;
+    bool open_ = false;
+    bool notOpened_ = false;
+};
+
+bool OwesStreamText() {
+    for (const StreamDebt& debt : run.streamDebts) {
+        if (debt.keptLength > 0 || debt.pendingForm != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void AppendWholeText(const char* text) {
-    FILE* file = Platform().openFile(run.streamPath, "a");
-    if (file == nullptr) {
-        return;
-    }
-    fprintf(file, "%s", text);
-    fflush(file);
-    fclose(file);
+    StreamAppend stream(OutputFile::kStream);
+    stream.Write(text, strlen(text));
+    stream.Finish();
 }
 
 } // namespace
 
 bool FilterResultStream(const char* text) {
     try {
-        FILE* file = Platform().openFile(run.filteredStreamPath, "a");
-        if (file == nullptr) {
-            return true;
-        }
+        StreamAppend filtered(OutputFile::kFiltered);
         for (const char* line = text; *line != '\0';) {
             size_t length = strcspn(line, "\n");
             if (length > 0 && !HoldsScoreNode(line, length)) {
-                WriteSpan(file, line, length);
-                fprintf(file, "\n");
+                filtered.Write(line, length);
+                filtered.Write("\n", 1);
             }
             line += length;
             if (*line == '\n') {
                 ++line;
             }
         }
-        fflush(file);
-        fclose(file);
+        filtered.Finish();
         return true;
     } catch (...) {
         Log("General exception FilterResultStream().");
@@ -76,8 +129,13 @@ bool FilterResultStream(const char* text) {
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
         const char* text = record.resultStream;
-        if (text == nullptr || text[0] == '\0') {
+        bool hasText = text != nullptr && text[0] != '\0';
+        // Without text of its own an update still delivers what a held file kept waiting.
+        if (!hasText && !OwesStreamText()) {
             return;
+        }
+        if (!hasText) {
+            text = "";
         }
         AppendWholeText(text);
         FilterResultStream(text);

@@ -1,144 +1,140 @@
 // Writes the full scoring document: a fixed head, 37 lines per vehicle, a fixed tail; 38 + 37 * n lines.
-// Every line is one formatted print into the open file; nothing is assembled in memory beyond the
-// text of one value, and nothing is allocated.
+// Every line is formatted on its own and handed to the open file; nothing is assembled in memory
+// beyond one line, and nothing is allocated. The document is written whole to the temporary file and
+// then replaces the data file in one step; a document that was not written whole is never used.
 #include "publish/scoring_document.h"
 
 #include <math.h>
-#include <stdio.h>
 
 #include "environment/event_log.h"
-#include "environment/platform.h"
 #include "environment/run_state.h"
-#include "publish/real_text.h"
+#include "publish/document_replacement.h"
 #include "publish/xml_text.h"
 
 namespace {
 
-#define HOST_TEXT(field) XmlFromHostText((field), sizeof(field)).text
-
-const char* Real(const RealText& value) {
-    return value.text;
+// A host text field as element content, read no further than the field's own capacity. The field
+// is taken by reference to its array, so the capacity is always the field's, never a pointer's.
+template <size_t Capacity>
+XmlText HostText(const char (&field)[Capacity]) {
+    return XmlFromHostText(field, Capacity);
 }
 
-void WriteHead(FILE* f, const HostScoringRecord& r) {
-    fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    fprintf(f, "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n");
-    fprintf(f, "<rFactorScoring>\n");
-    fprintf(f, "\n");
-    fprintf(f, "<SessionInfo>\n");
-    fprintf(f, " <rFactorID>2</rFactorID>\n");
-    fprintf(f, " <rFactorVersion>%s</rFactorVersion>\n", run.hostVersionText);
-    fprintf(f, " <PluginVersion>%s</PluginVersion>\n", run.pluginVersionText);
-    fprintf(f, " <ServerStart>%s</ServerStart>\n", run.serverStartTime);
-    fprintf(f, " <ServerState>2</ServerState>\n");
-    fprintf(f, " <SessionStart>%s</SessionStart>\n", run.sessionStartTime);
-    fprintf(f, " <SessionID>%d</SessionID>\n", r.sessionNumber);
-    fprintf(f, " <SessionState>%d</SessionState>\n", r.sessionState);
-    fprintf(f, " <SessionTime>%s</SessionTime>\n", Real(FixedPoint(r.sessionTime, 1)));
-    fprintf(f, " <SessionEnd>%s</SessionEnd>\n", Real(FixedPoint(r.sessionEndTime, 1)));
-    fprintf(f, " <MaxLaps>%d</MaxLaps>\n", r.maximumLaps);
-    fprintf(f, " <TrackName>%s</TrackName>\n", HOST_TEXT(r.trackName));
-    fprintf(f, " <TrackLength>%s</TrackLength>\n", Real(FixedPoint(r.trackLength, 1)));
-    fprintf(f, " <NumVehicles>%d</NumVehicles>\n", r.vehicleCount);
-    fprintf(f, " <InGameStart>%d</InGameStart>\n", run.inGameStart);
-    fprintf(f, " <YellowFlagState>%d</YellowFlagState>\n", r.yellowFlagState);
-    fprintf(f, " <SectorFlags>%d::%d::%d</SectorFlags>\n", r.sectorFlags[2], r.sectorFlags[0],
-            r.sectorFlags[1]);
-    fprintf(f, " <InRealtime>%d</InRealtime>\n", r.inRealtime);
-    fprintf(f, " <StartLight>%d</StartLight>\n", r.startLight);
-    fprintf(f, " <NumRedLights>%d</NumRedLights>\n", r.redLightCount);
-    fprintf(f, " <PlayerName>%s</PlayerName>\n", HOST_TEXT(r.playerName));
-    fprintf(f, " <PlrFileName>%s</PlrFileName>\n", HOST_TEXT(r.playerFileName));
-    fprintf(f, " <DarkCloud>%s</DarkCloud>\n", Real(FixedPoint(r.darkCloud, 2)));
-    fprintf(f, " <Raining>%s</Raining>\n", Real(FixedPoint(r.raining, 2)));
-    fprintf(f, " <AmbientTemp>%s</AmbientTemp>\n", Real(FixedPoint(r.ambientTemperature, 1)));
-    fprintf(f, " <TrackTemp>%s</TrackTemp>\n", Real(FixedPoint(r.trackTemperature, 1)));
-    fprintf(f, " <Wind>%s::%s::%s</Wind>\n", Real(FixedPoint(r.wind[0], 1)), Real(FixedPoint(r.wind[1], 1)),
-            Real(FixedPoint(r.wind[2], 1)));
-    fprintf(f, " <OnPathWetness>%s</OnPathWetness>\n", Real(FixedPoint(r.onPathWetness, 2)));
-    fprintf(f, " <OffPathWetness>%s</OffPathWetness>\n", Real(FixedPoint(r.offPathWetness, 2)));
-    fprintf(f, "</SessionInfo>\n");
-    fprintf(f, "<Slots>\n");
+void WriteHead(DocumentFile& f, const HostScoringRecord& r) {
+    f.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    f.Line("<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n");
+    f.Line("<rFactorScoring>\n");
+    f.Line("\n");
+    f.Line("<SessionInfo>\n");
+    f.Line(" <rFactorID>2</rFactorID>\n");
+    f.Line(" <rFactorVersion>%s</rFactorVersion>\n", run.hostVersionText);
+    f.Line(" <PluginVersion>%s</PluginVersion>\n", run.pluginVersionText);
+    f.Line(" <ServerStart>%s</ServerStart>\n", run.serverStartTime);
+    f.Line(" <ServerState>2</ServerState>\n");
+    f.Line(" <SessionStart>%s</SessionStart>\n", run.sessionStartTime);
+    f.Line(" <SessionID>%d</SessionID>\n", r.sessionNumber);
+    f.Line(" <SessionState>%d</SessionState>\n", r.sessionState);
+    f.Line(" <SessionTime>%.1f</SessionTime>\n", r.sessionTime);
+    f.Line(" <SessionEnd>%.1f</SessionEnd>\n", r.sessionEndTime);
+    f.Line(" <MaxLaps>%d</MaxLaps>\n", r.maximumLaps);
+    f.Line(" <TrackName>%s</TrackName>\n", HostText(r.trackName).text);
+    f.Line(" <TrackLength>%.1f</TrackLength>\n", r.trackLength);
+    f.Line(" <NumVehicles>%d</NumVehicles>\n", r.vehicleCount);
+    f.Line(" <InGameStart>%d</InGameStart>\n", run.inGameStart);
+    f.Line(" <YellowFlagState>%d</YellowFlagState>\n", r.yellowFlagState);
+    f.Line(" <SectorFlags>%d::%d::%d</SectorFlags>\n", r.sectorFlags[2], r.sectorFlags[0], r.sectorFlags[1]);
+    f.Line(" <InRealtime>%d</InRealtime>\n", r.inRealtime);
+    f.Line(" <StartLight>%d</StartLight>\n", r.startLight);
+    f.Line(" <NumRedLights>%d</NumRedLights>\n", r.redLightCount);
+    f.Line(" <PlayerName>%s</PlayerName>\n", HostText(r.playerName).text);
+    f.Line(" <PlrFileName>%s</PlrFileName>\n", HostText(r.playerFileName).text);
+    f.Line(" <DarkCloud>%.2f</DarkCloud>\n", r.darkCloud);
+    f.Line(" <Raining>%.2f</Raining>\n", r.raining);
+    f.Line(" <AmbientTemp>%.1f</AmbientTemp>\n", r.ambientTemperature);
+    f.Line(" <TrackTemp>%.1f</TrackTemp>\n", r.trackTemperature);
+    f.Line(" <Wind>%.1f::%.1f::%.1f</Wind>\n", r.wind[0], r.wind[1], r.wind[2]);
+    f.Line(" <OnPathWetness>%.2f</OnPathWetness>\n", r.onPathWetness);
+    f.Line(" <OffPathWetness>%.2f</OffPathWetness>\n", r.offPathWetness);
+    f.Line("</SessionInfo>\n");
+    f.Line("<Slots>\n");
 }
 
-void WriteSlot(FILE* f, int slotId, const HostVehicleRecord& v) {
-    fprintf(f, "<Slot>\n");
-    fprintf(f, " <SlotID>%d</SlotID>\n", slotId);
-    fprintf(f, " <SlotSID>%d</SlotSID>\n", v.slotIdentifier);
-    fprintf(f, " <Place>%d</Place>\n", v.place);
-    fprintf(f, " <DriverName>%s</DriverName>\n", HOST_TEXT(v.driverName));
-    fprintf(f, " <VehicleClass>%s</VehicleClass>\n", HOST_TEXT(v.vehicleClass));
-    fprintf(f, " <VehicleName>%s</VehicleName>\n", HOST_TEXT(v.vehicleName));
-    fprintf(f, " <Control>%d</Control>\n", v.control);
-    fprintf(f, " <Laps>%d</Laps>\n", v.laps);
-    fprintf(f, " <LapStart>%s</LapStart>\n", Real(FixedPoint(v.lapStartTime, 3)));
-    fprintf(f, " <LapDist>%s</LapDist>\n", Real(FixedPoint(v.lapDistance, 1)));
-    fprintf(f, " <Sector>%d</Sector>\n", v.sector);
-    fprintf(f, " <CurS1>%s</CurS1>\n", Real(FixedPoint(v.currentSector1, 3)));
-    fprintf(f, " <CurS2>%s</CurS2>\n", Real(FixedPoint(v.currentSector2, 3)));
-    fprintf(f, " <LastS1>%s</LastS1>\n", Real(FixedPoint(v.lastSector1, 3)));
-    fprintf(f, " <LastS2>%s</LastS2>\n", Real(FixedPoint(v.lastSector2, 3)));
-    fprintf(f, " <LastS3>%s</LastS3>\n", Real(FixedPoint(v.lastLapTime, 3)));
-    fprintf(f, " <LastLap>%s</LastLap>\n", Real(FixedPoint(v.lastLapTime, 3)));
-    fprintf(f, " <BestS1>%s</BestS1>\n", Real(FixedPoint(v.bestSector1, 3)));
-    fprintf(f, " <BestS2>%s</BestS2>\n", Real(FixedPoint(v.bestSector2, 3)));
-    fprintf(f, " <BestS3>%s</BestS3>\n", Real(FixedPoint(v.bestLapTime, 3)));
-    fprintf(f, " <BestLap>%s</BestLap>\n", Real(FixedPoint(v.bestLapTime, 3)));
-    fprintf(f, " <GapTime>%s</GapTime>\n", Real(FixedPoint(v.gapTime, 3)));
-    fprintf(f, " <GapLaps>%d</GapLaps>\n", v.gapLaps);
-    fprintf(f, " <IntTime>%s</IntTime>\n", Real(FixedPoint(v.intervalTime, 3)));
-    fprintf(f, " <IntLaps>%d</IntLaps>\n", v.intervalLaps);
-    fprintf(f, " <InPits>%d</InPits>\n", v.inPits);
-    fprintf(f, " <PitState>%u</PitState>\n", static_cast<unsigned>(v.pitState));
-    fprintf(f, " <PitGroup>%s</PitGroup>\n", HOST_TEXT(v.pitGroup));
-    fprintf(f, " <InBox>-1</InBox>\n");
-    fprintf(f, " <Pitstops>%d</Pitstops>\n", v.pitStops);
-    fprintf(f, " <Penalties>%d</Penalties>\n", v.penalties);
-    fprintf(f, " <FinishStatus>%d</FinishStatus>\n", v.finishStatus);
-    fprintf(f, " <VehicleSpeed>%s</VehicleSpeed>\n", Real(FixedPoint(fabs(v.velocity[2]), 3)));
-    fprintf(f, " <PosX>%s</PosX>\n", Real(FixedPoint(v.position[0], 3)));
-    fprintf(f, " <PosY>%s</PosY>\n", Real(FixedPoint(v.position[2], 3)));
-    fprintf(f, "</Slot>\n");
+void WriteSlot(DocumentFile& f, int slotId, const HostVehicleRecord& v) {
+    f.Line("<Slot>\n");
+    f.Line(" <SlotID>%d</SlotID>\n", slotId);
+    f.Line(" <SlotSID>%d</SlotSID>\n", v.slotIdentifier);
+    f.Line(" <Place>%d</Place>\n", v.place);
+    f.Line(" <DriverName>%s</DriverName>\n", HostText(v.driverName).text);
+    f.Line(" <VehicleClass>%s</VehicleClass>\n", HostText(v.vehicleClass).text);
+    f.Line(" <VehicleName>%s</VehicleName>\n", HostText(v.vehicleName).text);
+    f.Line(" <Control>%d</Control>\n", v.control);
+    f.Line(" <Laps>%d</Laps>\n", v.laps);
+    f.Line(" <LapStart>%.3f</LapStart>\n", v.lapStartTime);
+    f.Line(" <LapDist>%.1f</LapDist>\n", v.lapDistance);
+    f.Line(" <Sector>%d</Sector>\n", v.sector);
+    f.Line(" <CurS1>%.3f</CurS1>\n", v.currentSector1);
+    f.Line(" <CurS2>%.3f</CurS2>\n", v.currentSector2);
+    f.Line(" <LastS1>%.3f</LastS1>\n", v.lastSector1);
+    f.Line(" <LastS2>%.3f</LastS2>\n", v.lastSector2);
+    f.Line(" <LastS3>%.3f</LastS3>\n", v.lastLapTime);
+    f.Line(" <LastLap>%.3f</LastLap>\n", v.lastLapTime);
+    f.Line(" <BestS1>%.3f</BestS1>\n", v.bestSector1);
+    f.Line(" <BestS2>%.3f</BestS2>\n", v.bestSector2);
+    f.Line(" <BestS3>%.3f</BestS3>\n", v.bestLapTime);
+    f.Line(" <BestLap>%.3f</BestLap>\n", v.bestLapTime);
+    f.Line(" <GapTime>%.3f</GapTime>\n", v.gapTime);
+    f.Line(" <GapLaps>%d</GapLaps>\n", v.gapLaps);
+    f.Line(" <IntTime>%.3f</IntTime>\n", v.intervalTime);
+    f.Line(" <IntLaps>%d</IntLaps>\n", v.intervalLaps);
+    f.Line(" <InPits>%d</InPits>\n", v.inPits);
+    f.Line(" <PitState>%u</PitState>\n", static_cast<unsigned>(v.pitState));
+    f.Line(" <PitGroup>%s</PitGroup>\n", HostText(v.pitGroup).text);
+    f.Line(" <InBox>-1</InBox>\n");
+    f.Line(" <Pitstops>%d</Pitstops>\n", v.pitStops);
+    f.Line(" <Penalties>%d</Penalties>\n", v.penalties);
+    f.Line(" <FinishStatus>%d</FinishStatus>\n", v.finishStatus);
+    f.Line(" <VehicleSpeed>%.3f</VehicleSpeed>\n", fabs(v.velocity[2]));
+    f.Line(" <PosX>%.3f</PosX>\n", v.position[0]);
+    f.Line(" <PosY>%.3f</PosY>\n", v.position[2]);
+    f.Line("</Slot>\n");
 }
 
-void WriteTail(FILE* f) {
-    fprintf(f, "</Slots>\n");
-    fprintf(f, "</rFactorScoring>\n");
+void WriteTail(DocumentFile& f) {
+    f.Line("</Slots>\n");
+    f.Line("</rFactorScoring>\n");
 }
 
-// Returns false when the temporary file did not open or its writing failed with an exception.
-bool WriteTemporaryFile(const HostScoringRecord& record) {
-    FILE* file = nullptr;
+void WriteDocument(DocumentFile& file, const HostScoringRecord& record) {
+    WriteHead(file, record);
+    // Compared as signed: a negative count writes no block and leaves the array unread.
+    for (int32_t i = 0; i < record.vehicleCount; ++i) {
+        WriteSlot(file, i, record.vehicles[i]);
+    }
+    WriteTail(file);
+}
+
+// False when the temporary file did not open, was not written whole, or its writing raised an exception.
+bool WriteTemporary(const HostScoringRecord& record) {
     try {
-        file = Platform().openFile(run.scoringTempPath, "w");
-        if (file == nullptr) {
+        Publication written = WriteTemporaryFile(
+            run.scoringTempPath, [&record](DocumentFile& file) { WriteDocument(file, record); });
+        if (written != Publication::kPublished) {
+            NotePublication(OutputFile::kScoring, written);
             return false;
         }
-        WriteHead(file, record);
-        // Compared as signed: a negative count writes no block and leaves the array unread.
-        for (int32_t i = 0; i < record.vehicleCount; ++i) {
-            WriteSlot(file, i, record.vehicles[i]);
-        }
-        WriteTail(file);
-        fflush(file);
-        FILE* done = file;
-        file = nullptr;
-        fclose(done);
         return true;
     } catch (...) {
-        if (file != nullptr) {
-            fclose(file); // a file left open would stay locked for the readers
-        }
         Log("General exception while writing scoring data.");
         return false;
     }
 }
 
-void CopyToDataFile() {
+void PutInPlace() {
     try {
-        if (Platform().copyFile(run.scoringTempPath, run.scoringDataPath) == 0) {
-            Log("Error copying scoring temp file to scoring data file.");
-        }
+        Publication outcome = ReplaceDocument(run.scoringTempPath, run.scoringDataPath)
+                                  ? Publication::kPublished
+                                  : Publication::kNotReplaced;
+        NotePublication(OutputFile::kScoring, outcome);
     } catch (...) {
         Log("General exception at transporting temp data to prod data.");
     }
@@ -147,7 +143,7 @@ void CopyToDataFile() {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
-    if (WriteTemporaryFile(record)) {
-        CopyToDataFile();
+    if (WriteTemporary(record)) {
+        PutInPlace();
     }
 }

@@ -3,6 +3,6 @@
 
 #include "plugin/host_interface/host_records.h"
 
-// Writes the document to the temporary file, line by line straight into the file stream, then
-// copies it over the data file. Failures are logged and contained here.
+// Writes the document to the temporary file, line by line straight into the file stream, then puts
+// it in place of the data file. Failures are logged (once per run of them) and contained here.
 void WriteScoringDocument(const HostScoringRecord& record);

@@ -7,6 +7,7 @@
 #include "environment/settings.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_document.h"
+#include "publish/status_documents.h"
 
 namespace {
 
@@ -21,9 +22,19 @@ void RefreshInGameStart(const HostScoringRecord& record) {
 
 } // namespace
 
+void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
+    try {
+        if (AdoptProfile(record) && !WriteStreamHeaders()) {
+            WriteStreamHeaders();
+        }
+    } catch (...) {
+        // Dropped: the scoring update goes on with its document.
+    }
+}
+
 void RunScoringUpdate(const HostScoringRecord& record) {
     RefreshInGameStart(record);
-    AdoptProfile(record);
+    AdoptProfileAndStartStreams(record);
     WriteScoringDocument(record);
     CaptureResultStream(record);
 }

@@ -6,3 +6,7 @@
 #include "plugin/host_interface/host_records.h"
 
 void RunScoringUpdate(const HostScoringRecord& record);
+
+// Stage 2: adopts the record's player file name as the profile (once per load) and, when it did,
+// starts both stream files afresh where the output now lies.
+void AdoptProfileAndStartStreams(const HostScoringRecord& record);

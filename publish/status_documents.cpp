@@ -1,45 +1,93 @@
-// Writes the status forms and stream headers line by line into their files.
+// Writes the status forms and stream headers line by line into temporary files and puts each in
+// place of its data file.
 #include "publish/status_documents.h"
-
-#include <stdio.h>
 
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/document_replacement.h"
 
 namespace {
 
+// What a stream file owes (StreamDebt::pendingForm).
+constexpr int32_t kNoFormOwed = 0;
+constexpr int32_t kHeaderOwed = 1;
+constexpr int32_t kStatusFormOwed = 2;
+
 // Lines 1 to 11 shared by both status forms and both headers; root is the document's element.
-void WriteSessionInfo(FILE* file, const char* root, int32_t serverState, const char* sessionStart) {
-    fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    fprintf(file, "<%s>\n", root);
-    fprintf(file, "\n");
-    fprintf(file, "<SessionInfo>\n");
-    fprintf(file, " <rFactorID>2</rFactorID>\n");
-    fprintf(file, " <rFactorVersion>%s</rFactorVersion>\n", run.hostVersionText);
-    fprintf(file, " <PluginVersion>%s</PluginVersion>\n", run.pluginVersionText);
-    fprintf(file, " <ServerStart>%s</ServerStart>\n", run.serverStartTime);
-    fprintf(file, " <ServerState>%d</ServerState>\n", serverState);
-    fprintf(file, " <SessionStart>%s</SessionStart>\n", sessionStart);
-    fprintf(file, "</SessionInfo>\n");
+void WriteSessionInfo(DocumentFile& file, const char* root, int32_t serverState, const char* sessionStart) {
+    file.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    file.Line("<%s>\n", root);
+    file.Line("\n");
+    file.Line("<SessionInfo>\n");
+    file.Line(" <rFactorID>2</rFactorID>\n");
+    file.Line(" <rFactorVersion>%s</rFactorVersion>\n", run.hostVersionText);
+    file.Line(" <PluginVersion>%s</PluginVersion>\n", run.pluginVersionText);
+    file.Line(" <ServerStart>%s</ServerStart>\n", run.serverStartTime);
+    file.Line(" <ServerState>%d</ServerState>\n", serverState);
+    file.Line(" <SessionStart>%s</SessionStart>\n", sessionStart);
+    file.Line("</SessionInfo>\n");
 }
 
 // The status form: complete, no session values; the session start is always "0" here.
-void WriteStatusForm(FILE* file, const char* root, int32_t serverState) {
+void WriteStatusForm(DocumentFile& file, const char* root, int32_t serverState) {
     WriteSessionInfo(file, root, serverState, "0");
-    fprintf(file, "</%s>\n", root);
+    file.Line("</%s>\n", root);
 }
 
 // The header leaves "rFactorStream" and "Stream" open for the stream text that follows.
-void WriteStreamHeader(FILE* file, const char* nodesEnabled) {
+void WriteStreamHeader(DocumentFile& file, const char* nodesEnabled) {
     WriteSessionInfo(file, "rFactorStream", kServerSessionRunning, run.sessionStartTime);
-    fprintf(file, "<Stream>\n");
-    fprintf(file, "<Plugin et=\"0.0\">New session started</Plugin>\n");
-    fprintf(file, "<Plugin et=\"0.1\">Result stream output is enabled for %s</Plugin>\n", nodesEnabled);
+    file.Line("<Stream>\n");
+    file.Line("<Plugin et=\"0.0\">New session started</Plugin>\n");
+    file.Line("<Plugin et=\"0.1\">Result stream output is enabled for %s</Plugin>\n", nodesEnabled);
 }
 
-void Finish(FILE* file) {
-    fflush(file);
-    fclose(file);
+StreamDebt& DebtOf(OutputFile file) {
+    return run.streamDebts[file == OutputFile::kStream ? 0 : 1];
+}
+
+const char* PathOf(OutputFile file) {
+    return file == OutputFile::kStream ? run.streamPath : run.filteredStreamPath;
+}
+
+void PublishScoringStatus(int32_t serverState) {
+    Publication outcome =
+        PublishDocument(run.scoringTempPath, run.scoringDataPath, [serverState](DocumentFile& f) {
+            WriteStatusForm(f, "rFactorScoring", serverState);
+        });
+    NotePublication(OutputFile::kScoring, outcome);
+}
+
+// The stream file is to take a new form; text kept for its old content is discarded with it.
+void OweStreamForm(OutputFile file, int32_t form, int32_t serverState) {
+    StreamDebt& debt = DebtOf(file);
+    debt.keptLength = 0;
+    debt.pendingForm = form;
+    debt.pendingServerState = serverState;
+}
+
+// Puts the owed form in place; true when nothing is owed any more.
+bool SettleStreamForm(OutputFile file) {
+    StreamDebt& debt = DebtOf(file);
+    if (debt.pendingForm == kNoFormOwed) {
+        return true;
+    }
+    char temporaryPath[kPathCapacity];
+    TemporaryPathOf(PathOf(file), temporaryPath);
+    const int32_t form = debt.pendingForm;
+    const int32_t serverState = debt.pendingServerState;
+    Publication outcome =
+        PublishDocument(temporaryPath, PathOf(file), [file, form, serverState](DocumentFile& f) {
+            if (form == kStatusFormOwed) {
+                WriteStatusForm(f, "rFactorStream", serverState);
+            } else {
+                WriteStreamHeader(f, file == OutputFile::kStream ? "all nodes" : "all but for score nodes");
+            }
+        });
+    if (outcome == Publication::kPublished) {
+        debt.pendingForm = kNoFormOwed;
+    }
+    return NotePublication(file, outcome);
 }
 
 } // namespace
@@ -49,20 +97,13 @@ bool WriteStatusDocuments(int32_t serverState) {
         return true;
     }
     try {
-        FILE* scoring = Platform().openFile(run.scoringDataPath, "w");
-        if (scoring != nullptr) {
-            WriteStatusForm(scoring, "rFactorScoring", serverState);
-            Finish(scoring);
-        }
+        PublishScoringStatus(serverState);
     } catch (...) {
         return false; // the stream file is not attempted
     }
     try {
-        FILE* stream = Platform().openFile(run.streamPath, "w");
-        if (stream != nullptr) {
-            WriteStatusForm(stream, "rFactorStream", serverState);
-            Finish(stream);
-        }
+        OweStreamForm(OutputFile::kStream, kStatusFormOwed, serverState);
+        SettleStreamForm(OutputFile::kStream);
         return true;
     } catch (...) {
         return false;
@@ -74,22 +115,27 @@ bool WriteStreamHeaders() {
         return true;
     }
     try {
-        FILE* stream = Platform().openFile(run.streamPath, "w");
-        if (stream != nullptr) {
-            WriteStreamHeader(stream, "all nodes");
-            Finish(stream);
-        }
+        OweStreamForm(OutputFile::kStream, kHeaderOwed, 0);
+        SettleStreamForm(OutputFile::kStream);
     } catch (...) {
         return false; // the filtered file is not attempted
     }
     try {
-        FILE* filtered = Platform().openFile(run.filteredStreamPath, "w");
-        if (filtered != nullptr) {
-            WriteStreamHeader(filtered, "all but for score nodes");
-            Finish(filtered);
-        }
+        OweStreamForm(OutputFile::kFiltered, kHeaderOwed, 0);
+        SettleStreamForm(OutputFile::kFiltered);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+bool PrepareStreamForAppending(OutputFile file) {
+    StreamDebt& debt = DebtOf(file);
+    FileStamp stamp;
+    // Before the output is settled no header is written anywhere, so a missing file is simply created.
+    if (debt.pendingForm == kNoFormOwed && run.outputReady == 1 &&
+        Platform().fileStamp(PathOf(file), &stamp) == 0) {
+        debt.pendingForm = kHeaderOwed;
+    }
+    return SettleStreamForm(file);
 }

@@ -1,10 +1,14 @@
 // The short documents written at lifecycle events: the status forms of "CurrentScoring.xml" and
 // "CurrentStream.xml", and the open headers that start both stream files of a session.
 // Both writers write only while run.outputReady is 1. They report false only after a caught
-// failure; callers then call them once more.
+// failure; callers then call them once more. Each document replaces its file in one step; a stream
+// file that could not be replaced still owes its new form, which is put in place before the next
+// stream text is appended to it.
 #pragma once
 
 #include <stdint.h>
+
+#include "publish/failure_runs.h"
 
 // Server state codes of the "ServerState" element.
 constexpr int32_t kServerShutDown = 0;
@@ -14,3 +18,8 @@ constexpr int32_t kServerSessionEnded = 3;
 
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
+
+// Readies a stream file (OutputFile::kStream or kFiltered) for appending: puts an owed form in
+// place, and starts a file that has gone missing again with its header. False while the file still
+// owes its form; the failure is noted.
+bool PrepareStreamForAppending(OutputFile file);

@@ -96,9 +96,14 @@ void AppendAscii(Output& out, unsigned char c) {
     case '>':
         out.Raw("&gt;", 4);
         return;
-    case '\t':
     case '\n':
+        // As references, so that every element stays on a line of its own for readers that go line by line.
+        out.Raw("&#10;", 5);
+        return;
     case '\r':
+        out.Raw("&#13;", 5);
+        return;
+    case '\t':
         break;
     default:
         if (c < 0x20) {

@@ -8,11 +8,12 @@
 constexpr size_t kLongestHostText = 104;
 
 struct XmlText {
-    // Each host byte becomes at most five bytes ("&amp;").
+    // Each host byte becomes at most five bytes ("&amp;", "&#10;").
     char text[kLongestHostText * 5 + 1];
 };
 
 // Reads the field no further than capacity (a missing terminator is tolerated) and returns it as
-// well-formed UTF-8 element content: "&", "<", ">" escaped; valid UTF-8 passed unchanged; any other
+// well-formed UTF-8 element content: "&", "<", ">" escaped, carriage return and line feed written as
+// the references "&#13;" and "&#10;"; valid UTF-8 passed unchanged; any other
 // byte taken as Windows-1252; characters XML 1.0 forbids replaced by U+FFFD.
 XmlText XmlFromHostText(const char* field, size_t capacity);

@@ -7,7 +7,7 @@
 #include "environment/event_log.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/work_dir.h"
 
@@ -18,22 +18,15 @@ struct ClockCase {
     const char* text;
 };
 
-LocalTimeFields clock_now;
-
-void FixedClock(LocalTimeFields* out) {
-    *out = clock_now;
-}
-
 class EventLogTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        platform_.services.localTime = FixedClock;
-        clock_now = {2015, 3, 7, 18, 5, 9};
+        platform_.SetClock({2015, 3, 7, 18, 5, 9});
     }
 
     WorkDir dir_;
-    ScopedPlatform platform_;
+    FakePlatform platform_;
 };
 
 TEST_F(EventLogTest, TimestampTextIsZeroPaddedNineteenCharacters) {
@@ -44,7 +37,7 @@ TEST_F(EventLogTest, TimestampTextIsZeroPaddedNineteenCharacters) {
         {{2026, 1, 1, 0, 0, 0}, "2026-01-01-00-00-00"},
     };
     for (const ClockCase& c : cases) {
-        clock_now = c.time;
+        platform_.SetClock(c.time);
         char text[kTimeTextCapacity] = "0";
         FormatTimestamp(text);
         EXPECT_STREQ(text, c.text);
@@ -63,7 +56,7 @@ TEST_F(EventLogTest, LinesAreAppendedWithTimestampAndTheMessageReturnsToZero) {
     WriteBytes("Zolvarin/Zolvarin.log", "an earlier load's line\n");
     Log("Server is starting new session ...");
     EXPECT_STREQ(run.logMessage, "0");
-    clock_now = {2015, 3, 7, 18, 5, 10};
+    platform_.SetClock({2015, 3, 7, 18, 5, 10});
     Log("Using log file '%s'.", "100% \\ %s");
     EXPECT_EQ(ReadBytes("Zolvarin/Zolvarin.log"), "an earlier load's line\n"
                                                   "2015-03-07-18-05-09: Server is starting new session ...\n"

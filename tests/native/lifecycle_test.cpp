@@ -14,8 +14,8 @@
 
 #include "environment/run_state.h"
 #include "plugin/lifecycle_handlers.h"
-#include "tests/native/support/counting_open.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/expected_documents.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
@@ -25,59 +25,16 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// Expected documents, line by line. Times are given as the test compares them: "<TIME>" once masked.
-std::string SessionInfo(const std::string& root, const std::string& version, const std::string& serverStart,
-                        int state, const std::string& sessionStart) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root +
-           ">\n\n<SessionInfo>\n <rFactorID>2</rFactorID>\n <rFactorVersion>" + version +
-           "</rFactorVersion>\n <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-           " <ServerStart>" +
-           serverStart + "</ServerStart>\n <ServerState>" + std::to_string(state) +
-           "</ServerState>\n <SessionStart>" + sessionStart + "</SessionStart>\n</SessionInfo>\n";
-}
+using expected::ScoringStatus;
+using expected::StreamStatus;
 
-std::string ScoringStatus(const std::string& serverStart, int state,
-                          const std::string& version = "rFactor2 v1.880") {
-    return SessionInfo("rFactorScoring", version, serverStart, state, "0") + "</rFactorScoring>\n";
-}
+// The stream headers of a session started in this load, times masked.
+const std::string kHeader = expected::StreamHeader("<TIME>", "<TIME>");
+const std::string kFilteredHeader = expected::FilteredStreamHeader("<TIME>", "<TIME>");
 
-std::string StreamStatus(const std::string& serverStart, int state) {
-    return SessionInfo("rFactorStream", "rFactor2 v1.880", serverStart, state, "0") + "</rFactorStream>\n";
-}
-
-std::string StreamHeader(const std::string& nodes, const std::string& serverStart = "<TIME>",
-                         const std::string& sessionStart = "<TIME>") {
-    return SessionInfo("rFactorStream", "rFactor2 v1.880", serverStart, 2, sessionStart) +
-           "<Stream>\n<Plugin et=\"0.0\">New session started</Plugin>\n"
-           "<Plugin et=\"0.1\">Result stream output is enabled for " +
-           nodes + "</Plugin>\n";
-}
-
-const std::string kAllNodes = "all nodes";
-const std::string kAllButScores = "all but for score nodes";
-
-// The full document of a record without vehicles, as the scoring updates below send them.
+// The document of a record without vehicles, as the scoring updates below send them, times masked.
 std::string ScoringDocument(int session, int inGameStart, const std::string& playerFileName) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
-           "<rFactorScoring>\n\n<SessionInfo>\n <rFactorID>2</rFactorID>\n"
-           " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-           " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-           " <ServerStart><TIME></ServerStart>\n <ServerState>2</ServerState>\n"
-           " <SessionStart><TIME></SessionStart>\n <SessionID>" +
-           std::to_string(session) +
-           "</SessionID>\n <SessionState>0</SessionState>\n <SessionTime>0.0</SessionTime>\n"
-           " <SessionEnd>0.0</SessionEnd>\n <MaxLaps>0</MaxLaps>\n <TrackName></TrackName>\n"
-           " <TrackLength>0.0</TrackLength>\n <NumVehicles>0</NumVehicles>\n <InGameStart>" +
-           std::to_string(inGameStart) +
-           "</InGameStart>\n <YellowFlagState>0</YellowFlagState>\n <SectorFlags>0::0::0</SectorFlags>\n"
-           " <InRealtime>0</InRealtime>\n <StartLight>0</StartLight>\n <NumRedLights>0</NumRedLights>\n"
-           " <PlayerName></PlayerName>\n <PlrFileName>" +
-           playerFileName +
-           "</PlrFileName>\n <DarkCloud>0.00</DarkCloud>\n <Raining>0.00</Raining>\n"
-           " <AmbientTemp>0.0</AmbientTemp>\n <TrackTemp>0.0</TrackTemp>\n <Wind>0.0::0.0::0.0</Wind>\n"
-           " <OnPathWetness>0.00</OnPathWetness>\n <OffPathWetness>0.00</OffPathWetness>\n"
-           "</SessionInfo>\n<Slots>\n</Slots>\n</rFactorScoring>\n";
+    return expected::ScoringDocumentWithoutVehicles(session, inGameStart, playerFileName, "<TIME>", "<TIME>");
 }
 
 // Startup's eight lines in a fresh load, "<DIR>" standing for the working directory.
@@ -95,12 +52,6 @@ constexpr char kStartSessionLines[] = "<TIME>: Server is starting new session ..
 constexpr char kEndSessionLine[] = "<TIME>: Server is ending current session ...\n";
 constexpr char kShutdownLines[] = "<TIME>: Server is shuting down ...\n"
                                   "<TIME>: New server start time is '0'.\n";
-constexpr char kProfilePathLines[] =
-    "<TIME>: Using scoring temp file '<DIR>\\Zolvarin\\Driver1\\CurrentScoring.tmp~'.\n"
-    "<TIME>: Using scoring data file '<DIR>\\Zolvarin\\Driver1\\CurrentScoring.xml'.\n"
-    "<TIME>: Using stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStream.xml'.\n"
-    "<TIME>: Using filtered stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStreamFiltered.xml'.\n";
-
 // The result stream texts of the scoring updates; R1 and R3 hold score nodes.
 constexpr char kStream1[] = "<Msg>a</Msg>\n<Score et=\"1.0\">x</Score>\n<Msg>b</Msg>\n";
 constexpr char kKept1[] = "<Msg>a</Msg>\n<Msg>b</Msg>\n";
@@ -248,31 +199,27 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         f["Zolvarin/CurrentStream.xml"] = StreamStatus("<TIME>", 1);
         step("slot 0 1 1880", kStartupLines);
         step("slot 0 7", "<TIME>: Server is entering realtime ...\n");
-        f["Zolvarin/CurrentStream.xml"] = StreamHeader(kAllNodes);
-        f["Zolvarin/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores);
+        f["Zolvarin/CurrentStream.xml"] = kHeader;
+        f["Zolvarin/CurrentStreamFiltered.xml"] = kFilteredHeader;
         step("slot 0 5", kStartSessionLines);
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(10, v.race1, "");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, v.race1, "");
         f["Zolvarin/CurrentStream.xml"] += kStream1;
         f["Zolvarin/CurrentStreamFiltered.xml"] += kKept1;
         step("scoring 0 {R1}", "");
         step("slot 0 12", "<TIME>: Server updates telemetry ...\n");
         step("slot 0 14", "<TIME>: Server updates graphics ...\n");
         // The first player file name: adopted, and both stream files start afresh.
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(10, v.race1, "Driver1");
-        f["Zolvarin/CurrentStream.xml"] = StreamHeader(kAllNodes) + kStream2;
-        f["Zolvarin/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores) + kStream2;
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, v.race1, "Driver1");
+        f["Zolvarin/CurrentStream.xml"] = kHeader + kStream2;
+        f["Zolvarin/CurrentStreamFiltered.xml"] = kFilteredHeader + kStream2;
         step("scoring 0 {R2}", "<TIME>: Using PlrFileName 'Driver1'.\n");
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(11, v.race2, "Other");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(11, v.race2, "Other");
         f["Zolvarin/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
-        f["Zolvarin/CurrentStream.xml"] = StreamHeader(kAllNodes);
-        f["Zolvarin/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores);
+        f["Zolvarin/CurrentStream.xml"] = kHeader;
+        f["Zolvarin/CurrentStreamFiltered.xml"] = kFilteredHeader;
         step("slot 0 5", kStartSessionLines);
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] =
-            ScoringDocument(10, v.race1, "Other");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, v.race1, "Other");
         f["Zolvarin/CurrentStream.xml"] += kStream4;
         f["Zolvarin/CurrentStreamFiltered.xml"] += kStream4;
         step("scoring 0 {R4}", "");
@@ -299,36 +246,34 @@ TEST_P(LifecycleScenarioTest, APerProfileSessionMovesIntoTheSubfolderOfTheFirstN
         step("slot 0 1 1880", kStartupLines);
         step("slot 0 5", kStartSessionLines);
         // An update without a player file name still writes through the flat paths.
-        f["Zolvarin/CurrentScoring.tmp~"] = f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, -20, "");
+        f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(10, -20, "");
         f["Zolvarin/CurrentStream.xml"] = kStream1;
         f["Zolvarin/CurrentStreamFiltered.xml"] = kKept1;
         step("scoring 0 {R1}", "");
         f.clear();
-        f["Zolvarin/Driver1/CurrentScoring.tmp~"] = f["Zolvarin/Driver1/CurrentScoring.xml"] =
-            ScoringDocument(10, -20, "Driver1");
-        f["Zolvarin/Driver1/CurrentStream.xml"] = StreamHeader(kAllNodes) + kStream2;
-        f["Zolvarin/Driver1/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores) + kStream2;
+        f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringDocument(10, -20, "Driver1");
+        f["Zolvarin/Driver1/CurrentStream.xml"] = kHeader + kStream2;
+        f["Zolvarin/Driver1/CurrentStreamFiltered.xml"] = kFilteredHeader + kStream2;
         step("scoring 0 {R2}",
              std::string("<TIME>: Using PlrFileName 'Driver1'.\n") +
                  (subfolderExists ? "" : "<TIME>: Creating scoring subfolder '..\\Zolvarin\\Driver1'.\n") +
-                 kProfilePathLines);
-        f["Zolvarin/Driver1/CurrentScoring.tmp~"] = f["Zolvarin/Driver1/CurrentScoring.xml"] =
-            ScoringDocument(11, -21, "Other");
+                 expected::kDriver1PathLines);
+        f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringDocument(11, -21, "Other");
         f["Zolvarin/Driver1/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
-        step("slot 0 6", std::string(kEndSessionLine) + kProfilePathLines);
+        step("slot 0 6", std::string(kEndSessionLine) + expected::kDriver1PathLines);
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("0", 0);
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamStatus("0", 0);
-        step("slot 0 2", std::string(kShutdownLines) + kProfilePathLines);
+        step("slot 0 2", std::string(kShutdownLines) + expected::kDriver1PathLines);
         // A second start in the same load keeps the profile and goes straight to its folder.
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("<TIME>", 1);
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamStatus("<TIME>", 1);
-        step("slot 0 1 1880", std::string(kStartupLines) + kProfilePathLines);
-        f["Zolvarin/Driver1/CurrentStream.xml"] = StreamHeader(kAllNodes);
-        f["Zolvarin/Driver1/CurrentStreamFiltered.xml"] = StreamHeader(kAllButScores);
-        step("slot 0 5", std::string(kStartSessionLines) + kProfilePathLines);
+        step("slot 0 1 1880", std::string(kStartupLines) + expected::kDriver1PathLines);
+        f["Zolvarin/Driver1/CurrentStream.xml"] = kHeader;
+        f["Zolvarin/Driver1/CurrentStreamFiltered.xml"] = kFilteredHeader;
+        step("slot 0 5", std::string(kStartSessionLines) + expected::kDriver1PathLines);
         RunTimeline(subfolderExists ? "leftOver" : "fresh", "[DataOutput]\nUseSubfolders=1\n",
                     subfolderExists ? leftOver : Files{}, steps);
     }
@@ -380,8 +325,9 @@ TEST_P(LifecycleScenarioTest, HandlersBeforeAnyStartupUseTheInitialRunState) {
     Run("load\ncreate 0\nslot 0 6\nslot 0 5\n");
     EXPECT_EQ(Masked("", "Zolvarin/Zolvarin.log"), std::string(kEndSessionLine) + kStartSessionLines);
     EXPECT_EQ(Masked("", "Zolvarin/CurrentScoring.xml"), ScoringStatus("0", 3));
-    EXPECT_EQ(Masked("", "Zolvarin/CurrentStream.xml"), StreamHeader(kAllNodes, "0"));
-    EXPECT_EQ(Masked("", "Zolvarin/CurrentStreamFiltered.xml"), StreamHeader(kAllButScores, "0"));
+    EXPECT_EQ(Masked("", "Zolvarin/CurrentStream.xml"), expected::StreamHeader("0", "<TIME>"));
+    EXPECT_EQ(Masked("", "Zolvarin/CurrentStreamFiltered.xml"),
+              expected::FilteredStreamHeader("0", "<TIME>"));
 }
 
 TEST_P(LifecycleScenarioTest, WithoutItsFolderTheWholeSessionRunsAndLeavesNoTrace) {
@@ -397,46 +343,39 @@ TEST_P(LifecycleScenarioTest, WithoutItsFolderTheWholeSessionRunsAndLeavesNoTrac
 INSTANTIATE_ON_BOTH_HOSTS(LifecycleScenarioTest);
 
 // The handlers called directly, with a clock the test sets and file openings it counts or fails.
-LocalTimeFields clockNow;
-
-void FixedClock(LocalTimeFields* out) {
-    *out = clockNow;
-}
-
 class LifecycleTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        ResetCountingOpen();
-        platform_.services.localTime = FixedClock;
+        platform_.SetClock({});
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
     WorkDir dir_;
-    ScopedPlatform platform_;
+    FakePlatform platform_;
 };
 
 TEST_F(LifecycleTest, StartTimesAreTakenWhereTheHandlersSayAndTheDocumentsCarryThem) {
-    clockNow = {2015, 3, 7, 18, 5, 9};
+    platform_.SetClock({2015, 3, 7, 18, 5, 9});
     HandleStartup(1880);
     EXPECT_STREQ(run.serverStartTime, "2015-03-07-18-05-09");
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentScoring.xml"), ScoringStatus("2015-03-07-18-05-09", 1));
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentStream.xml"), StreamStatus("2015-03-07-18-05-09", 1));
 
     // Two session starts in a row: both files start afresh each time, with the later time.
-    clockNow = {2015, 3, 7, 18, 6, 0};
+    platform_.SetClock({2015, 3, 7, 18, 6, 0});
     HandleStartSession();
     WriteBytes("Zolvarin/CurrentStream.xml", "text of the first session start");
-    clockNow = {2015, 3, 7, 18, 7, 30};
+    platform_.SetClock({2015, 3, 7, 18, 7, 30});
     HandleStartSession();
     EXPECT_STREQ(run.sessionStartTime, "2015-03-07-18-07-30");
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentStream.xml"),
-              StreamHeader(kAllNodes, "2015-03-07-18-05-09", "2015-03-07-18-07-30"));
+              expected::StreamHeader("2015-03-07-18-05-09", "2015-03-07-18-07-30"));
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentStreamFiltered.xml"),
-              StreamHeader(kAllButScores, "2015-03-07-18-05-09", "2015-03-07-18-07-30"));
+              expected::FilteredStreamHeader("2015-03-07-18-05-09", "2015-03-07-18-07-30"));
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentScoring.xml"), ScoringStatus("2015-03-07-18-05-09", 1));
 
-    clockNow = {2015, 3, 7, 19, 0, 0};
+    platform_.SetClock({2015, 3, 7, 19, 0, 0});
     HandleEndSession();
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentScoring.xml"), ScoringStatus("2015-03-07-18-05-09", 3));
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentStream.xml"), StreamStatus("2015-03-07-18-05-09", 3));
@@ -445,7 +384,7 @@ TEST_F(LifecycleTest, StartTimesAreTakenWhereTheHandlersSayAndTheDocumentsCarryT
     EXPECT_STREQ(run.sessionStartTime, "2015-03-07-18-07-30") << "never returned to 0";
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentScoring.xml"), ScoringStatus("0", 0));
     EXPECT_EQ(ReadBytes("Zolvarin/CurrentStreamFiltered.xml"),
-              StreamHeader(kAllButScores, "2015-03-07-18-05-09", "2015-03-07-18-07-30"));
+              expected::FilteredStreamHeader("2015-03-07-18-05-09", "2015-03-07-18-07-30"));
 
     std::string log = ReadBytes("Zolvarin/Zolvarin.log");
     log = log.substr(log.find("2015-03-07-18-06-00"));
@@ -471,39 +410,43 @@ struct WriterCase {
 TEST_F(LifecycleTest, AWriterIsCalledASecondTimeOnlyAfterItReportsFalse) {
     void (*startup)() = [] { HandleStartup(1880); };
     // A failure on the first file stops that call before the second file; 1000 failures fail every call.
+    // The documents are counted by their temporary files, which is where they are written.
     const WriterCase cases[] = {
         {"Startup", startup, "", 0, 1, 1, 0},
-        {"Startup", startup, "CurrentScoring.xml", 1, 2, 1, 0},
-        {"Startup", startup, "CurrentStream.xml", 1, 2, 2, 0},
-        {"Startup", startup, "CurrentScoring.xml", 1000, 2, 0, 0},
+        {"Startup", startup, "CurrentScoring.tmp~", 1, 2, 1, 0},
+        {"Startup", startup, "CurrentStream.tmp~", 1, 2, 2, 0},
+        {"Startup", startup, "CurrentScoring.tmp~", 1000, 2, 0, 0},
         {"EndSession", HandleEndSession, "", 0, 1, 1, 0},
-        {"EndSession", HandleEndSession, "CurrentScoring.xml", 1, 2, 1, 0},
-        {"Shutdown", HandleShutdown, "CurrentStream.xml", 1, 2, 2, 0},
-        {"Shutdown", HandleShutdown, "CurrentStream.xml", 1000, 2, 2, 0},
+        {"EndSession", HandleEndSession, "CurrentScoring.tmp~", 1, 2, 1, 0},
+        {"Shutdown", HandleShutdown, "CurrentStream.tmp~", 1, 2, 2, 0},
+        {"Shutdown", HandleShutdown, "CurrentStream.tmp~", 1000, 2, 2, 0},
         {"StartSession", HandleStartSession, "", 0, 0, 1, 1},
-        {"StartSession", HandleStartSession, "CurrentStream.xml", 1, 0, 2, 1},
-        {"StartSession", HandleStartSession, "CurrentStreamFiltered.xml", 1, 0, 2, 2},
-        {"StartSession", HandleStartSession, "CurrentStream.xml", 1000, 0, 2, 0},
+        {"StartSession", HandleStartSession, "CurrentStream.tmp~", 1, 0, 2, 1},
+        {"StartSession", HandleStartSession, "CurrentStreamFiltered.tmp~", 1, 0, 2, 2},
+        {"StartSession", HandleStartSession, "CurrentStream.tmp~", 1000, 0, 2, 0},
     };
-    platform_.services.openFile = CountingOpen;
     for (const WriterCase& c : cases) {
         ResetRunState();
-        openedForWriting.clear();
-        failingFile = c.failingFile;
-        failuresLeft = c.failures;
+        platform_.ForgetRequests();
+        platform_.FailOpening(c.failingFile, c.failures);
         c.call();
-        std::string which =
-            std::string(c.handler) + " failing " + c.failingFile + " " + std::to_string(c.failures);
-        EXPECT_EQ(openedForWriting["CurrentScoring.xml"], c.scoringOpens) << which;
-        EXPECT_EQ(openedForWriting["CurrentStream.xml"], c.streamOpens) << which;
-        EXPECT_EQ(openedForWriting["CurrentStreamFiltered.xml"], c.filteredOpens) << which;
-        EXPECT_EQ(openedForWriting.size(), 3u) << which << ": no other file is written";
+        // Only the files the case counts, and none of them with a count of zero.
+        std::map<std::string, int> counted;
+        const std::pair<const char*, int> opens[] = {{"CurrentScoring.tmp~", c.scoringOpens},
+                                                     {"CurrentStream.tmp~", c.streamOpens},
+                                                     {"CurrentStreamFiltered.tmp~", c.filteredOpens}};
+        for (const auto& [file, count] : opens) {
+            if (count > 0) {
+                counted[file] = count;
+            }
+        }
+        EXPECT_EQ(platform_.openedForWriting(), counted)
+            << c.handler << " failing " << c.failingFile << " " << c.failures;
     }
 }
 
 TEST_F(LifecycleTest, WaitingForAProfileTheHandlersOnlyLog) {
     WriteBytes("Zolvarin.ini", "[DataOutput]\nUseSubfolders=1\n");
-    platform_.services.openFile = CountingOpen;
     HandleStartup(1880);
     HandleStartSession();
     HandleEnterRealtime();
@@ -512,7 +455,7 @@ TEST_F(LifecycleTest, WaitingForAProfileTheHandlersOnlyLog) {
     HandleExitRealtime();
     HandleEndSession();
     HandleShutdown();
-    EXPECT_TRUE(openedForWriting.empty());
+    EXPECT_TRUE(platform_.openedForWriting().empty());
     EXPECT_EQ(run.outputReady, 0);
     std::string names;
     for (const auto& entry : TreeContents(dir_.path())) {

@@ -16,8 +16,8 @@
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
 #include "publish/scoring_update.h"
-#include "tests/native/support/counting_open.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/expected_documents.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
@@ -50,44 +50,13 @@ constexpr char kFlatFiles[][40] = {"Zolvarin/CurrentScoring.tmp~", "Zolvarin/Cur
                                    "Zolvarin/CurrentStream.xml", "Zolvarin/CurrentStreamFiltered.xml"};
 
 // The headers a profile's adoption writes in a load without Startup or StartSession.
-constexpr char kStreamHeaderWithoutTimes[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n "
-    "<rFactorID>2</rFactorID>\n"
-    " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-    " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n <ServerStart>0</ServerStart>\n"
-    " <ServerState>2</ServerState>\n <SessionStart>0</SessionStart>\n</SessionInfo>\n<Stream>\n"
-    "<Plugin et=\"0.0\">New session started</Plugin>\n"
-    "<Plugin et=\"0.1\">Result stream output is enabled for all nodes</Plugin>\n";
-constexpr char kFilteredHeaderWithoutTimes[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n "
-    "<rFactorID>2</rFactorID>\n"
-    " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-    " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n <ServerStart>0</ServerStart>\n"
-    " <ServerState>2</ServerState>\n <SessionStart>0</SessionStart>\n</SessionInfo>\n<Stream>\n"
-    "<Plugin et=\"0.0\">New session started</Plugin>\n"
-    "<Plugin et=\"0.1\">Result stream output is enabled for all but for score nodes</Plugin>\n";
-
-constexpr char kProfilePathLines[] =
-    "<TIME>: Using scoring temp file '<DIR>\\Zolvarin\\Driver1\\CurrentScoring.tmp~'.\n"
-    "<TIME>: Using scoring data file '<DIR>\\Zolvarin\\Driver1\\CurrentScoring.xml'.\n"
-    "<TIME>: Using stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStream.xml'.\n"
-    "<TIME>: Using filtered stream data file '<DIR>\\Zolvarin\\Driver1\\CurrentStreamFiltered.xml'.\n";
-
-std::string injectedDirectory;
-
-int InjectedDirectory(char* buffer, unsigned long capacity) {
-    if (injectedDirectory.empty() || injectedDirectory.size() >= capacity) {
-        return 0; // as the system does: nothing written
-    }
-    memcpy(buffer, injectedDirectory.c_str(), injectedDirectory.size() + 1);
-    return 1;
-}
+const std::string kStreamHeaderWithoutTimes = expected::StreamHeader("0", "0");
+const std::string kFilteredHeaderWithoutTimes = expected::FilteredStreamHeader("0", "0");
 
 class OutputLocationsTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        ResetCountingOpen();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
@@ -125,7 +94,7 @@ protected:
     }
 
     WorkDir dir_;
-    ScopedPlatform platform_;
+    FakePlatform platform_;
 };
 
 TEST_F(OutputLocationsTest, StartupComposesTheFlatPathsAndLogsSixLines) {
@@ -151,12 +120,11 @@ TEST_F(OutputLocationsTest, TheFilteredStreamPathKeepsAProfilePathAcrossStartup)
 }
 
 TEST_F(OutputLocationsTest, ADirectoryTooLongForThePathsGivesPathsRelativeToIt) {
-    platform_.services.currentDirectory = InjectedDirectory;
     // "" makes the service fail; 1010 characters still leave room for "\Zolvarin.ini" in 1024 bytes.
     for (size_t length : {size_t{0}, size_t{1011}, size_t{1023}, size_t{1500}}) {
         ResetRunState();
         std::filesystem::remove("Zolvarin/Zolvarin.log");
-        injectedDirectory = length == 0 ? "" : "/" + std::string(length - 1, 'd');
+        platform_.SetWorkingDirectory(length == 0 ? "" : "/" + std::string(length - 1, 'd'));
         ResolveFlatLocations();
         EXPECT_STREQ(run.hostDirectory, ".") << length;
         EXPECT_STREQ(run.iniPath, ".\\Zolvarin.ini");
@@ -178,8 +146,8 @@ TEST_F(OutputLocationsTest, ADirectoryTooLongForThePathsGivesPathsRelativeToIt) 
 }
 
 TEST_F(OutputLocationsTest, TheLongestDirectoryThatFitsIsUsedAsItIs) {
-    platform_.services.currentDirectory = InjectedDirectory;
-    injectedDirectory = "/" + std::string(1009, 'd');
+    std::string injectedDirectory = "/" + std::string(1009, 'd');
+    platform_.SetWorkingDirectory(injectedDirectory);
     ResolveFlatLocations();
     EXPECT_EQ(run.hostDirectory, injectedDirectory);
     EXPECT_EQ(run.iniPath, injectedDirectory + "\\Zolvarin.ini");
@@ -237,7 +205,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
         for (const auto& entry : after) {
             created += entry.first + "\n";
         }
-        EXPECT_EQ(created, "Zolvarin/\nZolvarin/Driver1/\nZolvarin/Driver1/CurrentScoring.tmp~\n"
+        EXPECT_EQ(created, "Zolvarin/\nZolvarin/Driver1/\n"
                            "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
                            "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Zolvarin.log\n")
             << length;
@@ -294,7 +262,7 @@ TEST_F(OutputLocationsTest, AKnownProfileMovesTheOutputIntoItsSubfolderOnEveryCa
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
     EXPECT_EQ(LogText(), std::string("<TIME>: Creating scoring subfolder '..\\Zolvarin\\Driver1'.\n") +
-                             kProfilePathLines);
+                             expected::kDriver1PathLines);
     EXPECT_EQ(Listing(dir_.path() + "/Zolvarin"),
               (std::map<std::string, std::string>{{"Driver1/", ""},
                                                   {"Zolvarin.log", ReadBytes("Zolvarin/Zolvarin.log")}}));
@@ -304,7 +272,7 @@ TEST_F(OutputLocationsTest, AKnownProfileMovesTheOutputIntoItsSubfolderOnEveryCa
     std::filesystem::remove("Zolvarin/Zolvarin.log");
     EXPECT_EQ(InitScoringOutput(), 0);
     ExpectProfilePaths();
-    EXPECT_EQ(LogText(), kProfilePathLines);
+    EXPECT_EQ(LogText(), expected::kDriver1PathLines);
     for (const char* file : kFlatFiles) {
         EXPECT_FALSE(Exists(file)) << file;
     }
@@ -318,7 +286,7 @@ TEST_F(OutputLocationsTest, ASubfolderThatCannotBeMadeIsNotReported) {
     EXPECT_EQ(InitScoringOutput(), 0);
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
-    EXPECT_EQ(LogText(), kProfilePathLines);
+    EXPECT_EQ(LogText(), expected::kDriver1PathLines);
 }
 
 TEST_F(OutputLocationsTest, AFailureInsideIsLoggedAndWhatWasDoneStays) {
@@ -338,7 +306,8 @@ TEST_F(OutputLocationsTest, AFailureInsideIsLoggedAndWhatWasDoneStays) {
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
     EXPECT_EQ(LogText(), std::string("<TIME>: Creating scoring subfolder '..\\Zolvarin\\Driver1'.\n") +
-                             kProfilePathLines + "<TIME>: General exception InitScoringOutput().\n");
+                             expected::kDriver1PathLines +
+                             "<TIME>: General exception InitScoringOutput().\n");
 }
 
 class AdoptProfileTest : public OutputLocationsTest {
@@ -356,22 +325,33 @@ TEST_F(AdoptProfileTest, ARecordWithoutPlayerFileNameAdoptsNothing) {
     run.useSubfolders = 1;
     std::map<std::string, std::string> before = Listing(dir_.path());
     RecordBuilder unnamed;
-    AdoptProfile(unnamed.Record());
+    AdoptProfileAndStartStreams(unnamed.Record());
     EXPECT_STREQ(run.profileName, "");
     EXPECT_EQ(run.outputReady, 0);
     EXPECT_EQ(Listing(dir_.path()), before);
+}
+
+TEST_F(AdoptProfileTest, AdoptionReportsItselfOnceAndLeavesTheStreamFilesToTheUpdate) {
+    ResolveAndClearLog();
+    run.useSubfolders = 1;
+    RecordBuilder unnamed;
+    EXPECT_FALSE(AdoptProfile(unnamed.Record()));
+    EXPECT_TRUE(AdoptProfile(Named("Driver1").Record()));
+    EXPECT_TRUE(Exists("Zolvarin/Driver1"));
+    EXPECT_FALSE(Exists("Zolvarin/Driver1/CurrentStream.xml"));
+    EXPECT_FALSE(AdoptProfile(Named("Other").Record()));
 }
 
 TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
     ResolveAndClearLog();
     WriteFlatFiles();
     run.useSubfolders = 1;
-    AdoptProfile(Named("Driver1").Record());
+    AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(run.outputReady, 1);
     EXPECT_EQ(LogText(), std::string("<TIME>: Using PlrFileName 'Driver1'.\n"
                                      "<TIME>: Creating scoring subfolder '..\\Zolvarin\\Driver1'.\n") +
-                             kProfilePathLines);
+                             expected::kDriver1PathLines);
     std::map<std::string, std::string> settled = Listing(dir_.path());
     EXPECT_EQ(settled, (std::map<std::string, std::string>{
                            {"Zolvarin/", ""},
@@ -381,8 +361,8 @@ TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
                            {"Zolvarin/Zolvarin.log", ReadBytes("Zolvarin/Zolvarin.log")},
                        }));
 
-    AdoptProfile(Named("Other").Record());
-    AdoptProfile(Named("Driver1").Record());
+    AdoptProfileAndStartStreams(Named("Other").Record());
+    AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(Listing(dir_.path()), settled) << "no line, no folder, no headers again";
 }
@@ -390,7 +370,7 @@ TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
 TEST_F(AdoptProfileTest, TheFlatLayoutAdoptsTooAndStartsTheStreamFilesAfresh) {
     ResolveAndClearLog();
     WriteFlatFiles();
-    AdoptProfile(Named("Driver1").Record());
+    AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(run.outputReady, 1);
     ExpectFlatPaths();
@@ -405,7 +385,7 @@ TEST_F(AdoptProfileTest, ANameFillingTheWholeFieldIsTakenWhole) {
     ResolveAndClearLog();
     run.useSubfolders = 1;
     std::string name(64, 'n');
-    AdoptProfile(Named(name).Session(session_at::kDarkCloud, 1.0).Record());
+    AdoptProfileAndStartStreams(Named(name).Session(session_at::kDarkCloud, 1.0).Record());
     EXPECT_EQ(run.profileName, name);
     EXPECT_TRUE(Exists("Zolvarin/" + name + "/CurrentStream.xml"));
 }
@@ -419,18 +399,19 @@ TEST_F(AdoptProfileTest, TheHeadersAreWrittenASecondTimeOnlyAfterAFailure) {
     };
     // Never, once, and on every attempt: the second call comes only after a failure, and never a third.
     const Case cases[] = {{0, 1, 1, true}, {1, 2, 1, true}, {1000, 2, 0, false}};
-    platform_.services.openFile = CountingOpen;
     for (const Case& c : cases) {
         ResetRunState();
-        openedForWriting.clear();
-        failingFile = "CurrentStream.xml";
-        failuresLeft = c.failures;
+        platform_.ForgetRequests();
+        platform_.FailOpening("CurrentStream.tmp~", c.failures); // where the header is written first
         std::filesystem::remove_all("Zolvarin/Driver1");
         ResolveAndClearLog();
         run.useSubfolders = 1;
-        AdoptProfile(Named("Driver1").Record());
-        EXPECT_EQ(openedForWriting["CurrentStream.xml"], c.streamOpens) << c.failures;
-        EXPECT_EQ(openedForWriting["CurrentStreamFiltered.xml"], c.filteredOpens) << c.failures;
+        AdoptProfileAndStartStreams(Named("Driver1").Record());
+        std::map<std::string, int> counted = {{"CurrentStream.tmp~", c.streamOpens}};
+        if (c.filteredOpens > 0) {
+            counted["CurrentStreamFiltered.tmp~"] = c.filteredOpens;
+        }
+        EXPECT_EQ(platform_.openedForWriting(), counted) << c.failures;
         EXPECT_EQ(Exists("Zolvarin/Driver1/CurrentStream.xml"), c.written);
         EXPECT_EQ(Exists("Zolvarin/Driver1/CurrentStreamFiltered.xml"), c.written);
     }
@@ -488,8 +469,8 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
         for (const char* entry : {"", "Zolvarin.log"}) {
             EXPECT_EQ(after.erase(zolvarin + entry), 1u) << names[i].field << ": " << entry;
         }
-        for (const char* entry : {"", "CurrentScoring.tmp~", "CurrentScoring.xml", "CurrentStream.xml",
-                                  "CurrentStreamFiltered.xml"}) {
+        for (const char* entry :
+             {"", "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml"}) {
             EXPECT_EQ(after.erase(profile + entry), 1u) << names[i].field << ": " << profile << entry;
         }
         std::string log = Output(zolvarin + "Zolvarin.log");
@@ -509,23 +490,11 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     for (const auto& entry : TreeContents(dir().path())) {
         files += entry.first + "\n";
     }
-    EXPECT_EQ(files, "Zolvarin/CurrentScoring.tmp~\nZolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\n"
+    EXPECT_EQ(files, "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\n"
                      "Zolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
-              " <rFactorID>2</rFactorID>\n <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-              " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-              " <ServerStart><TIME></ServerStart>\n <ServerState>2</ServerState>\n"
-              " <SessionStart><TIME></SessionStart>\n</SessionInfo>\n<Stream>\n"
-              "<Plugin et=\"0.0\">New session started</Plugin>\n"
-              "<Plugin et=\"0.1\">Result stream output is enabled for all but for score nodes</Plugin>\n"
-              "<Msg>kept</Msg>\n");
-    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStream.xml")),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
-              " <rFactorID>2</rFactorID>\n <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-              " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-              " <ServerStart><TIME></ServerStart>\n <ServerState>3</ServerState>\n"
-              " <SessionStart>0</SessionStart>\n</SessionInfo>\n</rFactorStream>\n");
+              expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Msg>kept</Msg>\n");
+    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStream.xml")), expected::StreamStatus("<TIME>", 3));
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(OutputLocationsScenarioTest);

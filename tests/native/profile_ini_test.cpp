@@ -1,13 +1,14 @@
 // Checks the POSIX INI reader against the shared table of cases whose answers come from Wine's
 // GetPrivateProfileIntA, so the native build reads settings exactly as the Windows build does.
-#include "environment/profile_ini_posix.h"
-#include "tests/shared/ini_case.h"
-
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 #include <string.h>
+
+#include <iterator>
 #include <string>
+
+#include "environment/profile_ini_posix.h"
+#include "tests/shared/ini_case.h"
 
 namespace {
 
@@ -22,18 +23,20 @@ std::string CasePath(size_t index) {
 // Writes the row's file byte for byte, or makes sure there is none.
 bool PrepareFile(const IniCase& row, const std::string& path) {
     remove(path.c_str());
-    if (row.content == NULL)
+    if (row.content == nullptr) {
         return true;
+    }
     FILE* file = fopen(path.c_str(), "wb");
-    if (file == NULL)
+    if (file == nullptr) {
         return false;
-    size_t size = row.contentSize != 0 ? (size_t)row.contentSize : strlen(row.content);
+    }
+    size_t size = row.contentSize != 0 ? static_cast<size_t>(row.contentSize) : strlen(row.content);
     bool written = fwrite(row.content, 1, size, file) == size;
     return fclose(file) == 0 && written;
 }
 
 TEST(ProfileIniPosix, GivesWhatGetPrivateProfileIntAGives) {
-    for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
         const IniCase& row = kCases[i];
         std::string path = CasePath(i);
         ASSERT_TRUE(PrepareFile(row, path)) << row.name;
@@ -50,9 +53,9 @@ TEST(ProfileIniPosix, NullArgumentsGiveTheDefault) {
     IniCase row = {"null arguments", "[S]\r\nK=5\r\n", "S", "K", -7, 5, 0};
     ASSERT_TRUE(PrepareFile(row, path));
     EXPECT_EQ(5, ReadProfileIntPosix("S", "K", -7, path.c_str()));
-    EXPECT_EQ(-7, ReadProfileIntPosix(NULL, "K", -7, path.c_str()));
-    EXPECT_EQ(-7, ReadProfileIntPosix("S", NULL, -7, path.c_str()));
-    EXPECT_EQ(-7, ReadProfileIntPosix("S", "K", -7, NULL));
+    EXPECT_EQ(-7, ReadProfileIntPosix(nullptr, "K", -7, path.c_str()));
+    EXPECT_EQ(-7, ReadProfileIntPosix("S", nullptr, -7, path.c_str()));
+    EXPECT_EQ(-7, ReadProfileIntPosix("S", "K", -7, nullptr));
     remove(path.c_str());
 }
 

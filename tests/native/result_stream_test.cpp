@@ -8,13 +8,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
+#include "publish/status_documents.h"
 #include "tests/native/support/allocation_counter.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
@@ -204,6 +206,11 @@ TEST_F(ResultStreamTest, AnEmptyTextOpensNeitherFile) {
     EXPECT_TRUE(TreeContents(dir_.path()).empty());
 }
 
+TEST_F(ResultStreamTest, ANullTextOpensNeitherFile) {
+    CaptureResultStream(builder_.NullStream().Record());
+    EXPECT_TRUE(TreeContents(dir_.path()).empty());
+}
+
 TEST_F(ResultStreamTest, TextIsAppendedAfterWhatTheFilesHold) {
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", "<Stream>\n");
     WriteBytes(dir_ / "Zolvarin/CurrentStreamFiltered.xml", "<Stream>\n");
@@ -212,46 +219,110 @@ TEST_F(ResultStreamTest, TextIsAppendedAfterWhatTheFilesHold) {
     EXPECT_EQ(Filtered(), "<Stream>\n<A/>\n");
 }
 
-TEST_F(ResultStreamTest, AFileThatCannotBeOpenedLeavesTheOtherOneWritten) {
-    // A folder in place of the file: fopen fails as for a locked file or a missing folder.
+TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpens) {
+    // A folder in place of the file: fopen fails as for a held file or a missing folder.
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
     Update(kExampleText);
-    EXPECT_EQ(Filtered(), kExampleKept);
+    Update("<Plugin et=\"4.5\">held too</Plugin>\n");
+    EXPECT_EQ(Filtered(), std::string(kExampleKept) + "<Plugin et=\"4.5\">held too</Plugin>\n")
+        << "the other file is still written";
     ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
     ASSERT_EQ(unlink("Zolvarin/CurrentStreamFiltered.xml"), 0);
-
     ASSERT_EQ(mkdir("Zolvarin/CurrentStreamFiltered.xml", 0777), 0);
-    Update(kExampleText);
-    EXPECT_EQ(Stream(), kExampleText);
-    EXPECT_EQ(LogLines(), "<missing>") << "a file that does not open is not logged";
+    Update("<Plugin et=\"5.0\">next</Plugin>\n");
+    EXPECT_EQ(Stream(), std::string(kExampleText) + "<Plugin et=\"4.5\">held too</Plugin>\n" +
+                            "<Plugin et=\"5.0\">next</Plugin>\n")
+        << "in order, nothing lost";
+    ASSERT_EQ(rmdir("Zolvarin/CurrentStreamFiltered.xml"), 0);
+    Update("");
+    EXPECT_EQ(Filtered(), "<Plugin et=\"5.0\">next</Plugin>\n") << "an empty update delivers what was kept";
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
+              "failed attempts.\n"
+              "<TIME>: Error opening filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
+              "(held by a reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
+              "works again after 1 failed attempts.\n");
 }
 
-FILE* ThrowForFilteredStream(const char* path, const char* mode) {
-    if (strcmp(path, run.filteredStreamPath) == 0) {
-        throw InjectedFault();
-    }
-    return BackendServices().openFile(path, mode);
+TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
+    ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
+    const std::string first(400 * 1024, 'a'), second(200 * 1024, 'b');
+    Update(first);
+    Update(second);
+    ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
+    Update("c");
+    // The buffer holds 512 KiB: all of the first text and the start of the second.
+    ExpectSameBytes(Stream(), first + second.substr(0, 112 * 1024) + "c", "CurrentStream.xml");
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: The kept text of stream data file 'Zolvarin\\CurrentStream.xml' fills its "
+              "buffer; further text is dropped until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
+              "failed attempts.\n"
+              "<TIME>: 90112 bytes of text for stream data file 'Zolvarin\\CurrentStream.xml' did not "
+              "fit into its keep buffer and were dropped.\n");
 }
 
-FILE* ThrowForStream(const char* path, const char* mode) {
-    if (strcmp(path, run.streamPath) == 0) {
-        throw InjectedFault();
+int replacementsToRefuse = 0;
+
+// Refuses to replace CurrentStream.xml a given number of times, as a reader holding it would.
+int RefusingReplace(const char* source, const char* destination) {
+    if (strcmp(destination, run.streamPath) == 0 && replacementsToRefuse > 0) {
+        --replacementsToRefuse;
+        return 0;
     }
-    return BackendServices().openFile(path, mode);
+    return BackendServices().replaceFile(source, destination);
+}
+
+TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMissingOneIsStartedAgain) {
+    constexpr char kHeader[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
+        " <rFactorID>2</rFactorID>\n <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
+        " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
+        " <ServerStart>0</ServerStart>\n <ServerState>2</ServerState>\n"
+        " <SessionStart>0</SessionStart>\n</SessionInfo>\n<Stream>\n"
+        "<Plugin et=\"0.0\">New session started</Plugin>\n"
+        "<Plugin et=\"0.1\">Result stream output is enabled for all nodes</Plugin>\n";
+    constexpr char kOldStatusForm[] = "<rFactorStream>status form of the last session</rFactorStream>\n";
+    run.outputReady = 1;
+    WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", kOldStatusForm);
+    FakePlatform platform;
+    platform.services.replaceFile = RefusingReplace;
+    replacementsToRefuse = 4; // the header's try and retry, then the same at the first update
+    WriteStreamHeaders();
+    EXPECT_EQ(Stream(), kOldStatusForm);
+    Update("<A/>\n");
+    EXPECT_EQ(Stream(), kOldStatusForm) << "no text behind the old form";
+    Update("<B/>\n");
+    EXPECT_EQ(Stream(), std::string(kHeader) + "<A/>\n<B/>\n");
+
+    ASSERT_EQ(unlink("Zolvarin/CurrentStream.xml"), 0);
+    Update("<C/>\n");
+    EXPECT_EQ(Stream(), std::string(kHeader) + "<C/>\n")
+        << "a file gone missing starts again with its header";
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error replacing stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
+              "failed attempts.\n");
 }
 
 TEST_F(ResultStreamTest, AFailureIsCaughtAndLoggedByTheStepItHappensIn) {
     {
-        ScopedPlatform platform;
-        platform.services.openFile = ThrowForFilteredStream;
+        FakePlatform platform;
+        platform.FailOpening(run.filteredStreamPath);
         Update("<A/>\n");
     }
     EXPECT_EQ(Stream(), "<A/>\n");
     EXPECT_EQ(LogLines(), "<TIME>: General exception FilterResultStream().\n");
 
     {
-        ScopedPlatform platform;
-        platform.services.openFile = ThrowForStream;
+        FakePlatform platform;
+        platform.FailOpening(run.streamPath);
         Update("<B/>\n");
     }
     EXPECT_EQ(Filtered(), "<missing>") << "a failure in the stage skips the filtering";
@@ -268,8 +339,8 @@ TEST_F(ResultStreamTest, FilteringReportsFalseOnlyForACaughtFailure) {
     ASSERT_EQ(mkdir("Zolvarin/CurrentStreamFiltered.xml", 0777), 0);
     EXPECT_TRUE(FilterResultStream(text)) << "a file that does not open is no failure";
 
-    ScopedPlatform platform;
-    platform.services.openFile = ThrowForFilteredStream;
+    FakePlatform platform;
+    platform.FailOpening(run.filteredStreamPath);
     EXPECT_FALSE(FilterResultStream(text));
 }
 
@@ -389,6 +460,40 @@ TEST_P(ResultStreamScenarioTest, ATextOfHundredsOfKilobytesReachesBothFilesWhole
     Run("load\ncreate 0\nscoring 0 " + RecordFile(RecordBuilder().Stream(text.text)) + "\n");
     ExpectSameBytes(Output("Zolvarin/CurrentStream.xml"), text.text, "CurrentStream.xml");
     ExpectSameBytes(Output("Zolvarin/CurrentStreamFiltered.xml"), text.kept, "CurrentStreamFiltered.xml");
+}
+
+// Whether the host's last four answers are two scoring updates and the end of the script.
+bool BothUpdatesReturned(const std::string& printed) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = printed.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(printed.substr(start, end - start));
+    }
+    size_t n = lines.size();
+    return n >= 4 && lines[n - 4].rfind("scoring ", 0) == 0 && lines[n - 3].rfind("scoring ", 0) == 0 &&
+           lines[n - 2] == "destroyed 0" && lines[n - 1] == "unloaded";
+}
+
+// A host may hand over no result stream at all: that update publishes no stream text, and the rest
+// of the update and the updates around it go on as usual.
+TEST_P(ResultStreamScenarioTest, AnUpdateWithoutResultStreamLeavesBothFilesAsTheyAre) {
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    std::string text = RecordFile(RecordBuilder().Stream("<A/>\n<Score/>\n"));
+    std::string none =
+        RecordFile(RecordBuilder().NullStream().SessionText(session_at::kTrackName, 64, "No stream"));
+    std::string printed =
+        Run("load\ncreate 0\nscoring 0 " + text + "\nscoring 0 " + none + "\ndestroy 0\nunload\n");
+    EXPECT_TRUE(BothUpdatesReturned(printed)) << printed;
+    EXPECT_EQ(Output("Zolvarin/CurrentStream.xml"), "<A/>\n<Score/>\n");
+    EXPECT_EQ(Output("Zolvarin/CurrentStreamFiltered.xml"), "<A/>\n");
+    EXPECT_NE(Output("Zolvarin/CurrentScoring.xml").find("\n <TrackName>No stream</TrackName>\n"),
+              std::string::npos);
+
+    // First in a load, and followed by an update with text.
+    printed = Run("load\ncreate 0\nscoring 0 " + none + "\nscoring 0 " + text + "\ndestroy 0\nunload\n");
+    EXPECT_TRUE(BothUpdatesReturned(printed)) << printed;
+    EXPECT_EQ(Output("Zolvarin/CurrentStream.xml"), "<A/>\n<Score/>\n<A/>\n<Score/>\n");
+    EXPECT_EQ(Output("Zolvarin/CurrentStreamFiltered.xml"), "<A/>\n<A/>\n");
+    EXPECT_EQ(Output("Zolvarin/Zolvarin.log"), "<missing>") << "no failure caught";
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(ResultStreamScenarioTest);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -14,7 +15,8 @@
 #include "environment/run_state.h"
 #include "publish/scoring_document.h"
 #include "publish/scoring_update.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/expected_documents.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
@@ -153,237 +155,21 @@ RecordBuilder TwoCarSession() {
     return b;
 }
 
-constexpr char kTwoCarDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                   "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
-                                   "<rFactorScoring>\n"
-                                   "\n"
-                                   "<SessionInfo>\n"
-                                   " <rFactorID>2</rFactorID>\n"
-                                   " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-                                   " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-                                   " <ServerStart>0</ServerStart>\n"
-                                   " <ServerState>2</ServerState>\n"
-                                   " <SessionStart>0</SessionStart>\n"
-                                   " <SessionID>10</SessionID>\n"
-                                   " <SessionState>5</SessionState>\n"
-                                   " <SessionTime>1805.4</SessionTime>\n"
-                                   " <SessionEnd>3600.0</SessionEnd>\n"
-                                   " <MaxLaps>25</MaxLaps>\n"
-                                   " <TrackName>Mid-Ohio Sports Car Course</TrackName>\n"
-                                   " <TrackLength>3634.9</TrackLength>\n"
-                                   " <NumVehicles>2</NumVehicles>\n"
-                                   " <InGameStart>-20</InGameStart>\n"
-                                   " <YellowFlagState>1</YellowFlagState>\n"
-                                   " <SectorFlags>23::21::22</SectorFlags>\n"
-                                   " <InRealtime>1</InRealtime>\n"
-                                   " <StartLight>3</StartLight>\n"
-                                   " <NumRedLights>5</NumRedLights>\n"
-                                   " <PlayerName>Jane Doe</PlayerName>\n"
-                                   " <PlrFileName>JaneDoe</PlrFileName>\n"
-                                   " <DarkCloud>0.30</DarkCloud>\n"
-                                   " <Raining>0.05</Raining>\n"
-                                   " <AmbientTemp>21.8</AmbientTemp>\n"
-                                   " <TrackTemp>30.2</TrackTemp>\n"
-                                   " <Wind>1.5::-2.4::0.7</Wind>\n"
-                                   " <OnPathWetness>0.25</OnPathWetness>\n"
-                                   " <OffPathWetness>0.10</OffPathWetness>\n"
-                                   "</SessionInfo>\n"
-                                   "<Slots>\n"
-                                   "<Slot>\n"
-                                   " <SlotID>0</SlotID>\n"
-                                   " <SlotSID>17</SlotSID>\n"
-                                   " <Place>1</Place>\n"
-                                   " <DriverName>Jane Doe</DriverName>\n"
-                                   " <VehicleClass>F-Renault</VehicleClass>\n"
-                                   " <VehicleName>Formula Renault #7</VehicleName>\n"
-                                   " <Control>0</Control>\n"
-                                   " <Laps>12</Laps>\n"
-                                   " <LapStart>1712.500</LapStart>\n"
-                                   " <LapDist>1523.5</LapDist>\n"
-                                   " <Sector>2</Sector>\n"
-                                   " <CurS1>31.125</CurS1>\n"
-                                   " <CurS2>62.750</CurS2>\n"
-                                   " <LastS1>31.500</LastS1>\n"
-                                   " <LastS2>63.000</LastS2>\n"
-                                   " <LastS3>93.250</LastS3>\n"
-                                   " <LastLap>93.250</LastLap>\n"
-                                   " <BestS1>31.250</BestS1>\n"
-                                   " <BestS2>62.500</BestS2>\n"
-                                   " <BestS3>92.875</BestS3>\n"
-                                   " <BestLap>92.875</BestLap>\n"
-                                   " <GapTime>0.750</GapTime>\n"
-                                   " <GapLaps>4</GapLaps>\n"
-                                   " <IntTime>0.500</IntTime>\n"
-                                   " <IntLaps>3</IntLaps>\n"
-                                   " <InPits>0</InPits>\n"
-                                   " <PitState>1</PitState>\n"
-                                   " <PitGroup>Group 1</PitGroup>\n"
-                                   " <InBox>-1</InBox>\n"
-                                   " <Pitstops>1</Pitstops>\n"
-                                   " <Penalties>2</Penalties>\n"
-                                   " <FinishStatus>1</FinishStatus>\n"
-                                   " <VehicleSpeed>55.500</VehicleSpeed>\n"
-                                   " <PosX>100.500</PosX>\n"
-                                   " <PosY>-350.750</PosY>\n"
-                                   "</Slot>\n"
-                                   "<Slot>\n"
-                                   " <SlotID>1</SlotID>\n"
-                                   " <SlotSID>3</SlotSID>\n"
-                                   " <Place>2</Place>\n"
-                                   " <DriverName>John Smith</DriverName>\n"
-                                   " <VehicleClass>F-Renault 2.0</VehicleClass>\n"
-                                   " <VehicleName>Formula Renault #12</VehicleName>\n"
-                                   " <Control>1</Control>\n"
-                                   " <Laps>11</Laps>\n"
-                                   " <LapStart>1710.250</LapStart>\n"
-                                   " <LapDist>3400.0</LapDist>\n"
-                                   " <Sector>0</Sector>\n"
-                                   " <CurS1>32.500</CurS1>\n"
-                                   " <CurS2>0.000</CurS2>\n"
-                                   " <LastS1>32.000</LastS1>\n"
-                                   " <LastS2>64.250</LastS2>\n"
-                                   " <LastS3>95.375</LastS3>\n"
-                                   " <LastLap>95.375</LastLap>\n"
-                                   " <BestS1>31.750</BestS1>\n"
-                                   " <BestS2>63.125</BestS2>\n"
-                                   " <BestS3>94.500</BestS3>\n"
-                                   " <BestLap>94.500</BestLap>\n"
-                                   " <GapTime>2.250</GapTime>\n"
-                                   " <GapLaps>1</GapLaps>\n"
-                                   " <IntTime>1.500</IntTime>\n"
-                                   " <IntLaps>0</IntLaps>\n"
-                                   " <InPits>1</InPits>\n"
-                                   " <PitState>2</PitState>\n"
-                                   " <PitGroup>Group 2</PitGroup>\n"
-                                   " <InBox>-1</InBox>\n"
-                                   " <Pitstops>0</Pitstops>\n"
-                                   " <Penalties>1</Penalties>\n"
-                                   " <FinishStatus>3</FinishStatus>\n"
-                                   " <VehicleSpeed>48.250</VehicleSpeed>\n"
-                                   " <PosX>-20.125</PosX>\n"
-                                   " <PosY>12.000</PosY>\n"
-                                   "</Slot>\n"
-                                   "</Slots>\n"
-                                   "</rFactorScoring>\n";
+// The document of TwoCarSession, kept in tests/native/data.
+const std::string& TwoCarDocument() {
+    static const std::string document = ReadTestData("two_car_session.xml");
+    return document;
+}
 
 // The document of an all-zero record with one vehicle entry, before any Startup. Session 0 is a
 // test day, whose in-game start default is -10.
-constexpr char kZeroDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
-                                 "<rFactorScoring>\n"
-                                 "\n"
-                                 "<SessionInfo>\n"
-                                 " <rFactorID>2</rFactorID>\n"
-                                 " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-                                 " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-                                 " <ServerStart>0</ServerStart>\n"
-                                 " <ServerState>2</ServerState>\n"
-                                 " <SessionStart>0</SessionStart>\n"
-                                 " <SessionID>0</SessionID>\n"
-                                 " <SessionState>0</SessionState>\n"
-                                 " <SessionTime>0.0</SessionTime>\n"
-                                 " <SessionEnd>0.0</SessionEnd>\n"
-                                 " <MaxLaps>0</MaxLaps>\n"
-                                 " <TrackName></TrackName>\n"
-                                 " <TrackLength>0.0</TrackLength>\n"
-                                 " <NumVehicles>1</NumVehicles>\n"
-                                 " <InGameStart>-10</InGameStart>\n"
-                                 " <YellowFlagState>0</YellowFlagState>\n"
-                                 " <SectorFlags>0::0::0</SectorFlags>\n"
-                                 " <InRealtime>0</InRealtime>\n"
-                                 " <StartLight>0</StartLight>\n"
-                                 " <NumRedLights>0</NumRedLights>\n"
-                                 " <PlayerName></PlayerName>\n"
-                                 " <PlrFileName></PlrFileName>\n"
-                                 " <DarkCloud>0.00</DarkCloud>\n"
-                                 " <Raining>0.00</Raining>\n"
-                                 " <AmbientTemp>0.0</AmbientTemp>\n"
-                                 " <TrackTemp>0.0</TrackTemp>\n"
-                                 " <Wind>0.0::0.0::0.0</Wind>\n"
-                                 " <OnPathWetness>0.00</OnPathWetness>\n"
-                                 " <OffPathWetness>0.00</OffPathWetness>\n"
-                                 "</SessionInfo>\n"
-                                 "<Slots>\n"
-                                 "<Slot>\n"
-                                 " <SlotID>0</SlotID>\n"
-                                 " <SlotSID>0</SlotSID>\n"
-                                 " <Place>0</Place>\n"
-                                 " <DriverName></DriverName>\n"
-                                 " <VehicleClass></VehicleClass>\n"
-                                 " <VehicleName></VehicleName>\n"
-                                 " <Control>0</Control>\n"
-                                 " <Laps>0</Laps>\n"
-                                 " <LapStart>0.000</LapStart>\n"
-                                 " <LapDist>0.0</LapDist>\n"
-                                 " <Sector>0</Sector>\n"
-                                 " <CurS1>0.000</CurS1>\n"
-                                 " <CurS2>0.000</CurS2>\n"
-                                 " <LastS1>0.000</LastS1>\n"
-                                 " <LastS2>0.000</LastS2>\n"
-                                 " <LastS3>0.000</LastS3>\n"
-                                 " <LastLap>0.000</LastLap>\n"
-                                 " <BestS1>0.000</BestS1>\n"
-                                 " <BestS2>0.000</BestS2>\n"
-                                 " <BestS3>0.000</BestS3>\n"
-                                 " <BestLap>0.000</BestLap>\n"
-                                 " <GapTime>0.000</GapTime>\n"
-                                 " <GapLaps>0</GapLaps>\n"
-                                 " <IntTime>0.000</IntTime>\n"
-                                 " <IntLaps>0</IntLaps>\n"
-                                 " <InPits>0</InPits>\n"
-                                 " <PitState>0</PitState>\n"
-                                 " <PitGroup></PitGroup>\n"
-                                 " <InBox>-1</InBox>\n"
-                                 " <Pitstops>0</Pitstops>\n"
-                                 " <Penalties>0</Penalties>\n"
-                                 " <FinishStatus>0</FinishStatus>\n"
-                                 " <VehicleSpeed>0.000</VehicleSpeed>\n"
-                                 " <PosX>0.000</PosX>\n"
-                                 " <PosY>0.000</PosY>\n"
-                                 "</Slot>\n"
-                                 "</Slots>\n"
-                                 "</rFactorScoring>\n";
+const std::string& ZeroDocument() {
+    static const std::string document = ReadTestData("zero_record_one_vehicle.xml");
+    return document;
+}
 
 // The same with no vehicle entry: the head runs straight into the tail.
-constexpr char kNoVehicleDocument[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n"
-    "<rFactorScoring>\n"
-    "\n"
-    "<SessionInfo>\n"
-    " <rFactorID>2</rFactorID>\n"
-    " <rFactorVersion>rFactor2 v1.880</rFactorVersion>\n"
-    " <PluginVersion>Zolvarin v2.1.880 - Build: 20141102.V6</PluginVersion>\n"
-    " <ServerStart>0</ServerStart>\n"
-    " <ServerState>2</ServerState>\n"
-    " <SessionStart>0</SessionStart>\n"
-    " <SessionID>0</SessionID>\n"
-    " <SessionState>0</SessionState>\n"
-    " <SessionTime>0.0</SessionTime>\n"
-    " <SessionEnd>0.0</SessionEnd>\n"
-    " <MaxLaps>0</MaxLaps>\n"
-    " <TrackName></TrackName>\n"
-    " <TrackLength>0.0</TrackLength>\n"
-    " <NumVehicles>0</NumVehicles>\n"
-    " <InGameStart>-10</InGameStart>\n"
-    " <YellowFlagState>0</YellowFlagState>\n"
-    " <SectorFlags>0::0::0</SectorFlags>\n"
-    " <InRealtime>0</InRealtime>\n"
-    " <StartLight>0</StartLight>\n"
-    " <NumRedLights>0</NumRedLights>\n"
-    " <PlayerName></PlayerName>\n"
-    " <PlrFileName></PlrFileName>\n"
-    " <DarkCloud>0.00</DarkCloud>\n"
-    " <Raining>0.00</Raining>\n"
-    " <AmbientTemp>0.0</AmbientTemp>\n"
-    " <TrackTemp>0.0</TrackTemp>\n"
-    " <Wind>0.0::0.0::0.0</Wind>\n"
-    " <OnPathWetness>0.00</OnPathWetness>\n"
-    " <OffPathWetness>0.00</OffPathWetness>\n"
-    "</SessionInfo>\n"
-    "<Slots>\n"
-    "</Slots>\n"
-    "</rFactorScoring>\n";
+const std::string kNoVehicleDocument = expected::ScoringDocumentWithoutVehicles(0, -10, "", "0", "0");
 
 std::vector<std::string> Lines(const std::string& document) {
     std::vector<std::string> lines;
@@ -452,9 +238,9 @@ protected:
 
 TEST_P(ScoringDocumentTest, WritesTheCompleteDocumentOfATwoCarSession) {
     std::string document = DocumentOf(TwoCarSession());
-    EXPECT_EQ(document, kTwoCarDocument);
-    EXPECT_EQ(Output("Zolvarin/CurrentScoring.tmp~"), kTwoCarDocument)
-        << "the temporary file stays beside it";
+    EXPECT_EQ(document, TwoCarDocument());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"))
+        << "the temporary file became the data file";
     EXPECT_EQ(XmlWellFormednessError(document), "");
 }
 
@@ -697,7 +483,7 @@ TEST_P(ScoringDocumentTest, EachFieldChangesOnlyItsOwnLines) {
         record.AddVehicle();
         c.fill(record);
         std::string document = DocumentOf(record);
-        EXPECT_EQ(ChangedLines(kZeroDocument, document), c.changedLines);
+        EXPECT_EQ(ChangedLines(ZeroDocument(), document), c.changedLines);
         EXPECT_EQ(XmlWellFormednessError(document), "");
     }
 }
@@ -752,33 +538,57 @@ TEST_P(ScoringDocumentTest, ThreeVehiclesGiveThreeBlocksInArrayOrder) {
     EXPECT_EQ(XmlWellFormednessError(document), "");
 }
 
+TEST_P(ScoringDocumentTest, LineBreaksInAHostTextKeepEveryElementOnItsLineAndDecodeBack) {
+    RecordBuilder record;
+    record.AddVehicle().AddVehicle().VehicleText(1, kDriverName, 32, "Ann\r\nMarie\n");
+    record.SessionText(kTrackName, 64, "\rNorth\nLoop");
+    std::string document = DocumentOf(record);
+    EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 38 + 37 * 2);
+    EXPECT_NE(document.find(" <DriverName>Ann&#13;&#10;Marie&#10;</DriverName>\n"), std::string::npos);
+    EXPECT_EQ(XmlElementTexts(document, "DriverName"), (std::vector<std::string>{"", "Ann\r\nMarie\n"}));
+    EXPECT_EQ(XmlElementTexts(document, "TrackName"), std::vector<std::string>{"\rNorth\nLoop"});
+}
+
 TEST_P(ScoringDocumentTest, CarriesTheTimesAndVersionOfTheEventsAndTheSettingsOfItsSession) {
     WriteBytes(dir() / "Zolvarin.ini", "[InGameStart]\nTestDay=7\n");
     RecordBuilder record;
     record.AddVehicle();
     Run("load\ncreate 0\nslot 0 1 1234\nslot 0 5\nscoring 0 " + RecordFile(record) + "\n");
-    EXPECT_EQ(ChangedLines(kZeroDocument, MaskTimestamps(Output("Zolvarin/CurrentScoring.xml"))),
+    EXPECT_EQ(ChangedLines(ZeroDocument(), MaskTimestamps(Output("Zolvarin/CurrentScoring.xml"))),
               (std::vector<std::string>{
                   " <rFactorVersion>rFactor2 v1.234</rFactorVersion>", " <ServerStart><TIME></ServerStart>",
                   " <SessionStart><TIME></SessionStart>", " <InGameStart>7</InGameStart>"}));
 }
 
-TEST_P(ScoringDocumentTest, ADataFileThatCannotBeReplacedKeepsItsDocumentAndTheTemporaryFileTheNewOne) {
-    RecordBuilder first, second;
+TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOnceWithItsEnd) {
+    RecordBuilder first, second, third;
     first.AddVehicle().SessionText(kTrackName, 64, "First");
     second.AddVehicle().SessionText(kTrackName, 64, "Second");
+    third.AddVehicle().SessionText(kTrackName, 64, "Third");
     std::string printed = Run("load\ncreate 0\nscoring 0 " + RecordFile(first) +
                               "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " + RecordFile(second) +
-                              "\nscoring 0 " + RecordFile(second) + "\nrelease\n");
+                              "\nscoring 0 " + RecordFile(second) + "\nrelease\ndestroy 0\n");
     EXPECT_NE(printed.find("held Zolvarin/CurrentScoring.xml\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("released\n"), std::string::npos) << printed;
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
-              "<TIME>: Error copying scoring temp file to scoring data file.\n"
               "<TIME>: Error copying scoring temp file to scoring data file.\n");
-    EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.xml")),
+    EXPECT_EQ(ChangedLines(ZeroDocument(), Output("Zolvarin/CurrentScoring.xml")),
               std::vector<std::string>{" <TrackName>First</TrackName>"});
-    EXPECT_EQ(ChangedLines(kZeroDocument, Output("Zolvarin/CurrentScoring.tmp~")),
+    EXPECT_EQ(ChangedLines(ZeroDocument(), Output("Zolvarin/CurrentScoring.tmp~")),
               std::vector<std::string>{" <TrackName>Second</TrackName>"});
+
+    Run("load\ncreate 0\nscoring 0 " + RecordFile(first) + "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " +
+        RecordFile(second) + "\nscoring 0 " + RecordFile(second) + "\nrelease\nscoring 0 " +
+        RecordFile(third) + "\ndestroy 0\n");
+    EXPECT_EQ(
+        MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
+        "<TIME>: Error copying scoring temp file to scoring data file.\n"
+        "<TIME>: Error copying scoring temp file to scoring data file.\n"
+        "<TIME>: Publishing scoring data file 'Zolvarin\\CurrentScoring.xml' works again after 2 failed "
+        "attempts.\n");
+    EXPECT_EQ(ChangedLines(ZeroDocument(), Output("Zolvarin/CurrentScoring.xml")),
+              std::vector<std::string>{" <TrackName>Third</TrackName>"});
+    EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"));
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(ScoringDocumentTest);
@@ -810,7 +620,7 @@ TEST_F(ScoringDocumentCoreTest, TheHeadCarriesTheRunStateItems) {
     strcpy(run.sessionStartTime, "2024-05-06-07-18-19");
     run.inGameStart = 77;
     WriteScoringDocument(record_.Record());
-    EXPECT_EQ(ChangedLines(kZeroDocument, ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml")),
+    EXPECT_EQ(ChangedLines(ZeroDocument(), ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml")),
               (std::vector<std::string>{" <rFactorVersion>rFactor2 v1.234</rFactorVersion>",
                                         " <PluginVersion>Zolvarin test build</PluginVersion>",
                                         " <ServerStart>2024-05-06-07-08-09</ServerStart>",
@@ -820,41 +630,71 @@ TEST_F(ScoringDocumentCoreTest, TheHeadCarriesTheRunStateItems) {
 
 struct FailureCase {
     const char* what;
-    void (*inject)(PlatformServices& services);
+    void (*inject)(FakePlatform& platform);
     std::map<std::string, std::string> files; // besides the two stream files, which the next stage writes
 };
 
-const FailureCase kFailureCases[] = {
-    {"the temporary file's folder is missing",
-     [](PlatformServices&) { strcpy(run.scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
-     {{"Zolvarin/CurrentScoring.xml", "previous document\n"}}},
-    {"opening the temporary file throws",
-     [](PlatformServices& services) {
-         services.openFile = [](const char* path, const char* mode) -> FILE* {
-             if (strcmp(path, run.scoringTempPath) == 0) {
-                 throw InjectedFault();
-             }
-             return BackendServices().openFile(path, mode);
-         };
-     },
-     {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
-      {"Zolvarin/Zolvarin.log", "<TIME>: General exception while writing scoring data.\n"}}},
-    {"the copy throws",
-     [](PlatformServices& services) {
-         services.copyFile = [](const char*, const char*) -> int { throw InjectedFault(); };
-     },
-     {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
-      {"Zolvarin/CurrentScoring.tmp~", kZeroDocument},
-      {"Zolvarin/Zolvarin.log", "<TIME>: General exception at transporting temp data to prod data.\n"}}},
-};
+// Counts the files opened and closed, and makes every write into the temporary file throw.
+int opened = 0;
+int closed = 0;
+
+TEST_F(ScoringDocumentCoreTest, AFileWhoseWritingThrowsIsClosedAndNeverReplacesTheDocument) {
+    opened = closed = 0;
+    {
+        FakePlatform platform;
+        platform.services.openFile = [](const char* path, const char* mode) -> FILE* {
+            ++opened;
+            return BackendServices().openFile(path, mode);
+        };
+        platform.services.closeFile = [](FILE* file) -> int {
+            ++closed;
+            return BackendServices().closeFile(file);
+        };
+        platform.services.writeFile = [](FILE*, const void*, size_t) -> size_t { throw InjectedFault(); };
+        WriteScoringDocument(record_.Record());
+    }
+    EXPECT_EQ(opened, 2) << "the temporary file and the log";
+    EXPECT_EQ(closed, 1) << "the temporary file; the log is not a document file";
+    EXPECT_EQ(ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml"), "previous document\n");
+    EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
+              "<TIME>: General exception while writing scoring data.\n");
+}
 
 TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
-    for (const FailureCase& c : kFailureCases) {
+    const FailureCase cases[] = {
+        {"the temporary file's folder is missing",
+         [](FakePlatform&) { strcpy(run.scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
+         {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+          {"Zolvarin/Zolvarin.log", "<TIME>: Error opening the temp file of scoring data file "
+                                    "'Zolvarin\\CurrentScoring.xml'; the file keeps its last document.\n"}}},
+        {"the disk is full",
+         [](FakePlatform& platform) {
+             platform.services.openFile = [](const char* path, const char* mode) -> FILE* {
+                 const char* file = strcmp(path, run.scoringTempPath) == 0 ? "/dev/full" : path;
+                 return BackendServices().openFile(file, mode);
+             };
+         },
+         {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+          {"Zolvarin/Zolvarin.log", "<TIME>: Error writing scoring data file 'Zolvarin\\CurrentScoring.xml' "
+                                    "(disk full?); the file keeps its last document.\n"}}},
+        {"opening the temporary file throws",
+         [](FakePlatform& platform) { platform.FailOpening(run.scoringTempPath); },
+         {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+          {"Zolvarin/Zolvarin.log", "<TIME>: General exception while writing scoring data.\n"}}},
+        {"the copy throws",
+         [](FakePlatform& platform) {
+             platform.services.replaceFile = [](const char*, const char*) -> int { throw InjectedFault(); };
+         },
+         {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
+          {"Zolvarin/CurrentScoring.tmp~", ZeroDocument()},
+          {"Zolvarin/Zolvarin.log", "<TIME>: General exception at transporting temp data to prod data.\n"}}},
+    };
+    for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         Start();
         {
-            ScopedPlatform platform;
-            c.inject(platform.services);
+            FakePlatform platform;
+            c.inject(platform);
             RunScoringUpdate(record_.Record());
         }
         std::map<std::string, std::string> expected = c.files;

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,27 +14,13 @@
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
 #include "publish/scoring_update.h"
-#include "tests/native/support/fault_injection.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
-
-struct Lookup {
-    std::string section;
-    std::string key;
-    int defaultValue;
-    std::string path;
-};
-
-std::vector<Lookup> lookups;
-
-int RecordingProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath) {
-    lookups.push_back({section, key, defaultValue, iniPath});
-    return BackendServices().profileInt(section, key, defaultValue, iniPath);
-}
 
 // The line of a document that holds the given element, without its line end.
 std::string LineWith(const std::string& document, const std::string& element) {
@@ -49,7 +36,6 @@ class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetRunState();
-        lookups.clear();
         FormatText(run.iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
     }
 
@@ -64,7 +50,7 @@ protected:
     }
 
     WorkDir dir_;
-    ScopedPlatform platform_;
+    FakePlatform platform_;
 };
 
 struct SessionTypeCase {
@@ -98,7 +84,6 @@ TEST_F(SettingsTest, EachSessionTypeHasItsOwnKeyAndDefault) {
 }
 
 TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
-    platform_.services.profileInt = RecordingProfileInt;
     run.sessionIndex = 9;
     ReadInGameStart();
     ReadSubfolderSetting();
@@ -107,8 +92,9 @@ TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
     ReadInGameStart();
     ReadSubfolderSetting();
     std::string ini = dir_.path() + "\\Zolvarin.ini";
+    const std::vector<ProfileLookup>& lookups = platform_.lookups();
     ASSERT_EQ(lookups.size(), 4u);
-    const Lookup expected[] = {
+    const ProfileLookup expected[] = {
         {"InGameStart", "Warmup", -19, ini},
         {"DataOutput", "UseSubfolders", 0, ini},
         {"InGameStart", "Race4", -23, "0"},
@@ -124,11 +110,10 @@ TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
 
 TEST_F(SettingsTest, AnIndexWithoutSessionTypeGivesMinus24WithoutReadingTheFile) {
     WriteIni("[InGameStart]\nTestDay=1\nRace4=2\n");
-    platform_.services.profileInt = RecordingProfileInt;
     for (int32_t index : {14, -1, 100, INT32_MIN, INT32_MAX}) {
         EXPECT_EQ(InGameStartOf(index), -24) << index;
     }
-    EXPECT_TRUE(lookups.empty());
+    EXPECT_TRUE(platform_.lookups().empty());
 }
 
 TEST_F(SettingsTest, AFailingLookupGivesMinus25) {
@@ -171,6 +156,30 @@ TEST_F(SettingsTest, AnEditOfTheFileShowsInTheNextDocument) {
         RunScoringUpdate(race1.Record());
         EXPECT_EQ(LineWith(ReadBytes("Zolvarin/CurrentScoring.xml"), "<InGameStart>"), edit[1]) << edit[0];
     }
+}
+
+TEST_F(SettingsTest, ASettledFileIsReadOncePerSessionTypeUntilItChanges) {
+    const std::string ini = dir_ / "Zolvarin.ini";
+    WriteIni("[InGameStart]\nRace1=5\nRace2=6\n");
+    std::filesystem::last_write_time(ini, std::filesystem::last_write_time(ini) - std::chrono::hours(1));
+    for (int update = 0; update < 3; ++update) {
+        EXPECT_EQ(InGameStartOf(10), 5);
+        EXPECT_EQ(InGameStartOf(11), 6);
+    }
+    EXPECT_EQ(platform_.lookups().size(), 2u);
+
+    // An edit of the same size, just written: read at once, and again at every update while it is fresh.
+    WriteIni("[InGameStart]\nRace1=7\nRace2=6\n");
+    EXPECT_EQ(InGameStartOf(10), 7);
+    EXPECT_EQ(InGameStartOf(10), 7);
+    EXPECT_EQ(platform_.lookups().size(), 4u);
+
+    std::filesystem::remove(ini);
+    EXPECT_EQ(InGameStartOf(10), -20);
+    EXPECT_EQ(InGameStartOf(10), -20);
+    EXPECT_EQ(platform_.lookups().size(), 5u) << "the defaults of a missing file are kept as well";
+    WriteIni("[InGameStart]\nRace1=8\n");
+    EXPECT_EQ(InGameStartOf(10), 8) << "a file that appears is read";
 }
 
 TEST_F(SettingsTest, TheSubfolderSettingIsTheIntegerOfDataOutput) {
@@ -280,8 +289,8 @@ TEST_P(SettingsScenarioTest, OnlyUseSubfoldersOneGivesTheProfileLayout) {
             files += entry.first + "\n";
         }
         std::string where = perProfile ? "Driver1/" : "";
-        EXPECT_EQ(files, where + "CurrentScoring.tmp~\n" + where + "CurrentScoring.xml\n" + where +
-                             "CurrentStream.xml\n" + where + "CurrentStreamFiltered.xml\nZolvarin.log\n")
+        EXPECT_EQ(files, where + "CurrentScoring.xml\n" + where + "CurrentStream.xml\n" + where +
+                             "CurrentStreamFiltered.xml\nZolvarin.log\n")
             << (ini != nullptr ? ini : "no file");
     }
 }

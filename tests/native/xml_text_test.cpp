@@ -40,7 +40,8 @@ const TextCase kTextCases[] = {
     {"an ampersand, also before an entity name", "A & B &amp;", "A &amp; B &amp;amp;"},
     {"quotes need no escape in content", "\"Bud\" O'Neil", "\"Bud\" O'Neil"},
     {"percent signs are text", "100% %s%n%d%%", "100% %s%n%d%%"},
-    {"tab, line feed and carriage return are allowed", "a\tb\nc\rd", "a\tb\nc\rd"},
+    {"a tab stays; line feed and carriage return become references, keeping each element on its line",
+     "a\tb\nc\rd", "a\tb&#10;c&#13;d"},
     {"other C0 controls are not", std::string("a\x01", 2) + "\x08\x0B\x0C\x0E\x1F" + "b",
      "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
      "b"},

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,6 +31,14 @@ std::map<std::string, std::string> TreeContents(const std::string& root) {
         }
     }
     return files;
+}
+
+std::string ReadTestData(const std::string& name) {
+    std::string path = std::string(ZOLVARIN_SOURCE_DIR) + "/tests/native/data/" + name;
+    if (!Exists(path)) {
+        throw std::runtime_error("no test data file " + path);
+    }
+    return ReadBytes(path);
 }
 
 std::string WithCrlf(const std::string& text) {

@@ -11,6 +11,9 @@ bool Exists(const std::string& path);
 // Every regular file below root, by path relative to root, with its bytes.
 std::map<std::string, std::string> TreeContents(const std::string& root);
 
+// A file of tests/native/data in the source tree, byte for byte; throws when it is not there.
+std::string ReadTestData(const std::string& name);
+
 // "\n" as the Windows C runtime writes it in text mode.
 std::string WithCrlf(const std::string& text);
 

@@ -32,6 +32,7 @@ uint32_t GetNumber(const std::string& in, size_t at) {
 }
 
 constexpr uint32_t kFlagInvalidVehicles = 1;
+constexpr uint32_t kFlagNullStream = 2;
 
 } // namespace
 
@@ -63,6 +64,11 @@ RecordBuilder& RecordBuilder::Stream(const std::string& text) {
     return *this;
 }
 
+RecordBuilder& RecordBuilder::NullStream() {
+    nullStream_ = true;
+    return *this;
+}
+
 RecordBuilder& RecordBuilder::InvalidVehicleArray() {
     invalidVehicles_ = true;
     return *this;
@@ -76,7 +82,7 @@ const HostScoringRecord& RecordBuilder::Record() {
         memcpy(vehicleMemory_.data(), vehicles_.data(), vehicles_.size());
     }
     unsigned char* session = reinterpret_cast<unsigned char*>(sessionMemory_.data());
-    const char* stream = stream_.c_str();
+    const char* stream = nullStream_ ? nullptr : stream_.c_str();
     const void* vehicles = invalidVehicles_ ? reinterpret_cast<const void*>(16) : vehicleMemory_.data();
     memcpy(session + session_at::kResultStream, &stream, sizeof stream);
     memcpy(session + session_at::kVehicleArray, &vehicles, sizeof vehicles);
@@ -88,7 +94,7 @@ void RecordBuilder::WriteFile(const std::string& path) const {
     PutNumber(bytes, static_cast<uint32_t>(session_.size()));
     PutNumber(bytes, static_cast<uint32_t>(vehicles_.size()));
     PutNumber(bytes, static_cast<uint32_t>(stream_.size()));
-    PutNumber(bytes, invalidVehicles_ ? kFlagInvalidVehicles : 0);
+    PutNumber(bytes, (invalidVehicles_ ? kFlagInvalidVehicles : 0) | (nullStream_ ? kFlagNullStream : 0));
     bytes.append(session_.begin(), session_.end());
     bytes.append(vehicles_.begin(), vehicles_.end());
     bytes += stream_;
@@ -108,5 +114,6 @@ RecordBuilder RecordBuilder::FromFile(const std::string& path) {
                              bytes.begin() + 24 + sessionBytes + vehicleBytes);
     builder.stream_ = bytes.substr(24 + sessionBytes + vehicleBytes, streamBytes);
     builder.invalidVehicles_ = (GetNumber(bytes, 20) & kFlagInvalidVehicles) != 0;
+    builder.nullStream_ = (GetNumber(bytes, 20) & kFlagNullStream) != 0;
     return builder;
 }

@@ -60,6 +60,8 @@ public:
 
     RecordBuilder& VehicleCount(int32_t count) { return Session(session_at::kVehicleCount, count); }
     RecordBuilder& Stream(const std::string& text);
+    // The result stream pointer is null, as a host may hand it over.
+    RecordBuilder& NullStream();
     // The vehicle array field points at an address that must never be read.
     RecordBuilder& InvalidVehicleArray();
 
@@ -74,6 +76,7 @@ private:
     std::vector<unsigned char> vehicles_;
     std::string stream_;
     bool invalidVehicles_ = false;
+    bool nullStream_ = false;
     // 8-byte aligned copies with the pointers set, as the host's memory would be.
     std::vector<uint64_t> sessionMemory_;
     std::vector<uint64_t> vehicleMemory_;

@@ -80,8 +80,8 @@ public:
         }
         std::string stem = (scratch_ / ("script-" + std::to_string(getpid()))).string();
         WriteBytes(stem + ".txt", translated);
-        std::string command = "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" + ToWinePath(stem + ".txt") +
-                              "' 2>'" + stem + ".err'";
+        std::string command = "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" +
+                              ToWinePath(stem + ".txt") + "' 2>'" + stem + ".err'";
         std::string output;
         int status = RunCommand(command, output);
         if (status != 0 && output.empty()) {

@@ -2,6 +2,7 @@
 #include "tests/native/support/xml_check.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 std::string XmlWellFormednessError(const std::string& bytes) {
     xmlResetLastError();
@@ -14,4 +15,30 @@ std::string XmlWellFormednessError(const std::string& bytes) {
     }
     xmlFreeDoc(document);
     return error;
+}
+
+namespace {
+
+void CollectTexts(xmlNodePtr node, const std::string& name, std::vector<std::string>& texts) {
+    for (; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(node->name)) {
+            xmlChar* content = xmlNodeGetContent(node);
+            texts.emplace_back(content != nullptr ? reinterpret_cast<const char*>(content) : "");
+            xmlFree(content);
+        }
+        CollectTexts(node->children, name, texts);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> XmlElementTexts(const std::string& bytes, const std::string& name) {
+    std::vector<std::string> texts;
+    xmlDocPtr document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "document.xml", nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (document != nullptr) {
+        CollectTexts(xmlDocGetRootElement(document), name, texts);
+    }
+    xmlFreeDoc(document);
+    return texts;
 }

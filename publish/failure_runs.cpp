@@ -1,0 +1,106 @@
+// The texts of the publishing failures and recoveries. The copy message is kept from the time the
+// document was copied into place; readers of the log look for it.
+#include "publish/failure_runs.h"
+
+#include "environment/event_log.h"
+#include "environment/run_state.h"
+
+namespace {
+
+FailureRun& RunOf(OutputFile file) {
+    return run.failureRuns[static_cast<uint32_t>(file)];
+}
+
+const char* PathOf(OutputFile file) {
+    switch (file) {
+    case OutputFile::kScoring:
+        return run.scoringDataPath;
+    case OutputFile::kStream:
+        return run.streamPath;
+    case OutputFile::kFiltered:
+        return run.filteredStreamPath;
+    }
+    return "";
+}
+
+const char* NameOf(OutputFile file) {
+    switch (file) {
+    case OutputFile::kScoring:
+        return "scoring data file";
+    case OutputFile::kStream:
+        return "stream data file";
+    case OutputFile::kFiltered:
+        return "filtered stream data file";
+    }
+    return "";
+}
+
+void LogFailure(OutputFile file, Failure failure) {
+    bool scoring = file == OutputFile::kScoring;
+    const char* keeps = scoring ? "the file keeps its last document" : "its text is kept until it works";
+    switch (failure) {
+    case Failure::kTemporaryNotOpened:
+        Log("Error opening the temp file of %s '%s'; %s.", NameOf(file), PathOf(file), keeps);
+        return;
+    case Failure::kNotWritten:
+        Log("Error writing %s '%s' (disk full?); %s.", NameOf(file), PathOf(file), keeps);
+        return;
+    case Failure::kNotReplaced:
+        if (scoring) {
+            Log("Error copying scoring temp file to scoring data file.");
+        } else {
+            Log("Error replacing %s '%s' (held by a reader?); %s.", NameOf(file), PathOf(file), keeps);
+        }
+        return;
+    case Failure::kNotOpened:
+        Log("Error opening %s '%s' (held by a reader?); %s.", NameOf(file), PathOf(file), keeps);
+        return;
+    case Failure::kKeepBufferFull:
+        Log("The kept text of %s '%s' fills its buffer; further text is dropped until it works.",
+            NameOf(file), PathOf(file));
+        return;
+    }
+}
+
+} // namespace
+
+void NoteFailure(OutputFile file, Failure failure) {
+    FailureRun& failures = RunOf(file);
+    ++failures.failedAttempts;
+    uint32_t kind = static_cast<uint32_t>(failure);
+    if ((failures.kindsLogged & kind) == 0) {
+        failures.kindsLogged |= kind;
+        LogFailure(file, failure);
+    }
+}
+
+void NoteDroppedText(OutputFile file, uint64_t bytes) {
+    if (file == OutputFile::kScoring || bytes == 0) {
+        return;
+    }
+    run.streamDebts[static_cast<uint32_t>(file) - 1].droppedBytes += bytes;
+    FailureRun& failures = RunOf(file);
+    uint32_t kind = static_cast<uint32_t>(Failure::kKeepBufferFull);
+    if ((failures.kindsLogged & kind) == 0) {
+        failures.kindsLogged |= kind;
+        LogFailure(file, Failure::kKeepBufferFull);
+    }
+}
+
+void NoteSuccess(OutputFile file) {
+    FailureRun& failures = RunOf(file);
+    if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+        return;
+    }
+    Log("Publishing %s '%s' works again after %u failed attempts.", NameOf(file), PathOf(file),
+        failures.failedAttempts);
+    if (file != OutputFile::kScoring) {
+        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
+        if (debt.droppedBytes > 0) {
+            Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
+                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
+            debt.droppedBytes = 0;
+        }
+    }
+    failures = FailureRun{};
+}

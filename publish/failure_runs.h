@@ -1,0 +1,25 @@
+// Publishing failures are logged once per run of failures, not once per update: the first failure
+// of each kind, then nothing until the file is published again, then one line that says so and how
+// many publications failed. A lasting fault (a full disk, a reader holding a file) keeps the log small.
+#pragma once
+
+#include <stdint.h>
+
+enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
+
+enum class Failure : uint32_t {
+    kTemporaryNotOpened = 1u << 0, // the temporary file beside a document did not open
+    kNotWritten = 1u << 1,         // a write, the flush or the close failed (a full disk)
+    kNotReplaced = 1u << 2,        // the document could not be put in place (a reader holds it)
+    kNotOpened = 1u << 3,          // a stream file did not open for appending
+    kKeepBufferFull = 1u << 4,     // stream text kept for a held file no longer fits and is dropped
+};
+
+// One failed publication of file; logs the failure if it is the first of its kind in this run.
+void NoteFailure(OutputFile file, Failure failure);
+
+// Text dropped from a full keep buffer: logged once a run, counted for the recovery line.
+void NoteDroppedText(OutputFile file, uint64_t bytes);
+
+// A successful publication of file; ends a run of failures with one line.
+void NoteSuccess(OutputFile file);

@@ -1,0 +1,124 @@
+// The fake platform's services: plain functions, as the table holds them, that reach the state of
+// the one fake in force.
+#include "tests/native/support/fake_platform.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr size_t kReleasesWithoutGrowing = 64; // Release is noexcept: no allocation there in practice
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.find_last_of("\\/") + 1);
+}
+
+} // namespace
+
+FakePlatform* FakePlatform::current_ = nullptr;
+
+FakePlatform::FakePlatform() : services(BackendServices()) {
+    if (current_ != nullptr) {
+        throw std::logic_error("a FakePlatform is already in force");
+    }
+    current_ = this;
+    released_.reserve(kReleasesWithoutGrowing);
+    services.openFile = OpenFile;
+    services.profileInt = ProfileInt;
+    services.allocate = Allocate;
+    services.release = Release;
+    UsePlatformServices(&services);
+}
+
+FakePlatform::~FakePlatform() {
+    UsePlatformServices(nullptr);
+    current_ = nullptr;
+}
+
+void FakePlatform::SetClock(const LocalTimeFields& now) {
+    clock_ = now;
+    services.localTime = LocalTime;
+}
+
+void FakePlatform::SetWorkingDirectory(const std::string& directory) {
+    workingDirectory_ = directory;
+    services.currentDirectory = CurrentDirectory;
+}
+
+void FakePlatform::FailOpening(const std::string& nameOrPath, int times) {
+    failingName_ = nameOrPath;
+    failuresLeft_ = times;
+}
+
+void FakePlatform::RefuseMemory() {
+    refuseMemory_ = true;
+}
+
+void FakePlatform::ForgetRequests() {
+    failingName_.clear();
+    failuresLeft_ = 0;
+    openedForWriting_.clear();
+    lookups_.clear();
+    allocations_ = 0;
+    released_.clear();
+}
+
+FakePlatform& FakePlatform::Current() {
+    if (current_ == nullptr) {
+        throw std::logic_error("a fake service called with no FakePlatform in force");
+    }
+    return *current_;
+}
+
+bool FakePlatform::ShouldFailOpening(const std::string& path) {
+    if (failingName_.empty() || failuresLeft_ == 0) {
+        return false;
+    }
+    bool isName = failingName_.find_first_of("\\/") == std::string::npos;
+    if ((isName ? FileName(path) : path) != failingName_) {
+        return false;
+    }
+    if (failuresLeft_ > 0) {
+        --failuresLeft_;
+    }
+    return true;
+}
+
+void FakePlatform::LocalTime(LocalTimeFields* out) {
+    *out = Current().clock_;
+}
+
+int FakePlatform::CurrentDirectory(char* buffer, unsigned long capacity) {
+    const std::string& directory = Current().workingDirectory_;
+    if (directory.empty() || directory.size() >= capacity) {
+        return 0;
+    }
+    memcpy(buffer, directory.c_str(), directory.size() + 1);
+    return 1;
+}
+
+FILE* FakePlatform::OpenFile(const char* path, const char* mode) {
+    FakePlatform& fake = Current();
+    if (strcmp(mode, "w") == 0) {
+        ++fake.openedForWriting_[FileName(path)];
+    }
+    if (fake.ShouldFailOpening(path)) {
+        throw InjectedFault();
+    }
+    return BackendServices().openFile(path, mode);
+}
+
+int FakePlatform::ProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath) {
+    Current().lookups_.push_back({section, key, defaultValue, iniPath});
+    return BackendServices().profileInt(section, key, defaultValue, iniPath);
+}
+
+void* FakePlatform::Allocate(size_t size) noexcept {
+    FakePlatform* fake = current_;
+    ++fake->allocations_;
+    return fake->refuseMemory_ ? nullptr : BackendServices().allocate(size);
+}
+
+void FakePlatform::Release(void* memory) noexcept {
+    current_->released_.push_back(memory);
+    BackendServices().release(memory);
+}
