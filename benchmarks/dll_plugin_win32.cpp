@@ -1,28 +1,16 @@
-// Machine level, as the host calls the plugin: slot N is entry N of the table whose pointer is the
-// object's first field, called with the object's start as its hidden first argument.
+// The DLL by its exports; its slots through the host side's shared slot calls
+// (tests/shared/slot_calls.h), which know nothing of the plugin's own class declarations.
 #include "benchmarks/dll_plugin_win32.h"
 
 #include <stdio.h>
 #include <windows.h>
 
-namespace {
+#include "tests/shared/slot_calls.h"
 
-constexpr int kSlotStartup = 1, kSlotShutdown = 2, kSlotStartSession = 5, kSlotUpdateScoring = 10;
+namespace {
 
 typedef void* (*CreateFunction)();
 typedef void (*DestroyFunction)(void*);
-typedef void (*PlainSlot)(void* self);
-typedef void (*StartupSlot)(void* self, int32_t version);
-typedef void (*RecordSlot)(void* self, const void* record);
-
-void* ObjectStart(const DllPlugin& plugin) {
-    return static_cast<char*>(plugin.object) - 8; // the PluginObject part lies after the table pointer
-}
-
-void* SlotEntry(const DllPlugin& plugin, int slot) {
-    void** table = *static_cast<void***>(ObjectStart(plugin));
-    return table[slot];
-}
 
 } // namespace
 
@@ -66,17 +54,17 @@ void UnloadDllPlugin(DllPlugin& plugin) {
 }
 
 void DllStartup(const DllPlugin& plugin, int32_t versionNumber) {
-    reinterpret_cast<StartupSlot>(SlotEntry(plugin, kSlotStartup))(ObjectStart(plugin), versionNumber);
+    CallStartupSlot(plugin.object, versionNumber);
 }
 
 void DllShutdown(const DllPlugin& plugin) {
-    reinterpret_cast<PlainSlot>(SlotEntry(plugin, kSlotShutdown))(ObjectStart(plugin));
+    CallPlainSlot(plugin.object, kSlotShutdown);
 }
 
 void DllStartSession(const DllPlugin& plugin) {
-    reinterpret_cast<PlainSlot>(SlotEntry(plugin, kSlotStartSession))(ObjectStart(plugin));
+    CallPlainSlot(plugin.object, kSlotStartSession);
 }
 
 void DllUpdateScoring(const DllPlugin& plugin, const HostScoringRecord& record) {
-    reinterpret_cast<RecordSlot>(SlotEntry(plugin, kSlotUpdateScoring))(ObjectStart(plugin), &record);
+    CallPointerSlot(plugin.object, kSlotUpdateScoring, &record);
 }

@@ -9,18 +9,41 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET x86_64-pc-windows-msvc)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-pc-windows-msvc)
 # lld-link 16 or later: earlier versions give the export table an empty ordinal 0 in front of ours.
-find_program(ZOLVARIN_LLD_LINK NAMES lld-link PATHS /usr/lib/llvm-19/bin /usr/lib/llvm-18/bin /usr/lib/llvm-17/bin
-             /usr/lib/llvm-16/bin NO_DEFAULT_PATH REQUIRED)
+# Found by name, the versioned names first (Debian's plain lld-link is often an older one).
+set(_zv_lld_names)
+foreach(_zv_version RANGE 30 16 -1)
+  list(APPEND _zv_lld_names lld-link-${_zv_version})
+endforeach()
+find_program(ZOLVARIN_LLD_LINK NAMES ${_zv_lld_names} lld-link REQUIRED)
+execute_process(COMMAND "${ZOLVARIN_LLD_LINK}" --version OUTPUT_VARIABLE _zv_lld_version ERROR_QUIET)
+string(REGEX MATCH "LLD ([0-9]+)" _zv_lld_match "${_zv_lld_version}")
+if(NOT CMAKE_MATCH_1 OR CMAKE_MATCH_1 LESS 16)
+  message(FATAL_ERROR "${ZOLVARIN_LLD_LINK} is '${_zv_lld_version}': the DLL needs lld-link 16 or later, "
+                      "whose export table starts at ordinal 1 (bash scripts/setup.sh installs one)")
+endif()
+# clang runs the linker it finds beside itself under this name.
+set(_zv_lld_dir "${CMAKE_BINARY_DIR}/lld-link")
+file(MAKE_DIRECTORY "${_zv_lld_dir}")
+file(CREATE_LINK "${ZOLVARIN_LLD_LINK}" "${_zv_lld_dir}/lld-link" SYMBOLIC)
 set(CMAKE_LINKER "${ZOLVARIN_LLD_LINK}")
-get_filename_component(_zv_lld_dir "${ZOLVARIN_LLD_LINK}" DIRECTORY)
+# The version resource: found by name like the linker, the versioned names first.
+set(_zv_rc_names)
+foreach(_zv_version RANGE 30 14 -1)
+  list(APPEND _zv_rc_names llvm-rc-${_zv_version})
+endforeach()
+find_program(CMAKE_RC_COMPILER NAMES ${_zv_rc_names} llvm-rc REQUIRED)
+# The script is filled in by CMake and includes nothing, so it needs no C preprocessor.
+set(CMAKE_RC_FLAGS_INIT "/no-preprocess")
 
 set(ZOLVARIN_WINE_INCLUDE "/usr/include/wine/wine" CACHE PATH "Wine's headers (msvcrt and windows folders)")
 set(ZOLVARIN_WINE_LIBS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" CACHE PATH "Wine's Windows import libraries")
 set(ZOLVARIN_BARE_CRT ON CACHE BOOL "Link against the C runtime alone and provide the C++ runtime's few symbols")
 
 # _UCRT selects ucrtbase.dll's stdio entry points; the define works around clang's builtin of the same name.
-set(_zv_compile "-nostdinc -isystem ${ZOLVARIN_WINE_INCLUDE}/msvcrt -isystem ${ZOLVARIN_WINE_INCLUDE}/windows \
+# -nostdinc goes to the compile lines only (see ZOLVARIN_COMPILE_ONLY_OPTIONS): on a link line it warns.
+set(_zv_compile "-isystem ${ZOLVARIN_WINE_INCLUDE}/msvcrt -isystem ${ZOLVARIN_WINE_INCLUDE}/windows \
 -D_UCRT -D_InterlockedCompareExchange128=__wine_icx128 -fms-extensions")
+set(ZOLVARIN_COMPILE_ONLY_OPTIONS -nostdinc)
 set(CMAKE_C_FLAGS_INIT "${_zv_compile}")
 set(CMAKE_CXX_FLAGS_INIT "${_zv_compile} -fno-rtti -fexceptions -fcxx-exceptions")
 
@@ -36,5 +59,5 @@ set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# Windows-side tests run under Wine, each build folder with a Wine prefix of its own.
+# Windows-side tests run under Wine, each checkout with a Wine prefix of its own (build/wine-prefix).
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run_under_wine.sh")

@@ -31,22 +31,25 @@ struct UnitSource {
 };
 
 int NextByte(UnitSource& source) {
-    if (source.headNext < source.headCount)
+    if (source.headNext < source.headCount) {
         return source.head[source.headNext++];
+    }
     int byte = getc(source.file);
     return byte == EOF ? kEndOfFile : byte;
 }
 
 int NextUnit(UnitSource& source) {
     int first = NextByte(source);
-    if (first == kEndOfFile || source.encoding == kBytes)
+    if (first == kEndOfFile || source.encoding == kBytes) {
         return first;
+    }
     int second = NextByte(source);
     // Wine makes an odd last byte one more character, its other half whatever memory follows the
     // file's contents (zero in most runs). It is kept, with a zero half: dropping it would expose a
     // closing quote that Wine sees hidden behind it.
-    if (second == kEndOfFile)
+    if (second == kEndOfFile) {
         return source.encoding == kUtf16LittleEndian ? first : first << 8;
+    }
     return source.encoding == kUtf16LittleEndian ? first | (second << 8) : (first << 8) | second;
 }
 
@@ -57,9 +60,10 @@ void StartSource(UnitSource& source, FILE* file) {
     source.headNext = 0;
     while (source.headCount < 3) {
         int byte = getc(file);
-        if (byte == EOF)
+        if (byte == EOF) {
             break;
-        source.head[source.headCount++] = (unsigned char)byte;
+        }
+        source.head[source.headCount++] = static_cast<unsigned char>(byte);
     }
     const unsigned char* head = source.head;
     if (source.headCount == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
@@ -95,15 +99,18 @@ struct WantedName {
 };
 
 WantedName Trimmed(const char* name) {
-    const unsigned char* begin = (const unsigned char*)name;
-    while (*begin != '\0' && IsBlank(*begin))
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(name);
+    while (*begin != '\0' && IsBlank(*begin)) {
         ++begin;
+    }
     const unsigned char* end = begin;
-    while (*end != '\0')
+    while (*end != '\0') {
         ++end;
-    while (end > begin && IsBlank(end[-1]))
+    }
+    while (end > begin && IsBlank(end[-1])) {
         --end;
-    WantedName wanted = {begin, (size_t)(end - begin)};
+    }
+    WantedName wanted = {begin, static_cast<size_t>(end - begin)};
     return wanted;
 }
 
@@ -131,33 +138,39 @@ void StartMatcher(NameMatcher& matcher, WantedName wanted) {
 }
 
 void FeedMatcher(NameMatcher& matcher, int unit) {
-    if (matcher.finished)
+    if (matcher.finished) {
         return;
+    }
     if (IsBlank(unit)) {
-        if (!matcher.started)
+        if (!matcher.started) {
             return;
+        }
         size_t at = matcher.matched + matcher.heldBlanks;
-        if (at >= matcher.wanted.length || matcher.wanted.text[at] != unit)
+        if (at >= matcher.wanted.length || matcher.wanted.text[at] != unit) {
             matcher.heldBlanksFit = false;
+        }
         ++matcher.heldBlanks;
         return;
     }
     matcher.started = true;
     // A NUL ends the name, but only after the blanks before it, which were not trailing after all.
-    if (!matcher.heldBlanksFit)
+    if (!matcher.heldBlanksFit) {
         matcher.fits = false;
+    }
     matcher.matched += matcher.heldBlanks;
     matcher.heldBlanks = 0;
     matcher.heldBlanksFit = true;
     if (unit != '\0') {
         if (matcher.matched >= matcher.wanted.length ||
-            Fold(unit) != Fold(matcher.wanted.text[matcher.matched]))
+            Fold(unit) != Fold(matcher.wanted.text[matcher.matched])) {
             matcher.fits = false;
+        }
         ++matcher.matched;
     }
     // Once it differs it never matches again, so the rest of a long name costs nothing.
-    if (unit == '\0' || !matcher.fits)
+    if (unit == '\0' || !matcher.fits) {
         matcher.finished = true;
+    }
 }
 
 bool Matches(const NameMatcher& matcher) {
@@ -186,14 +199,17 @@ void StartValue(ValueText& value) {
 }
 
 void FeedValue(ValueText& value, int unit) {
-    if (value.finished)
+    if (value.finished) {
         return;
+    }
     if (IsBlank(unit)) {
-        if (!value.started)
+        if (!value.started) {
             return;
+        }
         size_t at = value.length + value.heldBlanks;
-        if (at < kValueKept)
+        if (at < kValueKept) {
             value.units[at] = unit; // in place already, should more text follow
+        }
         ++value.heldBlanks;
         value.lastHeldBlank = unit;
         return;
@@ -208,8 +224,9 @@ void FeedValue(ValueText& value, int unit) {
         value.finished = true;
         return;
     }
-    if (value.length < kValueKept)
+    if (value.length < kValueKept) {
         value.units[value.length] = unit;
+    }
     ++value.length;
     value.last = unit;
 }
@@ -219,8 +236,9 @@ void FeedValue(ValueText& value, int unit) {
 // one, and the total wraps around 32 bits.
 uint32_t ParseUnsigned(const int* text, size_t count) {
     size_t at = 0;
-    while (at < count && text[at] <= ' ')
+    while (at < count && text[at] <= ' ') {
         ++at;
+    }
     bool negative = false;
     if (at < count && (text[at] == '+' || text[at] == '-')) {
         negative = text[at] == '-';
@@ -238,23 +256,26 @@ uint32_t ParseUnsigned(const int* text, size_t count) {
     for (; at < count; ++at) {
         int unit = text[at];
         uint32_t digit;
-        if (unit >= '0' && unit <= '9')
-            digit = (uint32_t)(unit - '0');
-        else if (unit >= 'a' && unit <= 'z')
-            digit = (uint32_t)(unit - 'a' + 10);
-        else if (unit >= 'A' && unit <= 'Z')
-            digit = (uint32_t)(unit - 'A' + 10);
-        else
+        if (unit >= '0' && unit <= '9') {
+            digit = static_cast<uint32_t>(unit - '0');
+        } else if (unit >= 'a' && unit <= 'z') {
+            digit = static_cast<uint32_t>(unit - 'a' + 10);
+        } else if (unit >= 'A' && unit <= 'Z') {
+            digit = static_cast<uint32_t>(unit - 'A' + 10);
+        } else {
             break;
-        if (digit >= base)
+        }
+        if (digit >= base) {
             break;
+        }
         total = total * base + digit;
     }
     return negative ? 0u - total : total;
 }
 
 int AsSigned(uint32_t value) {
-    return value <= (uint32_t)INT32_MAX ? (int)value : -(int)(~value) - 1;
+    return value <= static_cast<uint32_t>(INT32_MAX) ? static_cast<int>(value)
+                                                     : -static_cast<int>(~value) - 1;
 }
 
 int Interpret(const ValueText& value, int defaultValue) {
@@ -267,14 +288,16 @@ int Interpret(const ValueText& value, int defaultValue) {
         ++text;
         --count;
         size_t copied = count < kValueCharacters ? count : kValueCharacters;
-        if (count <= kValueBuffer)
+        if (count <= kValueBuffer) {
             --copied;
+        }
         count = copied;
     } else if (count > kValueCharacters) {
         count = kValueCharacters;
     }
-    if (count == 0)
+    if (count == 0) {
         return defaultValue;
+    }
     return AsSigned(ParseUnsigned(text, count));
 }
 
@@ -291,10 +314,12 @@ struct Line {
 // Reads one line; false at the end of the file.
 bool ReadLine(UnitSource& source, WantedName section, WantedName key, Line& line) {
     int unit = NextUnit(source);
-    if (unit == kEndOfFile)
+    if (unit == kEndOfFile) {
         return false;
-    while (IsBlank(unit))
+    }
+    while (IsBlank(unit)) {
         unit = NextUnit(source);
+    }
 
     line.blank = unit == kEndOfFile || IsLineEnd(unit);
     line.header = false;
@@ -318,12 +343,13 @@ bool ReadLine(UnitSource& source, WantedName section, WantedName key, Line& line
             }
             FeedMatcher(headerName, unit);
         }
-        if (line.hasValue)
+        if (line.hasValue) {
             FeedValue(line.value, unit);
-        else if (unit == '=')
+        } else if (unit == '=') {
             line.hasValue = true;
-        else
+        } else {
             FeedMatcher(keyName, unit);
+        }
     }
     line.keyMatches = Matches(keyName);
     return true;
@@ -332,11 +358,13 @@ bool ReadLine(UnitSource& source, WantedName section, WantedName key, Line& line
 } // namespace
 
 int ReadProfileIntPosix(const char* section, const char* key, int defaultValue, const char* filePath) {
-    if (section == NULL || key == NULL || filePath == NULL)
+    if (section == nullptr || key == nullptr || filePath == nullptr) {
         return defaultValue;
+    }
     FILE* file = fopen(filePath, "rb");
-    if (file == NULL)
+    if (file == nullptr) {
         return defaultValue;
+    }
 
     WantedName wantedSection = Trimmed(section);
     WantedName wantedKey = Trimmed(key);
@@ -350,15 +378,18 @@ int ReadProfileIntPosix(const char* section, const char* key, int defaultValue, 
     int result = defaultValue;
     Line line;
     while (ReadLine(source, wantedSection, wantedKey, line)) {
-        if (line.blank)
+        if (line.blank) {
             continue;
+        }
         if (line.header) {
-            if (inWantedSection)
+            if (inWantedSection) {
                 break;
+            }
             inWantedSection = line.headerMatches;
         } else if (inWantedSection && line.keyMatches) {
-            if (line.hasValue)
+            if (line.hasValue) {
                 result = Interpret(line.value, defaultValue);
+            }
             break;
         }
     }

@@ -10,8 +10,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 step() { printf '\n== %s\n' "$*"; }
 
+step "House style (clang-format)"
+git ls-files -z '*.cpp' '*.h' '*.inc' | xargs -0 clang-format --dry-run -Werror
+
 step "Windows DLL and Windows-side test programs (win64)"
-cmake --preset win64 >/dev/null
+cmake --preset win64 -DZOLVARIN_WERROR=ON >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
 # Tests that need the DLL fail instead of skipping.
@@ -26,14 +29,31 @@ trap 'tests/wine/run_under_wine.sh --stop-server' EXIT
 step "Windows-side tests under Wine"
 ctest --preset win64 -j "$jobs"
 
+# The native tests' work folders are kept, so that every document they produce is checked against
+# the schemas below.
+kept_documents=$PWD/build/native/kept-documents
+rm -rf "$kept_documents" && mkdir -p "$kept_documents"
 for preset in native native-asan; do
   step "Core and tests ($preset)"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DZOLVARIN_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = native ]; then
+    ZOLVARIN_KEEP_DOCUMENTS=$kept_documents ctest --preset "$preset" -j "$jobs"
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
 done
 
 step "Race host end to end under Wine"
 python3 tests/race/race_host_test.py "$PWD/build/win64"
+
+step "Documents of the native tests against the schemas"
+python3 tests/schemas/document_schemas.py --headed-only "$kept_documents"
+
+step "Release package"
+python3 tests/package/package_test.py "$PWD/build/win64"
+
+step "Stylesheet, live timing page in Chromium, schemas, on race host documents"
+python3 tests/viewer/viewer_test.py "$PWD/build/win64"
 
 step "All tests passed"

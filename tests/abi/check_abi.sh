@@ -3,14 +3,15 @@
 # under the Microsoft ABI the overridden operations sit in their slots and the PluginObject part lies
 # 8 bytes into the object; a compiler with the Itanium ABI on Windows stops with a message.
 set -euo pipefail
-source_dir=${1:?usage: check_abi.sh SOURCE_DIR}
+source_dir=${1:?usage: check_abi.sh SOURCE_DIR [CLANG++]}
+clangxx=${2:-clang++}
 probe=$(mktemp --suffix=.cpp)
 trap 'rm -f "$probe"' EXIT
 printf '#include "plugin/example_plugin.h"\nExampleInternalsPlugin* made = new ExampleInternalsPlugin;\n' > "$probe"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-msvc=(clang++ --target=x86_64-pc-windows-msvc -ffreestanding -fno-rtti -I "$source_dir")
+msvc=("$clangxx" --target=x86_64-pc-windows-msvc -ffreestanding -fno-rtti -I "$source_dir")
 
 indices=$("${msvc[@]}" -S -o /dev/null -Xclang -fdump-vtable-layouts "$probe" 2>&1 |
   sed -n "/^VFTable indices for 'ExampleInternalsPlugin'/,/^$/p")
@@ -36,7 +37,7 @@ layout=$("${msvc[@]}" -fsyntax-only -Xclang -fdump-record-layouts "$probe" 2>&1)
 printf '%s\n' "$layout" | grep -q "^         8 |                 class PluginObject (base) (empty)$" ||
   fail "PluginObject should lie at offset 8"
 
-itanium=$(clang++ --target=x86_64-w64-windows-gnu -ffreestanding -fsyntax-only -I "$source_dir" "$probe" 2>&1 || true)
+itanium=$("$clangxx" --target=x86_64-w64-windows-gnu -ffreestanding -fsyntax-only -I "$source_dir" "$probe" 2>&1 || true)
 printf '%s\n' "$itanium" | grep -q "This compiler uses the Itanium ABI" ||
   fail "a MinGW-style build must stop with the ABI message, got: $itanium"
 

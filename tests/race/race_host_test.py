@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of race_host.exe driving the real InternalsPlugin.dll under Wine.
 
+What the plugin makes of the race host's records and calls is tested here; whether the race itself
+is plausible (order, lap times, stops, stream lines) is the race model's, tested in tests/race_model.
+
 Usage: python3 tests/race/race_host_test.py [WIN64_BUILD_DIR] [unittest options]
 The build folder of the win64 preset comes from the argument or from ZOLVARIN_WIN64_DIR.
 The documents are read with xml.etree, never with the project's own code.
@@ -16,6 +19,8 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests" / "schemas"))
+import document_schemas  # noqa: E402  (every document a run leaves is checked against schemas/)
 RUN_UNDER_WINE = REPO / "tests" / "wine" / "run_under_wine.sh"
 BUILD_DIR = None  # set in the main block below
 SESSIONS = ("Practice", "Qualifying", "Race")
@@ -42,6 +47,9 @@ def race_host(workdir, *arguments):
         returncode = subprocess.run(command, stdout=out, stderr=err, timeout=600).returncode
         out.seek(0)
         err.seek(0)
+        invalid = document_schemas.validation_errors(document_schemas.documents_below([workdir]))
+        if returncode == 0 and invalid:
+            raise AssertionError("documents that do not validate:\n" + invalid)
         return subprocess.CompletedProcess(command, returncode, out.read(), err.read())
 
 
@@ -53,11 +61,6 @@ def run_or_fail(test, workdir, *arguments):
 
 def read_lines(path):
     return Path(path).read_text().replace("\r\n", "\n").splitlines()
-
-
-def slots_by_place(document):
-    root = ET.parse(document).getroot()
-    return sorted(root.iter("Slot"), key=lambda slot: int(slot.findtext("Place")))
 
 
 def stream_body(path):
@@ -91,25 +94,12 @@ class SeededEventTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
-    def race_slots(self):
-        return slots_by_place(self.copies / "FinalScoring.xml")
-
     def test_final_document_is_the_race_with_one_slot_per_car(self):
         root = ET.parse(self.copies / "FinalScoring.xml").getroot()
         self.assertEqual(root.findtext("SessionInfo/SessionID"), "10")
         self.assertEqual(root.findtext("SessionInfo/NumVehicles"), "6")
         self.assertEqual(len(root.findall("Slots/Slot")), 6)
         self.assertEqual(sorted(int(s.findtext("Place")) for s in root.iter("Slot")), [1, 2, 3, 4, 5, 6])
-
-    def test_race_places_follow_laps_then_lap_distance(self):
-        progress = [(int(s.findtext("Laps")), float(s.findtext("LapDist"))) for s in self.race_slots()]
-        self.assertEqual(progress, sorted(progress, reverse=True))
-        self.assertEqual(progress[0][0], 4, "the winner has run the race's 4 laps")
-
-    def test_every_car_is_classified_at_the_end_of_the_race(self):
-        statuses = {s.findtext("DriverName"): s.findtext("FinishStatus") for s in self.race_slots()}
-        self.assertTrue(set(statuses.values()) <= {"1", "2"}, statuses)
-        self.assertEqual(self.race_slots()[0].findtext("FinishStatus"), "1")
 
     def test_documents_carry_the_values_of_the_last_record_sent(self):
         for session in SESSIONS:
@@ -125,25 +115,6 @@ class SeededEventTest(unittest.TestCase):
                     for element, column in RECORD_COLUMNS.items():
                         self.assertEqual(slot.findtext(element), record[column], "%s of slot %s" % (
                             element, record["slot"]))
-
-    def test_splits_are_cumulative_and_end_in_the_lap_time(self):
-        for session in SESSIONS:
-            for slot in ET.parse(self.copies / session / "CurrentScoring.xml").getroot().iter("Slot"):
-                for kind in ("Best", "Last"):
-                    s1, s2, lap = (float(slot.findtext(kind + name)) for name in ("S1", "S2", "Lap"))
-                    if lap > 0:
-                        with self.subTest(session=session, driver=slot.findtext("DriverName"), kind=kind):
-                            self.assertTrue(0 < s1 < s2 < lap, (s1, s2, lap))
-
-    def test_timed_sessions_are_ordered_by_best_lap(self):
-        for session in ("Practice", "Qualifying"):
-            with self.subTest(session=session):
-                document = self.copies / session / "CurrentScoring.xml"
-                bests = [float(slot.findtext("BestLap")) for slot in slots_by_place(document)]
-                timed = [best for best in bests if best > 0]
-                self.assertTrue(timed, "somebody sets a time in three minutes")
-                self.assertEqual(bests[:len(timed)], sorted(timed), "timed cars first, fastest first")
-                self.assertEqual(bests[len(timed):], [-1.0] * (len(bests) - len(timed)))
 
     def test_each_session_has_its_number_and_in_game_start(self):
         cases = [("Practice", "1", "3"), ("Qualifying", "5", "4"), ("Race", "10", "7")]
@@ -166,20 +137,6 @@ class SeededEventTest(unittest.TestCase):
                 events = [line for line in sent if "<Score" not in line]
                 self.assertTrue(events and len(events) < len(sent), "the session sent both kinds of lines")
                 self.assertEqual(stream_body(self.copies / session / "CurrentStreamFiltered.xml"), events)
-
-    def test_stream_has_a_line_score_for_every_lap_of_the_race(self):
-        stream = read_lines(self.copies / "Race" / "CurrentStream.xml")
-        for slot in self.race_slots():
-            name = "%s(%s)" % (slot.findtext("DriverName"), slot.findtext("SlotSID"))
-            crossings = [line for line in stream
-                         if "<Score" in line and name + " " in line and "point=0" in line]
-            self.assertEqual(len(crossings), int(slot.findtext("Laps")), name)
-
-    def test_pit_stops_in_the_document_match_the_stream(self):
-        stream = read_lines(self.copies / "Race" / "CurrentStreamFiltered.xml")
-        stops = sum(1 for line in stream if "stopped in the pit box" in line)
-        self.assertGreater(stops, 0, "a four-lap race has its stops")
-        self.assertEqual(sum(int(s.findtext("Pitstops")) for s in self.race_slots()), stops)
 
     def test_log_holds_the_lifecycle_in_order(self):
         lifecycle = ("Server is starting up", "Server is starting new session",
@@ -240,8 +197,6 @@ class FullFieldTest(unittest.TestCase):
             self.assertEqual(root.findtext("SessionInfo/NumVehicles"), "128")
             places = [int(slot.findtext("Place")) for slot in root.iter("Slot")]
             self.assertEqual(sorted(places), list(range(1, 129)))
-            drivers = {slot.findtext("DriverName") for slot in root.iter("Slot")}
-            self.assertEqual(len(drivers), 128, "every driver has a name of their own")
 
 
 class SubfolderTest(unittest.TestCase):

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine with a prefix kept beside the build, so runs stay independent
-# of the user's own ~/.wine. The first run in a new prefix takes a few seconds to create it;
+# Runs a Windows program under Wine with a prefix of this checkout's own (build/wine-prefix), so runs
+# stay independent of the user's own ~/.wine, and two checkouts never share a prefix or stop each
+# other's Wine server. ZOLVARIN_WINEPREFIX names another one. The first run in a new prefix takes a
+# few seconds to create it;
 # "run_under_wine.sh --prepare" does that once, before tests run side by side; --keep-server and
 # --stop-server keep one Wine server up across many short runs.
 set -euo pipefail
@@ -11,7 +13,9 @@ if [ -z "$loader" ]; then
   done
 fi
 [ -n "$loader" ] || { echo "run_under_wine: no Wine loader found (apt-get install wine64)" >&2; exit 127; }
-export WINEPREFIX=${WINEPREFIX:-${ZOLVARIN_WINEPREFIX:-${TMPDIR:-/tmp}/zolvarin-wineprefix-$(id -u)}}
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-${ZOLVARIN_WINEPREFIX:-$checkout/build/wine-prefix}}
+mkdir -p "$(dirname "$WINEPREFIX")"
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 server=$(dirname "$loader")/wineserver64

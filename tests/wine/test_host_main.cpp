@@ -1,8 +1,8 @@
 // A stand-in for the host at machine level, for tests under Wine: loads the DLL with LoadLibraryA,
-// finds the exports by name, holds plugin objects by the pointer CreatePluginObject returns, steps
-// back 8 bytes to the object and calls slot N of its virtual table by number. Its slot table is its
-// own, written from the host interface's slot list, so a layout mistake in the plugin's headers
-// cannot hide behind the same mistake here. C runtime only.
+// finds the exports by name, holds plugin objects by the pointer CreatePluginObject returns and calls
+// slot N of their virtual tables by number (tests/shared/slot_calls.h). Its slot table is its own,
+// written from the host interface's slot list, so a layout mistake in the plugin's headers cannot
+// hide behind the same mistake here. C runtime only.
 //
 // Reads one command per line from the script named by its argument and prints one line per answer:
 //   load PATH | unload | exports | create K | destroy K | destroy-null
@@ -20,6 +20,9 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tests/shared/host_layout.h"
+#include "tests/shared/slot_calls.h"
+
 #ifdef ZOLVARIN_BARE_CRT
 extern "C" int _fltused = 0; // normally from the C++ runtime, which this build leaves out
 #endif
@@ -27,20 +30,13 @@ extern "C" int _fltused = 0; // normally from the C++ runtime, which this build 
 namespace {
 
 // What each slot answers, by slot number: 'D' destructor, 'V' no result, 'B' truth value, 'I' integer.
-constexpr char kSlotKinds[46 + 1] = "DVVVVVVVVBVIVBVBBVVVBBVVBVBVVVVVVVVVBBBVVBBVVV";
-constexpr int kSlotCount = 46;
+constexpr char kSlotKinds[kSlotCount + 1] = "DVVVVVVVVBVIVBVBBVVVBBVVBVBVVVVVVVVVBBBVVBBVVV";
 constexpr int kObjectCapacity = 16;
 
 typedef void* (*CreateFunction)();
 typedef void (*DestroyFunction)(void*);
 typedef const char* (*NameFunction)();
 typedef int32_t (*NumberFunction)();
-typedef void (*VoidSlot)(void* self, const void* argument);
-typedef void (*StartupSlot)(void* self, int32_t version);
-typedef bool (*BoolSlot)(void* self, const void* argument);
-typedef int32_t (*IntSlot)(void* self, const void* argument);
-typedef void* (*DeletingDestructorSlot)(void* self, unsigned flags);
-constexpr unsigned kDeleteObject = 1; // the scalar deleting destructor also frees the memory
 
 struct Host {
     HMODULE module = nullptr;
@@ -56,7 +52,7 @@ struct Host {
 
 // Record file: "ZVREC1\0\0", then four little-endian 32-bit numbers (session bytes, vehicle bytes,
 // stream bytes, flags) and the three byte blocks. The host places them in memory and sets the
-// record's pointers: the result stream at byte 96, the vehicle array at byte 540.
+// record's pointers to the result stream and the vehicle array.
 constexpr uint32_t kFlagInvalidVehicles = 1; // vehicle array points at an unmapped address
 constexpr uint32_t kFlagNoStream = 2;        // result stream pointer left null
 
@@ -72,13 +68,6 @@ void Say(Host& host, const char* format, ...) {
     fflush(stdout);
 }
 
-void* SlotEntry(void* pluginObject, int slot) {
-    char* object =
-        static_cast<char*>(pluginObject) - 8; // the PluginObject part lies after the vtable pointer
-    void** vtable = *reinterpret_cast<void***>(object);
-    return vtable[slot];
-}
-
 void* ObjectAt(Host& host, long index) {
     if (index < 0 || index >= kObjectCapacity || host.objects[index] == nullptr) {
         printf("error no object %ld\n", index);
@@ -89,36 +78,32 @@ void* ObjectAt(Host& host, long index) {
 
 void CallSlot(Host& host, long index, int slot, const char* argument) {
     void* pluginObject = ObjectAt(host, index);
-    char* object = static_cast<char*>(pluginObject) - 8;
     static char emptyRecord[1024]; // an all-zero scoring record: no vehicles, no stream
     static const char emptyStream[1] = "";
     const void* pointerArgument = nullptr;
-    if (slot == 10) {
+    if (slot == kSlotUpdateScoring) {
         const char* stream = emptyStream;
-        memcpy(emptyRecord + 96, &stream, sizeof stream);
+        memcpy(emptyRecord + session_at::kResultStream, &stream, sizeof stream);
         pointerArgument = emptyRecord;
     }
     char line[64];
     switch (kSlotKinds[slot]) {
     case 'V':
-        if (slot == 1) {
-            reinterpret_cast<StartupSlot>(SlotEntry(pluginObject, slot))(object, atoi(argument));
+        if (slot == kSlotStartup) {
+            CallStartupSlot(pluginObject, atoi(argument));
         } else {
-            reinterpret_cast<VoidSlot>(SlotEntry(pluginObject, slot))(object, pointerArgument);
+            CallPointerSlot(pluginObject, slot, pointerArgument);
         }
         snprintf(line, sizeof line, "slot %d done", slot);
         break;
     case 'B':
-        snprintf(line, sizeof line, "slot %d %s", slot,
-                 reinterpret_cast<BoolSlot>(SlotEntry(pluginObject, slot))(object, nullptr) ? "true"
-                                                                                            : "false");
+        snprintf(line, sizeof line, "slot %d %s", slot, CallTruthSlot(pluginObject, slot) ? "true" : "false");
         break;
     case 'I':
-        snprintf(line, sizeof line, "slot %d %d", slot,
-                 reinterpret_cast<IntSlot>(SlotEntry(pluginObject, slot))(object, nullptr));
+        snprintf(line, sizeof line, "slot %d %d", slot, CallNumberSlot(pluginObject, slot));
         break;
     case 'D':
-        reinterpret_cast<DeletingDestructorSlot>(SlotEntry(pluginObject, slot))(object, kDeleteObject);
+        CallDeletingDestructor(pluginObject);
         host.objects[index] = nullptr;
         snprintf(line, sizeof line, "slot %d deleted", slot);
         break;
@@ -146,7 +131,8 @@ void CallScoring(Host& host, long index, const char* path) {
     uint32_t sessionBytes = ReadNumber(header + 8), vehicleBytes = ReadNumber(header + 12);
     uint32_t streamBytes = ReadNumber(header + 16), flags = ReadNumber(header + 20);
     // Separate blocks, as the host's own memory would be; 8-byte aligned by malloc.
-    char* session = static_cast<char*>(calloc(1, sessionBytes < 548 ? 548 : sessionBytes));
+    char* session =
+        static_cast<char*>(calloc(1, sessionBytes < session_at::kSize ? session_at::kSize : sessionBytes));
     char* vehicles = static_cast<char*>(calloc(1, vehicleBytes + 1));
     char* stream = static_cast<char*>(calloc(1, streamBytes + 1));
     size_t got = fread(session, 1, sessionBytes, file) + fread(vehicles, 1, vehicleBytes, file) +
@@ -159,10 +145,9 @@ void CallScoring(Host& host, long index, const char* path) {
     const char* streamPointer = (flags & kFlagNoStream) ? nullptr : stream;
     const char* vehiclePointer =
         (flags & kFlagInvalidVehicles) ? reinterpret_cast<const char*>(16) : vehicles;
-    memcpy(session + 96, &streamPointer, sizeof streamPointer);
-    memcpy(session + 540, &vehiclePointer, sizeof vehiclePointer);
-    void* pluginObject = ObjectAt(host, index);
-    reinterpret_cast<VoidSlot>(SlotEntry(pluginObject, 10))(static_cast<char*>(pluginObject) - 8, session);
+    memcpy(session + session_at::kResultStream, &streamPointer, sizeof streamPointer);
+    memcpy(session + session_at::kVehicleArray, &vehiclePointer, sizeof vehiclePointer);
+    CallPointerSlot(ObjectAt(host, index), kSlotUpdateScoring, session);
     free(session);
     free(vehicles);
     free(stream);

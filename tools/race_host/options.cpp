@@ -7,21 +7,22 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tools/race_host/entry_list.h"
+#include "tools/race_model/entry_list.h"
 
 namespace {
 
-struct Reply {
+// Where the reason for refusing a command line goes.
+struct MessageBuffer {
     char* text;
     int size;
 };
 
-bool Refuse(Reply reply, const char* what, const char* value) {
+bool Refuse(MessageBuffer reply, const char* what, const char* value) {
     snprintf(reply.text, static_cast<size_t>(reply.size), "%s (got \"%s\")", what, value);
     return false;
 }
 
-bool ReadWhole(const char* text, long long low, long long high, long long* out) {
+bool ReadWholeNumber(const char* text, long long low, long long high, long long* out) {
     char* end = nullptr;
     errno = 0;
     long long value = strtoll(text, &end, 10);
@@ -29,23 +30,23 @@ bool ReadWhole(const char* text, long long low, long long high, long long* out) 
     return *text != '\0' && *end == '\0' && errno == 0 && value >= low && value <= high;
 }
 
-bool ReadReal(const char* text, double low, double high, double* out) {
+bool ReadNumber(const char* text, double low, double high, double* out) {
     char* end = nullptr;
     double value = strtod(text, &end);
     *out = value;
     return *text != '\0' && *end == '\0' && value >= low && value <= high;
 }
 
-bool SetCars(Options& o, const char* v, Reply r) {
+bool SetCars(Options& o, const char* v, MessageBuffer r) {
     long long cars = 0;
-    if (!ReadWhole(v, 1, kMostCars, &cars)) {
+    if (!ReadWholeNumber(v, 1, kMostCars, &cars)) {
         return Refuse(r, "--cars takes a whole number from 1 to 128, the most cars a session can hold", v);
     }
     o.cars = static_cast<int>(cars);
     return true;
 }
 
-bool SetSeed(Options& o, const char* v, Reply r) {
+bool SetSeed(Options& o, const char* v, MessageBuffer r) {
     char* end = nullptr;
     errno = 0;
     unsigned long long seed = strtoull(v, &end, 10);
@@ -56,7 +57,7 @@ bool SetSeed(Options& o, const char* v, Reply r) {
     return true;
 }
 
-bool SetSessions(Options& o, const char* v, Reply r) {
+bool SetSessions(Options& o, const char* v, MessageBuffer r) {
     static const char* const kNames[3] = {"practice", "qualifying", "race"};
     bool chosen[3] = {false, false, false};
     for (const char* word = v; *word != '\0';) {
@@ -82,41 +83,41 @@ bool SetSessions(Options& o, const char* v, Reply r) {
     return true;
 }
 
-bool SetMinutes(Options& o, const char* v, Reply r) {
-    return ReadReal(v, 0.5, 1440.0, &o.minutes) ||
+bool SetMinutes(Options& o, const char* v, MessageBuffer r) {
+    return ReadNumber(v, 0.5, 1440.0, &o.minutes) ||
            Refuse(r, "--minutes takes a length from 0.5 to 1440 minutes", v);
 }
 
-bool SetLaps(Options& o, const char* v, Reply r) {
+bool SetLaps(Options& o, const char* v, MessageBuffer r) {
     long long laps = 0;
-    if (!ReadWhole(v, 1, 999, &laps)) {
+    if (!ReadWholeNumber(v, 1, 999, &laps)) {
         return Refuse(r, "--laps takes a whole number from 1 to 999", v);
     }
     o.laps = static_cast<int>(laps);
     return true;
 }
 
-bool SetSpeed(Options& o, const char* v, Reply r) {
-    bool ok = ReadReal(v, 0.0, 100000.0, &o.speed) && (o.speed == 0.0 || o.speed >= 0.1);
+bool SetSpeed(Options& o, const char* v, MessageBuffer r) {
+    bool ok = ReadNumber(v, 0.0, 100000.0, &o.speed) && (o.speed == 0.0 || o.speed >= 0.1);
     return ok || Refuse(r, "--speed takes a factor from 0.1 to 100000, or 0 for no pacing", v);
 }
 
-bool SetRealtime(Options& o, const char*, Reply) {
+bool SetRealtime(Options& o, const char*, MessageBuffer) {
     o.speed = 1.0;
     return true;
 }
 
-bool SetWorkdir(Options& o, const char* v, Reply r) {
+bool SetWorkdir(Options& o, const char* v, MessageBuffer r) {
     o.workdir = v;
     return *v != '\0' || Refuse(r, "--workdir needs a folder", v);
 }
 
-bool SetDll(Options& o, const char* v, Reply r) {
+bool SetDll(Options& o, const char* v, MessageBuffer r) {
     o.dll = v;
     return *v != '\0' || Refuse(r, "--dll needs a path", v);
 }
 
-bool SetSubfolders(Options& o, const char*, Reply) {
+bool SetSubfolders(Options& o, const char*, MessageBuffer) {
     o.subfolders = true;
     return true;
 }
@@ -135,7 +136,7 @@ bool IsDeviceName(const char* name) {
 
 // The plugin makes the profile a folder name; with plain characters only, that folder is
 // the profile's own name and the host knows where the files land.
-bool SetProfile(Options& o, const char* v, Reply r) {
+bool SetProfile(Options& o, const char* v, MessageBuffer r) {
     size_t length = strlen(v);
     bool plain = length > 0 && length <= 31 &&
                  strspn(v, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
@@ -151,22 +152,23 @@ bool SetProfile(Options& o, const char* v, Reply r) {
     return true;
 }
 
-bool SetHostVersion(Options& o, const char* v, Reply r) {
+bool SetHostVersion(Options& o, const char* v, MessageBuffer r) {
     long long version = 0;
-    if (!ReadWhole(v, 0, 2147483647, &version)) {
+    if (!ReadWholeNumber(v, 0, 2147483647, &version)) {
         return Refuse(r, "--host-version takes a whole number from 0 to 2147483647", v);
     }
     o.hostVersion = static_cast<int32_t>(version);
     return true;
 }
 
-struct OptionSpec {
+// One option the race host knows: its name after "--", whether a value follows, and what takes the value.
+struct CommandLineOption {
     const char* name;
     bool takesValue;
-    bool (*apply)(Options&, const char*, Reply);
+    bool (*store)(Options&, const char*, MessageBuffer); // false with a message for a wrong value
 };
 
-constexpr OptionSpec kSpecs[] = {
+constexpr CommandLineOption kCommandLineOptions[] = {
     {"cars", true, SetCars},
     {"seed", true, SetSeed},
     {"sessions", true, SetSessions},
@@ -181,10 +183,10 @@ constexpr OptionSpec kSpecs[] = {
     {"host-version", true, SetHostVersion},
 };
 
-const OptionSpec* FindSpec(const char* name, size_t length) {
-    for (const OptionSpec& spec : kSpecs) {
-        if (strlen(spec.name) == length && strncmp(spec.name, name, length) == 0) {
-            return &spec;
+const CommandLineOption* FindOption(const char* name, size_t length) {
+    for (const CommandLineOption& option : kCommandLineOptions) {
+        if (strlen(option.name) == length && strncmp(option.name, name, length) == 0) {
+            return &option;
         }
     }
     return nullptr;
@@ -208,7 +210,7 @@ void SetDefaults(Options& o) {
 
 ParseResult ParseOptions(int argc, char** argv, Options& options, char* message, int messageSize) {
     SetDefaults(options);
-    Reply reply{message, messageSize};
+    MessageBuffer reply{message, messageSize};
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
@@ -221,23 +223,23 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, char* message,
         const char* name = argument + 2;
         const char* equals = strchr(name, '=');
         size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name);
-        const OptionSpec* spec = FindSpec(name, length);
-        if (spec == nullptr) {
+        const CommandLineOption* option = FindOption(name, length);
+        if (option == nullptr) {
             Refuse(reply, "unknown option; see --help", argument);
             return kParseError;
         }
         const char* value = equals != nullptr ? equals + 1 : nullptr;
-        if (spec->takesValue && value == nullptr) {
+        if (option->takesValue && value == nullptr) {
             if (i + 1 >= argc) {
                 Refuse(reply, "this option needs a value", argument);
                 return kParseError;
             }
             value = argv[++i];
-        } else if (!spec->takesValue && value != nullptr) {
+        } else if (!option->takesValue && value != nullptr) {
             Refuse(reply, "this option takes no value", argument);
             return kParseError;
         }
-        if (!spec->apply(options, value, reply)) {
+        if (!option->store(options, value, reply)) {
             return kParseError;
         }
     }

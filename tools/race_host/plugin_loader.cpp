@@ -1,6 +1,5 @@
-// Machine level, as the host sees the plugin: the object pointer from CreatePluginObject points at
-// the PluginObject part, 8 bytes after the virtual table pointer, and slot N is entry N of that
-// table, called with the object's start as its hidden first argument.
+// Every export is looked up before any is called, so a DLL that lacks one is refused whole, with the
+// missing name in the message, before any of its exports has been called.
 #include "tools/race_host/plugin_loader.h"
 
 #include <stdio.h>
@@ -14,20 +13,6 @@ typedef void* (*CreateFunction)();
 typedef void (*DestroyFunction)(void*);
 typedef const char* (*NameFunction)();
 typedef int32_t (*NumberFunction)();
-typedef void (*PlainSlot)(void* self);
-typedef void (*StartupSlot)(void* self, int32_t version);
-typedef bool (*QuerySlot)(void* self);
-typedef int32_t (*NumberSlot)(void* self);
-typedef void (*RecordSlot)(void* self, const void* record);
-
-void* ObjectStart(const LoadedPlugin& plugin) {
-    return static_cast<char*>(plugin.object) - 8;
-}
-
-void* SlotEntry(const LoadedPlugin& plugin, int slot) {
-    void** table = *static_cast<void***>(ObjectStart(plugin));
-    return table[slot];
-}
 
 FARPROC Export(HMODULE module, const char* name, char* message, int messageSize) {
     FARPROC function = GetProcAddress(module, name);
@@ -92,24 +77,4 @@ void UnloadPlugin(LoadedPlugin& plugin) {
         FreeLibrary(static_cast<HMODULE>(plugin.module));
     }
     plugin = LoadedPlugin{nullptr, nullptr, nullptr, 0, 0, nullptr};
-}
-
-void CallStartup(const LoadedPlugin& plugin, int32_t versionNumber) {
-    reinterpret_cast<StartupSlot>(SlotEntry(plugin, kSlotStartup))(ObjectStart(plugin), versionNumber);
-}
-
-void CallPlain(const LoadedPlugin& plugin, HostSlot slot) {
-    reinterpret_cast<PlainSlot>(SlotEntry(plugin, slot))(ObjectStart(plugin));
-}
-
-bool CallQuery(const LoadedPlugin& plugin, HostSlot slot) {
-    return reinterpret_cast<QuerySlot>(SlotEntry(plugin, slot))(ObjectStart(plugin));
-}
-
-int32_t CallNumberQuery(const LoadedPlugin& plugin, HostSlot slot) {
-    return reinterpret_cast<NumberSlot>(SlotEntry(plugin, slot))(ObjectStart(plugin));
-}
-
-void CallWithRecord(const LoadedPlugin& plugin, HostSlot slot, const void* record) {
-    reinterpret_cast<RecordSlot>(SlotEntry(plugin, slot))(ObjectStart(plugin), record);
 }

@@ -1,5 +1,5 @@
 // Loads the plugin DLL the way the host does: by its exports, holding the object by the pointer
-// CreatePluginObject returns and calling its operations by slot number through the virtual table.
+// CreatePluginObject returns; its operations are called by slot number (tests/shared/slot_calls.h).
 #pragma once
 
 #include <stdint.h>
@@ -13,31 +13,9 @@ struct LoadedPlugin {
     void (*destroy)(void*);
 };
 
-// The host's slot numbers.
-enum HostSlot {
-    kSlotStartup = 1,
-    kSlotShutdown = 2,
-    kSlotStartSession = 5,
-    kSlotEndSession = 6,
-    kSlotEnterRealtime = 7,
-    kSlotExitRealtime = 8,
-    kSlotWantsScoring = 9,
-    kSlotUpdateScoring = 10,
-    kSlotWantsTelemetry = 11,
-    kSlotUpdateTelemetry = 12,
-    kSlotWantsGraphics = 13,
-    kSlotUpdateGraphics = 14,
-};
-
 // False with a reason in message when the DLL does not load, lacks an export, is no internals
 // plugin or gives no object.
 bool LoadPlugin(const char* path, LoadedPlugin& plugin, char* message, int messageSize);
 
 // Destroys the object and frees the DLL.
 void UnloadPlugin(LoadedPlugin& plugin);
-
-void CallStartup(const LoadedPlugin& plugin, int32_t versionNumber);
-void CallPlain(const LoadedPlugin& plugin, HostSlot slot);
-bool CallQuery(const LoadedPlugin& plugin, HostSlot slot);
-int32_t CallNumberQuery(const LoadedPlugin& plugin, HostSlot slot);
-void CallWithRecord(const LoadedPlugin& plugin, HostSlot slot, const void* record);

@@ -6,16 +6,18 @@
 #include <string.h>
 #include <windows.h>
 
-#include "tools/race_host/entry_list.h"
+#include "tests/shared/slot_calls.h"
 #include "tools/race_host/host_paths.h"
 #include "tools/race_host/options.h"
+#include "tools/race_host/pacer.h"
 #include "tools/race_host/plugin_loader.h"
-#include "tools/race_host/progress.h"
-#include "tools/race_host/race_model.h"
 #include "tools/race_host/record_writer.h"
-#include "tools/race_host/result_stream_text.h"
 #include "tools/race_host/session_copies.h"
-#include "tools/race_host/weather.h"
+#include "tools/race_model/entry_list.h"
+#include "tools/race_model/race_model.h"
+#include "tools/race_model/result_stream_text.h"
+#include "tools/race_model/session_report.h"
+#include "tools/race_model/weather.h"
 
 namespace {
 
@@ -93,11 +95,11 @@ int LoadAndStart(Event& event) {
     ToDisplayPath(event.dllPath, shown, sizeof shown);
     printf("Loaded %s: \"%s\", type %d, interface version %d\n", shown, event.plugin.name, event.plugin.type,
            event.plugin.version);
-    CallStartup(event.plugin, event.options.hostVersion);
+    CallStartupSlot(event.plugin.object, event.options.hostVersion);
     // Asked once, as the host asks: the plugin wants scoring, and neither telemetry nor graphics.
-    bool wantsScoring = CallQuery(event.plugin, kSlotWantsScoring);
-    event.wantsTelemetry = CallNumberQuery(event.plugin, kSlotWantsTelemetry) != 0;
-    event.wantsGraphics = CallQuery(event.plugin, kSlotWantsGraphics);
+    bool wantsScoring = CallTruthSlot(event.plugin.object, kSlotWantsScoring);
+    event.wantsTelemetry = CallNumberSlot(event.plugin.object, kSlotWantsTelemetry) != 0;
+    event.wantsGraphics = CallTruthSlot(event.plugin.object, kSlotWantsGraphics);
     printf("The plugin wants scoring %s, telemetry %s, graphics %s\n", wantsScoring ? "yes" : "no",
            event.wantsTelemetry ? "yes" : "no", event.wantsGraphics ? "yes" : "no");
     return 0;
@@ -106,12 +108,12 @@ int LoadAndStart(Event& event) {
 void SendUpdate(Event& event, Field& field, FILE* sent) {
     RecordSource source{&field, event.stream.text, event.options.profile, true};
     WriteScoringRecord(event.record, source);
-    CallWithRecord(event.plugin, kSlotUpdateScoring, event.record.session);
+    CallPointerSlot(event.plugin.object, kSlotUpdateScoring, event.record.session);
     if (event.wantsTelemetry) {
-        CallWithRecord(event.plugin, kSlotUpdateTelemetry, unreadRecord);
+        CallPointerSlot(event.plugin.object, kSlotUpdateTelemetry, unreadRecord);
     }
     if (event.wantsGraphics) {
-        CallWithRecord(event.plugin, kSlotUpdateGraphics, unreadRecord);
+        CallPointerSlot(event.plugin.object, kSlotUpdateGraphics, unreadRecord);
     }
     if (sent != nullptr) {
         fputs(event.stream.text, sent);
@@ -125,7 +127,7 @@ void RunUpdates(Event& event, Field& field, FILE* sent) {
         SendUpdate(event, field, sent);
         PaceTo(pacer, field.session.time);
         if (ReportDue(pacer)) {
-            PrintProgress(field);
+            PrintProgress(stdout, field);
         }
     } while (StepSession(field));
 }
@@ -147,36 +149,22 @@ void RunSession(Event& event, SessionKind kind, bool finalSession) {
     field.stream = &event.stream;
     SessionSettings settings{kind, event.options.minutes, event.options.laps, event.options.seed};
     BeginSession(field, settings, event.grid);
-    PrintSessionStart(field);
+    PrintSessionStart(stdout, field);
     FILE* sent = OpenSentStream(kind);
-    CallPlain(event.plugin, kSlotStartSession);
-    CallPlain(event.plugin, kSlotEnterRealtime);
+    CallPlainSlot(event.plugin.object, kSlotStartSession);
+    CallPlainSlot(event.plugin.object, kSlotEnterRealtime);
     RunUpdates(event, field, sent);
     if (sent != nullptr) {
         fclose(sent);
     }
     KeepSessionFiles(event, field, finalSession);
-    CallPlain(event.plugin, kSlotExitRealtime);
-    CallPlain(event.plugin, kSlotEndSession);
-    PrintSessionEnd(field);
+    CallPlainSlot(event.plugin.object, kSlotExitRealtime);
+    CallPlainSlot(event.plugin.object, kSlotEndSession);
+    PrintSessionEnd(stdout, field);
     if (kind != kRace) {
         PlaceOrder(field, event.grid); // the next session's grid
     }
     CloseSession(field);
-}
-
-// Without an earlier session the grid is drawn by lot.
-void DrawGrid(Event& event) {
-    Random random = DeriveRandom(event.options.seed, 9, 0);
-    for (int i = 0; i < event.options.cars; ++i) {
-        event.grid[i] = i;
-    }
-    for (int i = event.options.cars - 1; i > 0; --i) {
-        int j = UniformInt(random, 0, i);
-        int swap = event.grid[i];
-        event.grid[i] = event.grid[j];
-        event.grid[j] = swap;
-    }
 }
 
 void PrintLocation(const Event& event, const char* what, const char* relative, const char* note) {
@@ -217,7 +205,7 @@ int RunEvent(Event& event) {
     if (!ReserveScoringRecord(event.record, event.options.cars)) {
         return Fail("%s", "cannot reserve memory for the scoring record");
     }
-    DrawGrid(event);
+    DrawGrid(event.grid, event.options.cars, event.options.seed);
     int last = event.options.sessions[kRace]
                    ? kRace
                    : (event.options.sessions[kQualifying] ? kQualifying : kPractice);
@@ -226,7 +214,7 @@ int RunEvent(Event& event) {
             RunSession(event, static_cast<SessionKind>(kind), kind == last);
         }
     }
-    CallPlain(event.plugin, kSlotShutdown);
+    CallPlainSlot(event.plugin.object, kSlotShutdown);
     UnloadPlugin(event.plugin);
     ReleaseScoringRecord(event.record);
     ReleaseStream(event.stream);

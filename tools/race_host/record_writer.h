@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 // The session record and the vehicle array, each ending right at an inaccessible page, so a
 // plugin that reads past either end faults here, at once, rather than on some host's machine.

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "tools/race_host/race_model.h"
+#include "tools/race_model/race_model.h"
 
 const char kFinalScoringPath[] = "RaceHost\\FinalScoring.xml";
 

@@ -5,7 +5,7 @@
 
 #include <stdio.h>
 
-#include "tools/race_host/race_types.h"
+#include "tools/race_model/race_types.h"
 
 // Removes the copies of an earlier run, so none of them can pass for this run's.
 void ClearSessionCopies();

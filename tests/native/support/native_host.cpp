@@ -17,6 +17,42 @@
 
 namespace {
 
+using PlainOperation = void (InternalsPluginV06::*)();
+using QueryOperation = bool (InternalsPluginV06::*)();
+using P = InternalsPluginV06;
+
+// The operations without an argument or a number for an answer, by slot number; the other slots
+// (0, 1, 10, 11, 12, 14) are called by name in CallSlot.
+struct NamedSlot {
+    PlainOperation plain; // null for a slot that answers true or false
+    QueryOperation query;
+};
+constexpr NamedSlot Plain(PlainOperation operation) {
+    return {operation, nullptr};
+}
+constexpr NamedSlot Query(QueryOperation operation) {
+    return {nullptr, operation};
+}
+// One row per group of slots, as the interface declares them.
+// clang-format off
+const NamedSlot kNamedSlots[] = {
+    {}, {}, Plain(&P::Shutdown), Plain(&P::Slot03), Plain(&P::Slot04),                              // 0-4
+    Plain(&P::StartSession), Plain(&P::EndSession),                                                 // 5-6
+    Plain(&P::EnterRealtime), Plain(&P::ExitRealtime),                                              // 7-8
+    Query(&P::Slot09), {}, {}, {}, Query(&P::Slot13), {},                                           // 9-14
+    Query(&P::Slot15), Query(&P::Slot16), Plain(&P::Slot17), Plain(&P::Slot18), Plain(&P::Slot19), // 15-19
+    Query(&P::Slot20), Query(&P::Slot21), Plain(&P::Slot22),                                        // 20-22
+    Plain(&P::Slot23), Query(&P::Slot24), Plain(&P::Slot25), Query(&P::Slot26),                     // 23-26
+    Plain(&P::Slot27), Plain(&P::Slot28), Plain(&P::Slot29), Plain(&P::Slot30), Plain(&P::Slot31),  // 27-31
+    Plain(&P::Slot32), Plain(&P::Slot33), Plain(&P::Slot34), Plain(&P::Slot35),                     // 32-35
+    Query(&P::Slot36), Query(&P::Slot37), Query(&P::Slot38),                                        // 36-38
+    Plain(&P::Slot39), Plain(&P::Slot40), Query(&P::Slot41), Query(&P::Slot42),                     // 39-42
+    Plain(&P::Slot43), Plain(&P::Slot44), Plain(&P::Slot45),                                        // 43-45
+};
+// clang-format on
+constexpr int kSlotCount = sizeof kNamedSlots / sizeof kNamedSlots[0];
+static_assert(kSlotCount == 46, "one entry per slot");
+
 constexpr int kObjectCapacity = 16;
 const char kEmptyStream[] = "";
 // Where a held file waits until release.
@@ -53,11 +89,41 @@ private:
     }
 
     std::string CallSlot(ExampleInternalsPlugin* plugin, int slot, int32_t argument) {
-        unsigned char emptyRecord[1024] = {};
+        switch (slot) {
+        case 1:
+            plugin->Startup(argument);
+            return "done";
+        case 10:
+            plugin->UpdateScoring(EmptyRecord());
+            return "done";
+        case 11:
+            return std::to_string(plugin->Slot11());
+        case 12:
+            plugin->UpdateTelemetry(nullptr);
+            return "done";
+        case 14:
+            plugin->UpdateGraphics(nullptr);
+            return "done";
+        default:
+            break;
+        }
+        if (slot < 1 || slot >= kSlotCount) {
+            throw std::runtime_error("no slot " + std::to_string(slot));
+        }
+        const NamedSlot& named = kNamedSlots[slot];
+        if (named.query != nullptr) {
+            return (plugin->*named.query)() ? "true" : "false";
+        }
+        (plugin->*named.plain)();
+        return "done";
+    }
+
+    // An all-zero scoring record: no vehicles, an empty stream.
+    const HostScoringRecord& EmptyRecord() {
+        memset(emptyRecord_, 0, sizeof emptyRecord_);
         const char* stream = kEmptyStream;
-        memcpy(emptyRecord + 96, &stream, sizeof stream);
-        const HostScoringRecord& record = *reinterpret_cast<const HostScoringRecord*>(emptyRecord);
-#include "tests/native/support/native_slots.inc"
+        memcpy(emptyRecord_ + session_at::kResultStream, &stream, sizeof stream);
+        return *reinterpret_cast<const HostScoringRecord*>(emptyRecord_);
     }
 
     // POSIX has no share modes; a folder in the file's place makes a copy over it fail as a locked
@@ -137,7 +203,7 @@ private:
         } else if (word == "slots") {
             int index;
             words >> index;
-            for (int slot = 1; slot < 46; ++slot) {
+            for (int slot = 1; slot < kSlotCount; ++slot) {
                 Say("slot " + std::to_string(slot) + " " + CallSlot(Object(index), slot, 0));
             }
         } else if (word == "scoring") {
@@ -179,6 +245,7 @@ private:
     }
 
     PluginObject* objects_[kObjectCapacity] = {};
+    alignas(8) unsigned char emptyRecord_[1024] = {};
     std::ostringstream out_;
     bool quiet_ = false;
     std::string held_;

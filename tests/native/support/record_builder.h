@@ -1,6 +1,6 @@
-// Builds the host's scoring records as raw bytes at the host's offsets, independently of the
-// plugin's own struct declarations, so an offset or packing mistake there cannot hide.
-// The same bytes go to the native plugin in memory, or to a record file for the Wine test host.
+// Builds the host's scoring records as raw bytes at the offsets of tests/shared/host_layout.h, never
+// through the plugin's struct declarations, so an offset or packing mistake there cannot hide. The
+// same bytes go to the native plugin in memory, or to a record file for the Wine test host.
 #pragma once
 
 #include <stddef.h>
@@ -10,30 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/shared/host_layout.h"
+
 struct HostScoringRecord;
-
-// Byte offsets in the session record.
-namespace session_at {
-constexpr size_t kTrackName = 0, kSessionNumber = 64, kSessionTime = 68, kSessionEnd = 76, kMaxLaps = 84,
-                 kTrackLength = 88, kResultStream = 96, kVehicleCount = 104, kSessionState = 108,
-                 kYellowFlag = 109, kSector1Flag = 110, kSector2Flag = 111, kSector3Flag = 112,
-                 kStartLight = 113, kRedLights = 114, kInRealtime = 115, kPlayerName = 116,
-                 kPlayerFileName = 148, kDarkCloud = 212, kRaining = 220, kAmbientTemp = 228,
-                 kTrackTemp = 236, kWind = 244, kOnPathWetness = 268, kOffPathWetness = 276,
-                 kVehicleArray = 540;
-constexpr size_t kSize = 548;
-} // namespace session_at
-
-// Byte offsets in one vehicle entry.
-namespace vehicle_at {
-constexpr size_t kSlotId = 0, kDriverName = 4, kVehicleName = 36, kLaps = 100, kSector = 102,
-                 kFinishStatus = 103, kLapDist = 104, kBestS1 = 128, kBestS2 = 136, kBestLap = 144,
-                 kLastS1 = 152, kLastS2 = 160, kLastLap = 168, kCurS1 = 176, kCurS2 = 184, kPitstops = 192,
-                 kPenalties = 194, kControl = 197, kInPits = 198, kPlace = 199, kVehicleClass = 200,
-                 kIntTime = 232, kIntLaps = 240, kGapTime = 244, kGapLaps = 252, kLapStart = 256, kPos = 264,
-                 kVelocity = 288, kPitState = 457, kPitGroup = 480;
-constexpr size_t kStride = 584;
-} // namespace vehicle_at
 
 class RecordBuilder {
 public:

@@ -15,6 +15,11 @@ WorkDir::WorkDir() {
 WorkDir::~WorkDir() {
     std::filesystem::current_path(previous_);
     std::error_code ignored;
+    // The test command keeps what each test wrote, to check every document against the schemas.
+    if (const char* keep = getenv("ZOLVARIN_KEEP_DOCUMENTS")) {
+        std::filesystem::path target = std::filesystem::path(keep) / std::filesystem::path(path_).filename();
+        std::filesystem::copy(path_, target, std::filesystem::copy_options::recursive, ignored);
+    }
     std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
