@@ -32,8 +32,6 @@ foreach(_zv_version RANGE 30 14 -1)
   list(APPEND _zv_rc_names llvm-rc-${_zv_version})
 endforeach()
 find_program(CMAKE_RC_COMPILER NAMES ${_zv_rc_names} llvm-rc REQUIRED)
-# The script is filled in by CMake and includes nothing, so it needs no C preprocessor.
-set(CMAKE_RC_FLAGS_INIT "/no-preprocess")
 
 set(ZOLVARIN_WINE_INCLUDE "/usr/include/wine/wine" CACHE PATH "Wine's headers (msvcrt and windows folders)")
 set(ZOLVARIN_WINE_LIBS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" CACHE PATH "Wine's Windows import libraries")

@@ -28,6 +28,14 @@ public:
 
     void Text(const char* text) { Bytes(text, strlen(text)); }
 
+    void Fixed(double value, int decimals) {
+        if (last_ - length_ >= static_cast<size_t>(kLongestFixedPoint)) {
+            length_ = static_cast<size_t>(AppendFixed(out_ + length_, value, decimals) - out_);
+        } else {
+            Text(FixedPoint(value, decimals).text); // cut at the capacity like any text
+        }
+    }
+
     void Unsigned(uint32_t value) {
         char digits[10];
         size_t count = 0;
@@ -77,7 +85,7 @@ size_t Convert(Output& out, const char* format, va_list& arguments) {
         return 1;
     case '.':
         if (format[1] >= '1' && format[1] <= '3' && format[2] == 'f') {
-            out.Text(FixedPoint(va_arg(arguments, double), format[1] - '0').text);
+            out.Fixed(va_arg(arguments, double), format[1] - '0');
             return 3;
         }
         break;

@@ -3,9 +3,17 @@
 // alike on every platform.
 #pragma once
 
+// The widest text: a sign, the 309 digits of the largest double, the point and three decimals.
+constexpr int kLongestFixedPoint = 1 + 309 + 1 + 3;
+
 struct RealText {
-    // The widest finite double in fixed-point notation has 309 digits before the point.
-    char text[320];
+    char text[kLongestFixedPoint + 1];
 };
+
+// Writes value rounded to 0 to 3 decimals (others are taken as the nearest of those) at out, without
+// a terminator, and returns the end of the text; out needs room for kLongestFixedPoint characters.
+// The digits are those of a correctly rounding printf("%.*f"): every digit of a huge value, ties
+// to even, the sign of a negative value kept when it rounds to zero ("-0.000").
+char* AppendFixed(char* out, double value, int decimals);
 
 RealText FixedPoint(double value, int decimals);

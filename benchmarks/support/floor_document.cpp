@@ -48,7 +48,10 @@ public:
         return *this;
     }
 
-    Writer& Real(double value, int decimals) { return Str(FixedPoint(value, decimals).text); }
+    Writer& Real(double value, int decimals) {
+        out_ = AppendFixed(out_, value, decimals);
+        return *this;
+    }
 
     template <size_t N>
     Writer& Host(const char (&field)[N]) {
