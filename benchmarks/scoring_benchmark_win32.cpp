@@ -140,13 +140,34 @@ void RemoveRunFolder(const char* folder) {
     RemoveDirectoryA(folder);
 }
 
+// Dates the settings file an hour back, as a server's file is: the plugin reads a file that was
+// written in the last few seconds on every update, since its time stamp may not yet tell edits apart.
+bool AgeFile(const char* path) {
+    HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time;
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= 3600ull * 10000000ull; // file times count 100-nanosecond steps
+    FILETIME past;
+    past.dwLowDateTime = time.LowPart;
+    past.dwHighDateTime = time.HighPart;
+    bool aged = SetFileTime(file, nullptr, &past, &past) != 0;
+    return CloseHandle(file) != 0 && aged;
+}
+
 bool MakeRunFolder(const Options& options, int index, char* folder, size_t capacity) {
     snprintf(folder, capacity, "%s\\zolvarin-bench-%lu-%d", options.folder, GetCurrentProcessId(), index);
     char path[MAX_PATH * 2];
     snprintf(path, sizeof path, "%s\\ZolvarinFloor", folder);
     bool made = CreateDirectoryA(folder, nullptr) != 0 && CreateDirectoryA(path, nullptr) != 0;
     snprintf(path, sizeof path, "%s\\%s", folder, kBenchSettingsFile);
-    return made && WriteFileBytes(path, kBenchSettingsText, sizeof kBenchSettingsText - 1);
+    return made && WriteFileBytes(path, kBenchSettingsText, sizeof kBenchSettingsText - 1) && AgeFile(path);
 }
 
 void PluginFiles(FloorFiles& files, const char* folder) {

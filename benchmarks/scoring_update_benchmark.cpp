@@ -6,10 +6,12 @@
 //
 // Folder: --folder=PATH or ZOLVARIN_BENCH_DIR, else the system's temporary folder (tmpfs and disk differ).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +83,16 @@ void CountHeapCalls(UpdateDuel& duel, HeapCalls& plugin, HeapCalls& floor) {
     UsePlatformServices(nullptr);
 }
 
+// Dates the settings file an hour back, as a server's file is: the plugin reads a file that was
+// written in the last few seconds on every update, since its time stamp may not yet tell edits apart.
+bool AgeFile(const std::string& path) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 // A fresh working folder with the settings file and the floor's folder beside the plugin's.
 std::string MakeRunFolder() {
     std::string pattern = benchFolder + "/zolvarin-bench-XXXXXX";
@@ -92,7 +104,7 @@ std::string MakeRunFolder() {
     std::string folder(name.data());
     std::string settings = folder + "/" + kBenchSettingsFile;
     if (!WriteFileBytes(settings.c_str(), kBenchSettingsText, sizeof kBenchSettingsText - 1) ||
-        mkdir((folder + "/ZolvarinFloor").c_str(), 0777) != 0) {
+        !AgeFile(settings) || mkdir((folder + "/ZolvarinFloor").c_str(), 0777) != 0) {
         return "";
     }
     return folder;
