@@ -3,15 +3,11 @@
 #include "publish/document_file.h"
 
 #include "environment/platform.h"
-#include "publish/line_format.h"
 
 namespace {
 
 char fileBuffer[kFileBufferCapacity];
 bool fileBufferInUse = false;
-
-// The longest line a fixed format can give: the widest host text escaped, or three values of 309 digits.
-constexpr size_t kLineCapacity = 4096;
 
 } // namespace
 
@@ -37,17 +33,6 @@ bool DocumentFile::Open(const char* path, const char* mode) {
         fileBufferInUse = ownsBuffer_ = true;
     }
     return true;
-}
-
-void DocumentFile::Line(const char* format, ...) {
-    // Static rather than on the stack: a frame this large would need the stack probe __chkstk, which
-    // Windows exports from ntdll only. Lines are written on the host's thread, one at a time.
-    static char line[kLineCapacity];
-    va_list arguments;
-    va_start(arguments, format);
-    size_t length = FormatLineV(line, sizeof line, format, arguments);
-    va_end(arguments);
-    Write(line, length);
 }
 
 void DocumentFile::Write(const char* bytes, size_t count) {

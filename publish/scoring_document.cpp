@@ -1,7 +1,8 @@
 // Writes the full scoring document: a fixed head, 37 lines per vehicle, a fixed tail; 38 + 37 * n lines.
-// Every line is formatted on its own and handed to the open file; nothing is assembled in memory
-// beyond one line, and nothing is allocated. The document is written whole to the temporary file and
-// then replaces the data file in one step; a document that was not written whole is never used.
+// Every line is composed on its own from the fixed pieces and handed to the open file; nothing is
+// assembled in memory beyond one line, and nothing is allocated. The document is written whole to the
+// temporary file and then replaces the data file in one step; a document that was not written whole is never
+// used.
 #include "publish/scoring_document.h"
 
 #include <math.h>
@@ -9,108 +10,116 @@
 #include "environment/event_log.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
-#include "publish/xml_text.h"
+#include "publish/line_writer.h"
 
 namespace {
 
-// A host text field as element content, read no further than the field's own capacity. The field
-// is taken by reference to its array, so the capacity is always the field's, never a pointer's.
-template <size_t Capacity>
-XmlText HostText(const char (&field)[Capacity]) {
-    return XmlFromHostText(field, Capacity);
+void WriteHead(LineWriter& w, const HostScoringRecord& r) {
+    w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
+    w.Lit("<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>").End();
+    w.Lit("<rFactorScoring>").End();
+    w.End();
+    w.Lit("<SessionInfo>").End();
+    w.Lit(" <rFactorID>2</rFactorID>").End();
+    w.Lit(" <rFactorVersion>").Text(run.hostVersionText).Lit("</rFactorVersion>").End();
+    w.Lit(" <PluginVersion>").Text(run.pluginVersionText).Lit("</PluginVersion>").End();
+    w.Lit(" <ServerStart>").Text(run.serverStartTime).Lit("</ServerStart>").End();
+    w.Lit(" <ServerState>2</ServerState>").End();
+    w.Lit(" <SessionStart>").Text(run.sessionStartTime).Lit("</SessionStart>").End();
+    w.Lit(" <SessionID>").Int(r.sessionNumber).Lit("</SessionID>").End();
+    w.Lit(" <SessionState>").Int(r.sessionState).Lit("</SessionState>").End();
+    w.Lit(" <SessionTime>").Real(r.sessionTime, 1).Lit("</SessionTime>").End();
+    w.Lit(" <SessionEnd>").Real(r.sessionEndTime, 1).Lit("</SessionEnd>").End();
+    w.Lit(" <MaxLaps>").Int(r.maximumLaps).Lit("</MaxLaps>").End();
+    w.Lit(" <TrackName>").Host(r.trackName).Lit("</TrackName>").End();
+    w.Lit(" <TrackLength>").Real(r.trackLength, 1).Lit("</TrackLength>").End();
+    w.Lit(" <NumVehicles>").Int(r.vehicleCount).Lit("</NumVehicles>").End();
+    w.Lit(" <InGameStart>").Int(run.inGameStart).Lit("</InGameStart>").End();
+    w.Lit(" <YellowFlagState>").Int(r.yellowFlagState).Lit("</YellowFlagState>").End();
+    w.Lit(" <SectorFlags>")
+        .Int(r.sectorFlags[2])
+        .Lit("::")
+        .Int(r.sectorFlags[0])
+        .Lit("::")
+        .Int(r.sectorFlags[1])
+        .Lit("</SectorFlags>")
+        .End();
+    w.Lit(" <InRealtime>").Int(r.inRealtime).Lit("</InRealtime>").End();
+    w.Lit(" <StartLight>").Int(r.startLight).Lit("</StartLight>").End();
+    w.Lit(" <NumRedLights>").Int(r.redLightCount).Lit("</NumRedLights>").End();
+    w.Lit(" <PlayerName>").Host(r.playerName).Lit("</PlayerName>").End();
+    w.Lit(" <PlrFileName>").Host(r.playerFileName).Lit("</PlrFileName>").End();
+    w.Lit(" <DarkCloud>").Real(r.darkCloud, 2).Lit("</DarkCloud>").End();
+    w.Lit(" <Raining>").Real(r.raining, 2).Lit("</Raining>").End();
+    w.Lit(" <AmbientTemp>").Real(r.ambientTemperature, 1).Lit("</AmbientTemp>").End();
+    w.Lit(" <TrackTemp>").Real(r.trackTemperature, 1).Lit("</TrackTemp>").End();
+    w.Lit(" <Wind>")
+        .Real(r.wind[0], 1)
+        .Lit("::")
+        .Real(r.wind[1], 1)
+        .Lit("::")
+        .Real(r.wind[2], 1)
+        .Lit("</Wind>")
+        .End();
+    w.Lit(" <OnPathWetness>").Real(r.onPathWetness, 2).Lit("</OnPathWetness>").End();
+    w.Lit(" <OffPathWetness>").Real(r.offPathWetness, 2).Lit("</OffPathWetness>").End();
+    w.Lit("</SessionInfo>").End();
+    w.Lit("<Slots>").End();
 }
 
-void WriteHead(DocumentFile& f, const HostScoringRecord& r) {
-    f.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    f.Line("<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\n");
-    f.Line("<rFactorScoring>\n");
-    f.Line("\n");
-    f.Line("<SessionInfo>\n");
-    f.Line(" <rFactorID>2</rFactorID>\n");
-    f.Line(" <rFactorVersion>%s</rFactorVersion>\n", run.hostVersionText);
-    f.Line(" <PluginVersion>%s</PluginVersion>\n", run.pluginVersionText);
-    f.Line(" <ServerStart>%s</ServerStart>\n", run.serverStartTime);
-    f.Line(" <ServerState>2</ServerState>\n");
-    f.Line(" <SessionStart>%s</SessionStart>\n", run.sessionStartTime);
-    f.Line(" <SessionID>%d</SessionID>\n", r.sessionNumber);
-    f.Line(" <SessionState>%d</SessionState>\n", r.sessionState);
-    f.Line(" <SessionTime>%.1f</SessionTime>\n", r.sessionTime);
-    f.Line(" <SessionEnd>%.1f</SessionEnd>\n", r.sessionEndTime);
-    f.Line(" <MaxLaps>%d</MaxLaps>\n", r.maximumLaps);
-    f.Line(" <TrackName>%s</TrackName>\n", HostText(r.trackName).text);
-    f.Line(" <TrackLength>%.1f</TrackLength>\n", r.trackLength);
-    f.Line(" <NumVehicles>%d</NumVehicles>\n", r.vehicleCount);
-    f.Line(" <InGameStart>%d</InGameStart>\n", run.inGameStart);
-    f.Line(" <YellowFlagState>%d</YellowFlagState>\n", r.yellowFlagState);
-    f.Line(" <SectorFlags>%d::%d::%d</SectorFlags>\n", r.sectorFlags[2], r.sectorFlags[0], r.sectorFlags[1]);
-    f.Line(" <InRealtime>%d</InRealtime>\n", r.inRealtime);
-    f.Line(" <StartLight>%d</StartLight>\n", r.startLight);
-    f.Line(" <NumRedLights>%d</NumRedLights>\n", r.redLightCount);
-    f.Line(" <PlayerName>%s</PlayerName>\n", HostText(r.playerName).text);
-    f.Line(" <PlrFileName>%s</PlrFileName>\n", HostText(r.playerFileName).text);
-    f.Line(" <DarkCloud>%.2f</DarkCloud>\n", r.darkCloud);
-    f.Line(" <Raining>%.2f</Raining>\n", r.raining);
-    f.Line(" <AmbientTemp>%.1f</AmbientTemp>\n", r.ambientTemperature);
-    f.Line(" <TrackTemp>%.1f</TrackTemp>\n", r.trackTemperature);
-    f.Line(" <Wind>%.1f::%.1f::%.1f</Wind>\n", r.wind[0], r.wind[1], r.wind[2]);
-    f.Line(" <OnPathWetness>%.2f</OnPathWetness>\n", r.onPathWetness);
-    f.Line(" <OffPathWetness>%.2f</OffPathWetness>\n", r.offPathWetness);
-    f.Line("</SessionInfo>\n");
-    f.Line("<Slots>\n");
+void WriteSlot(LineWriter& w, int slotId, const HostVehicleRecord& v) {
+    w.Lit("<Slot>").End();
+    w.Lit(" <SlotID>").Int(slotId).Lit("</SlotID>").End();
+    w.Lit(" <SlotSID>").Int(v.slotIdentifier).Lit("</SlotSID>").End();
+    w.Lit(" <Place>").Int(v.place).Lit("</Place>").End();
+    w.Lit(" <DriverName>").Host(v.driverName).Lit("</DriverName>").End();
+    w.Lit(" <VehicleClass>").Host(v.vehicleClass).Lit("</VehicleClass>").End();
+    w.Lit(" <VehicleName>").Host(v.vehicleName).Lit("</VehicleName>").End();
+    w.Lit(" <Control>").Int(v.control).Lit("</Control>").End();
+    w.Lit(" <Laps>").Int(v.laps).Lit("</Laps>").End();
+    w.Lit(" <LapStart>").Real(v.lapStartTime, 3).Lit("</LapStart>").End();
+    w.Lit(" <LapDist>").Real(v.lapDistance, 1).Lit("</LapDist>").End();
+    w.Lit(" <Sector>").Int(v.sector).Lit("</Sector>").End();
+    w.Lit(" <CurS1>").Real(v.currentSector1, 3).Lit("</CurS1>").End();
+    w.Lit(" <CurS2>").Real(v.currentSector2, 3).Lit("</CurS2>").End();
+    w.Lit(" <LastS1>").Real(v.lastSector1, 3).Lit("</LastS1>").End();
+    w.Lit(" <LastS2>").Real(v.lastSector2, 3).Lit("</LastS2>").End();
+    w.Lit(" <LastS3>").Real(v.lastLapTime, 3).Lit("</LastS3>").End();
+    w.Lit(" <LastLap>").Real(v.lastLapTime, 3).Lit("</LastLap>").End();
+    w.Lit(" <BestS1>").Real(v.bestSector1, 3).Lit("</BestS1>").End();
+    w.Lit(" <BestS2>").Real(v.bestSector2, 3).Lit("</BestS2>").End();
+    w.Lit(" <BestS3>").Real(v.bestLapTime, 3).Lit("</BestS3>").End();
+    w.Lit(" <BestLap>").Real(v.bestLapTime, 3).Lit("</BestLap>").End();
+    w.Lit(" <GapTime>").Real(v.gapTime, 3).Lit("</GapTime>").End();
+    w.Lit(" <GapLaps>").Int(v.gapLaps).Lit("</GapLaps>").End();
+    w.Lit(" <IntTime>").Real(v.intervalTime, 3).Lit("</IntTime>").End();
+    w.Lit(" <IntLaps>").Int(v.intervalLaps).Lit("</IntLaps>").End();
+    w.Lit(" <InPits>").Int(v.inPits).Lit("</InPits>").End();
+    w.Lit(" <PitState>").Int(v.pitState).Lit("</PitState>").End();
+    w.Lit(" <PitGroup>").Host(v.pitGroup).Lit("</PitGroup>").End();
+    w.Lit(" <InBox>-1</InBox>").End();
+    w.Lit(" <Pitstops>").Int(v.pitStops).Lit("</Pitstops>").End();
+    w.Lit(" <Penalties>").Int(v.penalties).Lit("</Penalties>").End();
+    w.Lit(" <FinishStatus>").Int(v.finishStatus).Lit("</FinishStatus>").End();
+    w.Lit(" <VehicleSpeed>").Real(fabs(v.velocity[2]), 3).Lit("</VehicleSpeed>").End();
+    w.Lit(" <PosX>").Real(v.position[0], 3).Lit("</PosX>").End();
+    w.Lit(" <PosY>").Real(v.position[2], 3).Lit("</PosY>").End();
+    w.Lit("</Slot>").End();
 }
 
-void WriteSlot(DocumentFile& f, int slotId, const HostVehicleRecord& v) {
-    f.Line("<Slot>\n");
-    f.Line(" <SlotID>%d</SlotID>\n", slotId);
-    f.Line(" <SlotSID>%d</SlotSID>\n", v.slotIdentifier);
-    f.Line(" <Place>%d</Place>\n", v.place);
-    f.Line(" <DriverName>%s</DriverName>\n", HostText(v.driverName).text);
-    f.Line(" <VehicleClass>%s</VehicleClass>\n", HostText(v.vehicleClass).text);
-    f.Line(" <VehicleName>%s</VehicleName>\n", HostText(v.vehicleName).text);
-    f.Line(" <Control>%d</Control>\n", v.control);
-    f.Line(" <Laps>%d</Laps>\n", v.laps);
-    f.Line(" <LapStart>%.3f</LapStart>\n", v.lapStartTime);
-    f.Line(" <LapDist>%.1f</LapDist>\n", v.lapDistance);
-    f.Line(" <Sector>%d</Sector>\n", v.sector);
-    f.Line(" <CurS1>%.3f</CurS1>\n", v.currentSector1);
-    f.Line(" <CurS2>%.3f</CurS2>\n", v.currentSector2);
-    f.Line(" <LastS1>%.3f</LastS1>\n", v.lastSector1);
-    f.Line(" <LastS2>%.3f</LastS2>\n", v.lastSector2);
-    f.Line(" <LastS3>%.3f</LastS3>\n", v.lastLapTime);
-    f.Line(" <LastLap>%.3f</LastLap>\n", v.lastLapTime);
-    f.Line(" <BestS1>%.3f</BestS1>\n", v.bestSector1);
-    f.Line(" <BestS2>%.3f</BestS2>\n", v.bestSector2);
-    f.Line(" <BestS3>%.3f</BestS3>\n", v.bestLapTime);
-    f.Line(" <BestLap>%.3f</BestLap>\n", v.bestLapTime);
-    f.Line(" <GapTime>%.3f</GapTime>\n", v.gapTime);
-    f.Line(" <GapLaps>%d</GapLaps>\n", v.gapLaps);
-    f.Line(" <IntTime>%.3f</IntTime>\n", v.intervalTime);
-    f.Line(" <IntLaps>%d</IntLaps>\n", v.intervalLaps);
-    f.Line(" <InPits>%d</InPits>\n", v.inPits);
-    f.Line(" <PitState>%u</PitState>\n", static_cast<unsigned>(v.pitState));
-    f.Line(" <PitGroup>%s</PitGroup>\n", HostText(v.pitGroup).text);
-    f.Line(" <InBox>-1</InBox>\n");
-    f.Line(" <Pitstops>%d</Pitstops>\n", v.pitStops);
-    f.Line(" <Penalties>%d</Penalties>\n", v.penalties);
-    f.Line(" <FinishStatus>%d</FinishStatus>\n", v.finishStatus);
-    f.Line(" <VehicleSpeed>%.3f</VehicleSpeed>\n", fabs(v.velocity[2]));
-    f.Line(" <PosX>%.3f</PosX>\n", v.position[0]);
-    f.Line(" <PosY>%.3f</PosY>\n", v.position[2]);
-    f.Line("</Slot>\n");
-}
-
-void WriteTail(DocumentFile& f) {
-    f.Line("</Slots>\n");
-    f.Line("</rFactorScoring>\n");
+void WriteTail(LineWriter& w) {
+    w.Lit("</Slots>").End();
+    w.Lit("</rFactorScoring>").End();
 }
 
 void WriteDocument(DocumentFile& file, const HostScoringRecord& record) {
-    WriteHead(file, record);
+    LineWriter w(file);
+    WriteHead(w, record);
     // Compared as signed: a negative count writes no block and leaves the array unread.
     for (int32_t i = 0; i < record.vehicleCount; ++i) {
-        WriteSlot(file, i, record.vehicles[i]);
+        WriteSlot(w, i, record.vehicles[i]);
     }
-    WriteTail(file);
+    WriteTail(w);
 }
 
 // False when the temporary file did not open, was not written whole, or its writing raised an exception.

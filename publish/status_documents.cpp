@@ -5,6 +5,7 @@
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
+#include "publish/line_writer.h"
 
 namespace {
 
@@ -14,32 +15,35 @@ constexpr int32_t kHeaderOwed = 1;
 constexpr int32_t kStatusFormOwed = 2;
 
 // Lines 1 to 11 shared by both status forms and both headers; root is the document's element.
-void WriteSessionInfo(DocumentFile& file, const char* root, int32_t serverState, const char* sessionStart) {
-    file.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    file.Line("<%s>\n", root);
-    file.Line("\n");
-    file.Line("<SessionInfo>\n");
-    file.Line(" <rFactorID>2</rFactorID>\n");
-    file.Line(" <rFactorVersion>%s</rFactorVersion>\n", run.hostVersionText);
-    file.Line(" <PluginVersion>%s</PluginVersion>\n", run.pluginVersionText);
-    file.Line(" <ServerStart>%s</ServerStart>\n", run.serverStartTime);
-    file.Line(" <ServerState>%d</ServerState>\n", serverState);
-    file.Line(" <SessionStart>%s</SessionStart>\n", sessionStart);
-    file.Line("</SessionInfo>\n");
+void WriteSessionInfo(LineWriter& w, const char* root, int32_t serverState, const char* sessionStart) {
+    w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
+    w.Lit("<").Text(root).Lit(">").End();
+    w.End();
+    w.Lit("<SessionInfo>").End();
+    w.Lit(" <rFactorID>2</rFactorID>").End();
+    w.Lit(" <rFactorVersion>").Text(run.hostVersionText).Lit("</rFactorVersion>").End();
+    w.Lit(" <PluginVersion>").Text(run.pluginVersionText).Lit("</PluginVersion>").End();
+    w.Lit(" <ServerStart>").Text(run.serverStartTime).Lit("</ServerStart>").End();
+    w.Lit(" <ServerState>").Int(serverState).Lit("</ServerState>").End();
+    w.Lit(" <SessionStart>").Text(sessionStart).Lit("</SessionStart>").End();
+    w.Lit("</SessionInfo>").End();
 }
 
 // The status form: complete, no session values; the session start is always "0" here.
-void WriteStatusForm(DocumentFile& file, const char* root, int32_t serverState) {
-    WriteSessionInfo(file, root, serverState, "0");
-    file.Line("</%s>\n", root);
+void WriteStatusForm(LineWriter& w, const char* root, int32_t serverState) {
+    WriteSessionInfo(w, root, serverState, "0");
+    w.Lit("</").Text(root).Lit(">").End();
 }
 
 // The header leaves "rFactorStream" and "Stream" open for the stream text that follows.
-void WriteStreamHeader(DocumentFile& file, const char* nodesEnabled) {
-    WriteSessionInfo(file, "rFactorStream", kServerSessionRunning, run.sessionStartTime);
-    file.Line("<Stream>\n");
-    file.Line("<Plugin et=\"0.0\">New session started</Plugin>\n");
-    file.Line("<Plugin et=\"0.1\">Result stream output is enabled for %s</Plugin>\n", nodesEnabled);
+void WriteStreamHeader(LineWriter& w, const char* nodesEnabled) {
+    WriteSessionInfo(w, "rFactorStream", kServerSessionRunning, run.sessionStartTime);
+    w.Lit("<Stream>").End();
+    w.Lit("<Plugin et=\"0.0\">New session started</Plugin>").End();
+    w.Lit("<Plugin et=\"0.1\">Result stream output is enabled for ")
+        .Text(nodesEnabled)
+        .Lit("</Plugin>")
+        .End();
 }
 
 StreamDebt& DebtOf(OutputFile file) {
@@ -53,7 +57,8 @@ const char* PathOf(OutputFile file) {
 void PublishScoringStatus(int32_t serverState) {
     Publication outcome =
         PublishDocument(run.scoringTempPath, run.scoringDataPath, [serverState](DocumentFile& f) {
-            WriteStatusForm(f, "rFactorScoring", serverState);
+            LineWriter w(f);
+            WriteStatusForm(w, "rFactorScoring", serverState);
         });
     NotePublication(OutputFile::kScoring, outcome);
 }
@@ -78,10 +83,11 @@ bool SettleStreamForm(OutputFile file) {
     const int32_t serverState = debt.pendingServerState;
     Publication outcome =
         PublishDocument(temporaryPath, PathOf(file), [file, form, serverState](DocumentFile& f) {
+            LineWriter w(f);
             if (form == kStatusFormOwed) {
-                WriteStatusForm(f, "rFactorStream", serverState);
+                WriteStatusForm(w, "rFactorStream", serverState);
             } else {
-                WriteStreamHeader(f, file == OutputFile::kStream ? "all nodes" : "all but for score nodes");
+                WriteStreamHeader(w, file == OutputFile::kStream ? "all nodes" : "all but for score nodes");
             }
         });
     if (outcome == Publication::kPublished) {

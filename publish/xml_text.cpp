@@ -17,11 +17,11 @@ constexpr unsigned kReplacementCharacter = 0xFFFD;
 
 class Output {
 public:
-    explicit Output(XmlText& target) : target_(target) {}
+    explicit Output(char* out) : out_(out) {}
 
     void Raw(const char* bytes, size_t count) {
-        memcpy(target_.text + length_, bytes, count);
-        length_ += count;
+        memcpy(out_, bytes, count);
+        out_ += count;
     }
 
     void CodePoint(unsigned code) {
@@ -41,11 +41,10 @@ public:
         }
     }
 
-    void Finish() { target_.text[length_] = '\0'; }
+    char* End() const { return out_; }
 
 private:
-    XmlText& target_;
-    size_t length_ = 0;
+    char* out_;
 };
 
 bool IsContinuation(unsigned char c) {
@@ -117,9 +116,8 @@ void AppendAscii(Output& out, unsigned char c) {
 
 } // namespace
 
-XmlText XmlFromHostText(const char* field, size_t capacity) {
-    XmlText result;
-    Output out(result);
+char* AppendXmlFromHostText(char* out, const char* field, size_t capacity) {
+    Output output(out);
     const unsigned char* text = reinterpret_cast<const unsigned char*>(field);
     size_t length = 0;
     while (length < capacity && length < kLongestHostText && text[length] != '\0') {
@@ -130,20 +128,25 @@ XmlText XmlFromHostText(const char* field, size_t capacity) {
         unsigned code = 0;
         size_t sequence = c < 0x80 ? 0 : Utf8SequenceLength(text + i, length - i, &code);
         if (c < 0x80) {
-            AppendAscii(out, c);
+            AppendAscii(output, c);
             ++i;
         } else if (sequence > 0) {
             if (code == 0xFFFE || code == 0xFFFF) {
-                out.CodePoint(kReplacementCharacter);
+                output.CodePoint(kReplacementCharacter);
             } else {
-                out.Raw(reinterpret_cast<const char*>(text + i), sequence);
+                output.Raw(reinterpret_cast<const char*>(text + i), sequence);
             }
             i += sequence;
         } else {
-            out.CodePoint(c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+            output.CodePoint(c < 0xA0 ? kWindows1252High[c - 0x80] : c);
             ++i;
         }
     }
-    out.Finish();
+    return output.End();
+}
+
+XmlText XmlFromHostText(const char* field, size_t capacity) {
+    XmlText result;
+    *AppendXmlFromHostText(result.text, field, capacity) = '\0';
     return result;
 }

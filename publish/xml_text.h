@@ -7,9 +7,11 @@
 // The longest host text we publish: the pit group, bounded by the end of its vehicle entry.
 constexpr size_t kLongestHostText = 104;
 
+// Each host byte becomes at most five bytes ("&amp;", "&#10;").
+constexpr size_t kLongestXmlText = kLongestHostText * 5;
+
 struct XmlText {
-    // Each host byte becomes at most five bytes ("&amp;", "&#10;").
-    char text[kLongestHostText * 5 + 1];
+    char text[kLongestXmlText + 1];
 };
 
 // Reads the field no further than capacity (a missing terminator is tolerated) and returns it as
@@ -17,3 +19,6 @@ struct XmlText {
 // the references "&#13;" and "&#10;"; valid UTF-8 passed unchanged; any other
 // byte taken as Windows-1252; characters XML 1.0 forbids replaced by U+FFFD.
 XmlText XmlFromHostText(const char* field, size_t capacity);
+
+// The same, written at out without a terminator; returns the end. out needs kLongestXmlText bytes.
+char* AppendXmlFromHostText(char* out, const char* field, size_t capacity);

@@ -16,6 +16,16 @@
 
 namespace {
 
+void AddLines(std::vector<std::string>& lines, const char* text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+}
+
+} // namespace
+
 std::string Printed(void (*print)(FILE*, const Field&), const Field& field) {
     char* text = nullptr;
     size_t size = 0;
@@ -26,16 +36,6 @@ std::string Printed(void (*print)(FILE*, const Field&), const Field& field) {
     free(text);
     return printed;
 }
-
-void AddLines(std::vector<std::string>& lines, const char* text) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-}
-
-} // namespace
 
 std::vector<SessionRecord> RunEvent(const EventSettings& settings, const UpdateWatcher& watch) {
     std::vector<Car> cars(kMostCars);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <functional>
 #include <string>
@@ -35,3 +36,6 @@ std::vector<SessionRecord> RunEvent(const EventSettings& settings, const UpdateW
 
 // The cars of a session by place, the first first.
 std::vector<Car> ByPlace(const std::vector<Car>& cars);
+
+// What print writes about the field, as the race host would show it.
+std::string Printed(void (*print)(FILE*, const Field&), const Field& field);

@@ -6,20 +6,10 @@
 
 #include <string>
 
+#include "tests/race_model/event_run.h"
 #include "tools/race_model/session_report.h"
 
 namespace {
-
-std::string Printed(void (*print)(FILE*, const Field&), const Field& field) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    print(out, field);
-    fclose(out);
-    std::string printed(text, size);
-    free(text);
-    return printed;
-}
 
 // Two cars: "Vera Santos" (GT3) leads, "Kai Marsh" (GT4) follows.
 class SessionReportTest : public testing::Test {
