@@ -40,7 +40,7 @@ struct PlatformServices {
     int (*fileStamp)(const char* path, FileStamp* stamp);
     // GetPrivateProfileIntA's answer, taken as a signed integer.
     int (*profileInt)(const char* section, const char* key, int defaultValue, const char* iniPath);
-    // The standard library's buffered stream, in text mode: "w" or "a".
+    // The standard library's buffered stream: "w" or "a" in text mode, "wb" or "ab" in binary mode.
     FILE* (*openFile)(const char* path, const char* mode);
     // fwrite: the count of bytes taken into the stream, short on failure.
     size_t (*writeFile)(FILE* file, const void* bytes, size_t count);
@@ -49,6 +49,9 @@ struct PlatformServices {
     void (*removeFile)(const char* path);
     // Waits about a millisecond on the calling thread: the pause before retrying a replacement.
     void (*pauseBriefly)();
+    // What a line end becomes in a file written in text mode: "\r\n" on Windows, "\n" elsewhere.
+    // Files written in binary mode put it there themselves.
+    const char* lineEnd;
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;

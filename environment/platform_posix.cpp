@@ -123,10 +123,12 @@ void ReleasePosix(void* memory) noexcept {
 
 } // namespace
 
+// In the order of the table's entries (platform.h).
 extern const PlatformServices kBackendServices = {
-    LocalTimePosix,    CurrentDirectoryPosix, CreateDirectoryPosix, ReplaceFilePosix, FileStampPosix,
-    ProfileIntPosix,   OpenFilePosix,         WriteFilePosix,       CloseFilePosix,   RemoveFilePosix,
-    PauseBrieflyPosix, AllocatePosix,         ReleasePosix,
+    LocalTimePosix, CurrentDirectoryPosix, CreateDirectoryPosix, ReplaceFilePosix,
+    FileStampPosix, ProfileIntPosix,       OpenFilePosix,        WriteFilePosix,
+    CloseFilePosix, RemoveFilePosix,       PauseBrieflyPosix,    "\n",
+    AllocatePosix,  ReleasePosix,
 };
 
 void DisableThreadNotifications(void*) {}

@@ -94,10 +94,12 @@ void ReleaseWin32(void* memory) noexcept {
 
 } // namespace
 
+// In the order of the table's entries (platform.h).
 extern const PlatformServices kBackendServices = {
-    LocalTimeWin32,    CurrentDirectoryWin32, CreateDirectoryWin32, ReplaceFileWin32, FileStampWin32,
-    ProfileIntWin32,   OpenFileWin32,         WriteFileWin32,       CloseFileWin32,   RemoveFileWin32,
-    PauseBrieflyWin32, AllocateWin32,         ReleaseWin32,
+    LocalTimeWin32, CurrentDirectoryWin32, CreateDirectoryWin32, ReplaceFileWin32,
+    FileStampWin32, ProfileIntWin32,       OpenFileWin32,        WriteFileWin32,
+    CloseFileWin32, RemoveFileWin32,       PauseBrieflyWin32,    "\r\n",
+    AllocateWin32,  ReleaseWin32,
 };
 
 void DisableThreadNotifications(void* module) {

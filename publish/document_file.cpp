@@ -1,6 +1,11 @@
-// Document files share one static stream buffer: the plugin writes one file at a time, each opened,
-// written and closed within one operation.
+// Document files share one static buffer: the plugin writes one file at a time, each opened, written
+// and closed within one operation. The C runtime's stream is unbuffered and in binary mode, since our
+// buffer already gathers the bytes and puts the line ends in: a second buffer would only copy them
+// again, every call into the stream takes its lock, and a text-mode stream on Windows hands its bytes
+// to the system a few kilobytes at a time.
 #include "publish/document_file.h"
+
+#include <string.h>
 
 #include "environment/platform.h"
 
@@ -8,6 +13,9 @@ namespace {
 
 char fileBuffer[kFileBufferCapacity];
 bool fileBufferInUse = false;
+
+// For a file opened while another holds the buffer, which never happens on the update's path.
+char lineBuffer[DocumentFile::kLineRoom];
 
 } // namespace
 
@@ -22,26 +30,80 @@ DocumentFile::~DocumentFile() {
 }
 
 bool DocumentFile::Open(const char* path, const char* mode) {
-    file_ = Platform().openFile(path, mode);
+    file_ = Platform().openFile(path, mode[0] == 'a' ? "ab" : "wb");
     if (file_ == nullptr) {
         return false;
     }
+    lineEnd_ = Platform().lineEnd;
+    lineEndLength_ = strlen(lineEnd_);
     failed_ = false;
-    // A file opened while another holds the buffer keeps the runtime's own; that never happens on the
-    // update's path, where files are opened one after the other.
-    if (!fileBufferInUse && setvbuf(file_, fileBuffer, _IOFBF, sizeof fileBuffer) == 0) {
+    buffered_ = 0;
+    if (!fileBufferInUse && setvbuf(file_, nullptr, _IONBF, 0) == 0) {
         fileBufferInUse = ownsBuffer_ = true;
+        buffer_ = fileBuffer;
+        capacity_ = sizeof fileBuffer;
+    } else {
+        buffer_ = lineBuffer;
+        capacity_ = sizeof lineBuffer;
     }
     return true;
 }
 
-void DocumentFile::Write(const char* bytes, size_t count) {
+char* DocumentFile::Reserve(size_t count) {
+    if (capacity_ - buffered_ < count) {
+        Flush();
+    }
+    return buffer_ + buffered_;
+}
+
+void DocumentFile::Commit(size_t count) {
+    buffered_ += count;
+}
+
+void DocumentFile::Write(const char* text, size_t count) {
+    if (lineEndLength_ == 1 && lineEnd_[0] == '\n') {
+        Append(text, count);
+        return;
+    }
+    const char* end = text + count;
+    while (text < end) {
+        const char* lineFeed = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
+        const char* stop = lineFeed != nullptr ? lineFeed : end;
+        Append(text, static_cast<size_t>(stop - text));
+        if (lineFeed == nullptr) {
+            return;
+        }
+        Append(lineEnd_, lineEndLength_);
+        text = lineFeed + 1;
+    }
+}
+
+void DocumentFile::Append(const char* bytes, size_t count) {
+    if (capacity_ - buffered_ < count) {
+        Flush();
+    }
+    if (count >= capacity_) {
+        Pass(bytes, count);
+        return;
+    }
+    memcpy(buffer_ + buffered_, bytes, count);
+    buffered_ += count;
+}
+
+void DocumentFile::Flush() {
+    size_t count = buffered_;
+    buffered_ = 0;
+    Pass(buffer_, count);
+}
+
+void DocumentFile::Pass(const char* bytes, size_t count) {
     if (count > 0 && Platform().writeFile(file_, bytes, count) != count) {
         failed_ = true;
     }
 }
 
 bool DocumentFile::Close() {
+    Flush();
     FILE* file = file_;
     file_ = nullptr;
     bool closed = Platform().closeFile(file) != 0;

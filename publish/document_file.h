@@ -1,6 +1,7 @@
-// One output file open for writing: lines composed by our own code and handed to the C runtime's
-// stream, which buffers them in one static buffer, so that a whole document reaches the system in a
-// few large writes and nothing is allocated. Every write and the close are checked.
+// One output file open for writing, with one static buffer for its bytes: lines are composed in place
+// in the buffer one at a time and the buffer goes to the system in large writes, so that a whole
+// document normally reaches the file in one write and nothing is allocated. Every write and the close
+// are checked.
 #pragma once
 
 #include <stddef.h>
@@ -17,17 +18,36 @@ public:
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
 
-    // Opens the file in text mode, "w" or "a"; false when it did not open.
+    // Opens the file for writing ("w") or appending ("a"); false when it did not open. Its bytes are
+    // those of a text-mode file: every "\n" reaches it as the platform's line end.
     bool Open(const char* path, const char* mode);
 
-    // Hands bytes (a whole line, or stream text) to the file.
-    void Write(const char* bytes, size_t count);
+    // The platform's line end, for lines composed in place.
+    const char* LineEnd() const { return lineEnd_; }
+    size_t LineEndLength() const { return lineEndLength_; }
 
-    // Flushes and closes; true only when every write reached the system.
+    // Room for up to count bytes of the next line (count at most kLineRoom); Commit hands them over.
+    char* Reserve(size_t count);
+    void Commit(size_t count);
+    static constexpr size_t kLineRoom = 4096;
+
+    // Hands text (the host's stream text) to the file, its "\n" as the platform's line end.
+    void Write(const char* text, size_t count);
+
+    // Writes what is buffered and closes; true only when every write reached the system.
     bool Close();
 
 private:
+    void Append(const char* bytes, size_t count);
+    void Flush();
+    void Pass(const char* bytes, size_t count);
+
     FILE* file_ = nullptr;
+    char* buffer_ = nullptr; // the static buffer, or a line's worth when another file holds it
+    size_t capacity_ = 0;
+    size_t buffered_ = 0;
+    const char* lineEnd_ = "\n";
+    size_t lineEndLength_ = 1;
     bool failed_ = false;
     bool ownsBuffer_ = false;
 };

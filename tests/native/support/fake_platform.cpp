@@ -98,7 +98,7 @@ int FakePlatform::CurrentDirectory(char* buffer, unsigned long capacity) {
 
 FILE* FakePlatform::OpenFile(const char* path, const char* mode) {
     FakePlatform& fake = Current();
-    if (strcmp(mode, "w") == 0) {
+    if (mode[0] == 'w') {
         ++fake.openedForWriting_[FileName(path)];
     }
     if (fake.ShouldFailOpening(path)) {

@@ -47,7 +47,7 @@ public:
     void RefuseMemory();
 
     // What the code under test asked for since the fake began or since ForgetRequests.
-    // Files opened with mode "w", by name without folders, with how often.
+    // Files opened for writing ("w" or "wb"), by name without folders, with how often.
     const std::map<std::string, int>& openedForWriting() const { return openedForWriting_; }
     const std::vector<ProfileLookup>& lookups() const { return lookups_; }
     int allocations() const { return allocations_; }
