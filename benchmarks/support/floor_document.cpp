@@ -55,7 +55,8 @@ public:
 
     template <size_t N>
     Writer& Host(const char (&field)[N]) {
-        return Str(XmlFromHostText(field, N).text);
+        out_ = AppendXmlFromHostText(out_, field, N);
+        return *this;
     }
 
     Writer& End() {
