@@ -35,7 +35,7 @@ bool DocumentFile::Open(const char* path, const char* mode) {
         return false;
     }
     lineEnd_ = Platform().lineEnd;
-    lineEndLength_ = strlen(lineEnd_);
+    lineEndLength_ = strlen(lineEnd_) <= 2 ? strlen(lineEnd_) : 2;
     failed_ = false;
     buffered_ = 0;
     if (!fileBufferInUse && setvbuf(file_, nullptr, _IONBF, 0) == 0) {
@@ -47,17 +47,6 @@ bool DocumentFile::Open(const char* path, const char* mode) {
         capacity_ = sizeof lineBuffer;
     }
     return true;
-}
-
-char* DocumentFile::Reserve(size_t count) {
-    if (capacity_ - buffered_ < count) {
-        Flush();
-    }
-    return buffer_ + buffered_;
-}
-
-void DocumentFile::Commit(size_t count) {
-    buffered_ += count;
 }
 
 void DocumentFile::Write(const char* text, size_t count) {

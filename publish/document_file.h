@@ -22,13 +22,17 @@ public:
     // those of a text-mode file: every "\n" reaches it as the platform's line end.
     bool Open(const char* path, const char* mode);
 
-    // The platform's line end, for lines composed in place.
+    // The platform's line end, for lines composed in place: one or two characters.
     const char* LineEnd() const { return lineEnd_; }
-    size_t LineEndLength() const { return lineEndLength_; }
 
     // Room for up to count bytes of the next line (count at most kLineRoom); Commit hands them over.
-    char* Reserve(size_t count);
-    void Commit(size_t count);
+    char* Reserve(size_t count) {
+        if (capacity_ - buffered_ < count) {
+            Flush();
+        }
+        return buffer_ + buffered_;
+    }
+    void Commit(size_t count) { buffered_ += count; }
     static constexpr size_t kLineRoom = 4096;
 
     // Hands text (the host's stream text) to the file, its "\n" as the platform's line end.

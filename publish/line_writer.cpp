@@ -25,7 +25,15 @@ LineWriter& LineWriter::Int(int64_t value) {
     if (value < 0) {
         *--start = '-';
     }
-    return Bytes(start, static_cast<size_t>(end - start));
+    size_t count = static_cast<size_t>(end - start);
+    if (Room() < sizeof digits) {
+        return Bytes(start, count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        line_[length_ + i] = start[i];
+    }
+    length_ += count;
+    return *this;
 }
 
 LineWriter& LineWriter::Real(double value, int decimals) {
@@ -42,11 +50,4 @@ LineWriter& LineWriter::HostText(const char* field, size_t capacity) {
         return *this;
     }
     return Text(XmlFromHostText(field, capacity).text);
-}
-
-void LineWriter::End() {
-    memcpy(line_ + length_, file_.LineEnd(), file_.LineEndLength());
-    file_.Commit(length_ + file_.LineEndLength());
-    length_ = 0;
-    line_ = file_.Reserve(kLineCapacity + 1);
 }

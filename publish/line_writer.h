@@ -45,7 +45,16 @@ public:
     }
     // Ends the line with the platform's line end and hands it to the file; the writer goes on with
     // the next line.
-    void End();
+    void End() {
+        const char* lineEnd = file_.LineEnd();
+        line_[length_++] = lineEnd[0];
+        if (lineEnd[0] != '\0' && lineEnd[1] != '\0') {
+            line_[length_++] = lineEnd[1];
+        }
+        file_.Commit(length_);
+        length_ = 0;
+        line_ = file_.Reserve(kLineCapacity + 1);
+    }
 
 private:
     size_t Room() const { return kLineCapacity - 1 - length_; }
