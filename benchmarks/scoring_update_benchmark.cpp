@@ -1,81 +1,213 @@
-// How long one scoring update holds the host's thread: the whole update (settings lookup, document,
-// copy, stream files) for a field of cars, with a result stream text of a typical size.
+// The scoring update against its floor, natively: for each field size and stream length, the plugin's
+// update (through its plugin object, after Startup with a real settings file and StartSession) and
+// the floor's (the same bytes, formatted in one buffer, one write, one rename, two appends) run in
+// turn on the same race-like records; the counters give both medians, their ratio and the heap
+// calls per update. The floor's files must match the plugin's byte for byte, or the run fails.
+//
+// Folder: --folder=PATH or ZOLVARIN_BENCH_DIR, else the system's temporary folder (tmpfs and disk differ).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/bench_settings.h"
+#include "benchmarks/support/file_bytes.h"
+#include "benchmarks/support/update_duel.h"
+#include "environment/platform.h"
 #include "environment/run_state.h"
-#include "plugin/host_interface/host_records.h"
-#include "publish/scoring_update.h"
+#include "plugin/example_plugin.h"
+#include "plugin/exports.h"
+#include "tests/native/support/allocation_counter.h"
 
 namespace {
 
-struct Session {
-    HostScoringRecord record{};
-    std::vector<HostVehicleRecord> vehicles;
-    std::string stream;
+constexpr int kCountedUpdates = 16;
+
+std::string benchFolder;
+bool anyFailure = false;
+long platformAllocations = 0;
+PlatformServices countingServices;
+
+void* CountingAllocate(size_t size) noexcept {
+    ++platformAllocations;
+    return BackendServices().allocate(size);
+}
+
+void UpdateThroughPlugin(void* context, const HostScoringRecord& record) {
+    static_cast<ExampleInternalsPlugin*>(context)->UpdateScoring(record);
+}
+
+void PosixPath(char* out, size_t capacity, const char* pluginPath) {
+    snprintf(out, capacity, "%s", pluginPath);
+    for (char* c = out; *c != '\0'; ++c) {
+        *c = *c == '\\' ? '/' : *c;
+    }
+}
+
+struct HeapCalls {
+    double ours = 0;    // operator new and the platform table's allocation service
+    double crt = 0;     // malloc, calloc, realloc by the C library for itself (file streams, buffers)
+    double largest = 0; // the largest single request
 };
 
-Session MakeSession(int cars, int streamLines) {
-    Session session;
-    session.vehicles.resize(cars);
-    for (int i = 0; i < cars; ++i) {
-        HostVehicleRecord& v = session.vehicles[i];
-        memset(&v, 0, sizeof v);
-        snprintf(v.driverName, sizeof v.driverName, "Driver %d & Co", i + 1);
-        snprintf(v.vehicleName, sizeof v.vehicleName, "Car #%d", i + 1);
-        snprintf(v.vehicleClass, sizeof v.vehicleClass, "%s", i % 2 ? "GT3" : "LMP2");
-        v.place = static_cast<uint8_t>(i + 1);
-        v.laps = 12;
-        v.lapDistance = 1234.5 + i;
-        v.bestLapTime = 92.345 + i * 0.1;
-        v.lastLapTime = 93.001;
-        v.velocity[2] = -55.5;
-    }
-    for (int i = 0; i < streamLines; ++i) {
-        session.stream += i % 3 ? "<Sector et=\"12.3\">Driver passed sector 2</Sector>\n"
-                                : "<Score et=\"12.3\">Driver 1 lap 12 pos 1</Score>\n";
-    }
-    snprintf(session.record.trackName, sizeof session.record.trackName, "Benchmark Ring");
-    session.record.sessionNumber = 10;
-    session.record.vehicleCount = cars;
-    session.record.vehicles = session.vehicles.data();
-    session.record.resultStream = session.stream.c_str();
-    return session;
-}
-
-void ScoringUpdate(benchmark::State& state) {
-    char folder[] = "/tmp/zolvarin-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    mkdir("Zolvarin", 0777);
-    ResetRunState();
-    Session session = MakeSession(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        RunScoringUpdate(session.record);
-        // Keep the stream files from growing without bound across iterations.
-        if (state.iterations() % 256 == 0) {
-            truncate("Zolvarin/CurrentStream.xml", 0);
-            truncate("Zolvarin/CurrentStreamFiltered.xml", 0);
+// A few more updates, each side under the counting allocator; counting costs time, so not timed.
+void CountHeapCalls(UpdateDuel& duel, HeapCalls& plugin, HeapCalls& floor) {
+    countingServices = BackendServices();
+    countingServices.allocate = CountingAllocate;
+    UsePlatformServices(&countingServices);
+    for (int i = 0; i < kCountedUpdates; ++i) {
+        StepDuel(duel);
+        for (int side = 0; side < 2; ++side) {
+            platformAllocations = 0;
+            AllocationCounts counts;
+            {
+                ScopedAllocationCounter counter;
+                side == 0 ? RunPluginUpdate(duel) : RunFloorUpdate(duel);
+                counts = counter.Counts();
+            }
+            HeapCalls& calls = side == 0 ? plugin : floor;
+            calls.ours +=
+                static_cast<double>(counts.operatorNewCalls + platformAllocations) / kCountedUpdates;
+            calls.crt += static_cast<double>(counts.mallocCalls - platformAllocations) / kCountedUpdates;
+            calls.largest = calls.largest > counts.largestMalloc ? calls.largest : counts.largestMalloc;
         }
     }
-    state.SetLabel(std::to_string(state.range(0)) + " cars, " + std::to_string(state.range(1)) +
-                   " stream lines");
-    std::string cleanup = std::string("rm -rf ") + folder;
-    if (system(cleanup.c_str()) != 0) {
-        state.SkipWithError("cleanup failed");
-    }
+    UsePlatformServices(nullptr);
 }
 
-BENCHMARK(ScoringUpdate)->Args({20, 10})->Args({128, 40})->Args({128, 4000})->Unit(benchmark::kMicrosecond);
+// Dates the settings file an hour back, as a server's file is: the plugin reads a file that was
+// written in the last few seconds on every update, since its time stamp may not yet tell edits apart.
+bool AgeFile(const std::string& path) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// A fresh working folder with the settings file and the floor's folder beside the plugin's.
+std::string MakeRunFolder() {
+    std::string pattern = benchFolder + "/zolvarin-bench-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        return "";
+    }
+    std::string folder(name.data());
+    std::string settings = folder + "/" + kBenchSettingsFile;
+    if (!WriteFileBytes(settings.c_str(), kBenchSettingsText, sizeof kBenchSettingsText - 1) ||
+        !AgeFile(settings) || mkdir((folder + "/ZolvarinFloor").c_str(), 0777) != 0) {
+        return "";
+    }
+    return folder;
+}
+
+void Report(benchmark::State& state, std::vector<double>& pluginTimes, std::vector<double>& floorTimes) {
+    double plugin = MedianOf(pluginTimes.data(), pluginTimes.size());
+    double floor = MedianOf(floorTimes.data(), floorTimes.size());
+    state.counters["plugin_us"] = plugin * 1e6;
+    state.counters["floor_us"] = floor * 1e6;
+    state.counters["ratio"] = floor > 0 ? plugin / floor : 0;
+}
+
+void ScoringUpdateAgainstFloor(benchmark::State& state) {
+    int cars = static_cast<int>(state.range(0));
+    size_t streamBytes = static_cast<size_t>(state.range(1));
+    std::filesystem::path home = std::filesystem::current_path();
+    std::string folder = MakeRunFolder();
+    if (folder.empty() || chdir(folder.c_str()) != 0) {
+        state.SkipWithError(("no working folder in " + benchFolder).c_str());
+        anyFailure = true;
+        return;
+    }
+    ResetRunState();
+    PluginObject* object = CreatePluginObject();
+    ExampleInternalsPlugin* plugin = static_cast<ExampleInternalsPlugin*>(object);
+    plugin->Startup(kBenchHostVersion);
+    plugin->StartSession();
+    PluginSide side{plugin, UpdateThroughPlugin, {}};
+    PosixPath(side.files.dataPath, sizeof side.files.dataPath, run.scoringDataPath);
+    PosixPath(side.files.streamPath, sizeof side.files.streamPath, run.streamPath);
+    PosixPath(side.files.filteredPath, sizeof side.files.filteredPath, run.filteredStreamPath);
+
+    UpdateDuel duel;
+    std::vector<double> pluginTimes, floorTimes;
+    HeapCalls pluginHeap, floorHeap;
+    if (StartDuel(duel, cars, streamBytes, side, "ZolvarinFloor/", "\n", kBenchInGameStart)) {
+        for (auto _ : state) {
+            double pluginSeconds = 0, floorSeconds = 0;
+            TimedDuelUpdate(duel, &pluginSeconds, &floorSeconds);
+            state.SetIterationTime(pluginSeconds);
+            pluginTimes.push_back(pluginSeconds);
+            floorTimes.push_back(floorSeconds);
+        }
+        CountHeapCalls(duel, pluginHeap, floorHeap);
+        CheckDuel(duel);
+    }
+    if (duel.failed) {
+        fprintf(stderr, "zolvarin_benchmarks: %d cars, %zu stream bytes: %s\n", cars, streamBytes,
+                duel.message);
+        state.SkipWithError(duel.message);
+        anyFailure = true;
+    } else {
+        Report(state, pluginTimes, floorTimes);
+        state.counters["plugin_heap_ours"] = pluginHeap.ours;
+        state.counters["plugin_heap_crt"] = pluginHeap.crt;
+        state.counters["plugin_heap_largest"] = pluginHeap.largest;
+        state.counters["floor_heap"] = floorHeap.ours + floorHeap.crt;
+    }
+    state.SetLabel(std::to_string(cars) + " cars, " + std::to_string(streamBytes) + " stream bytes");
+    FinishDuel(duel);
+    plugin->Shutdown();
+    DestroyPluginObject(object);
+    std::filesystem::current_path(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+BENCHMARK(ScoringUpdateAgainstFloor)
+    ->ArgsProduct({{1, 20, 128}, {0, 1 << 10, 32 << 10, 1 << 20}})
+    ->ArgNames({"cars", "stream"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Takes --folder=PATH out of the arguments; the rest are Google Benchmark's.
+void ChooseFolder(int& argc, char** argv) {
+    const char* chosen = getenv("ZOLVARIN_BENCH_DIR");
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (strncmp(argv[i], "--folder=", 9) == 0) {
+            chosen = argv[i] + 9;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchFolder =
+        chosen != nullptr && chosen[0] != '\0' ? chosen : std::filesystem::temp_directory_path().string();
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    ChooseFolder(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (anyFailure) {
+        fprintf(stderr, "zolvarin_benchmarks: FAILED, see the messages above\n");
+        return 1;
+    }
+    return 0;
+}
