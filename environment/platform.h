@@ -47,8 +47,12 @@ struct PlatformServices {
     // Flushes and closes; nonzero only when every byte reached the system and the close succeeded.
     int (*closeFile)(FILE* file);
     void (*removeFile)(const char* path);
+    // Cuts an existing file back to size bytes; nonzero on success. Shares the file with its readers.
+    int (*truncateFile)(const char* path, unsigned long long size);
     // Waits about a millisecond on the calling thread: the pause before retrying a replacement.
     void (*pauseBriefly)();
+    // A clock that only goes forward, in milliseconds from some moment of its own.
+    unsigned long long (*milliseconds)();
     // What a line end becomes in a file written in text mode: "\r\n" on Windows, "\n" elsewhere.
     // Files written in binary mode put it there themselves.
     const char* lineEnd;

@@ -108,6 +108,18 @@ void RemoveFilePosix(const char* path) {
     }
 }
 
+int TruncateFilePosix(const char* path, unsigned long long size) {
+    PosixPath posix = ToPosixPath(path);
+    return posix.valid && truncate(posix.text, static_cast<off_t>(size)) == 0 ? 1 : 0;
+}
+
+unsigned long long MillisecondsPosix() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long long>(now.tv_sec) * 1000ull +
+           static_cast<unsigned long long>(now.tv_nsec) / 1000000ull;
+}
+
 void PauseBrieflyPosix() {
     struct timespec pause = {0, 1000000};
     nanosleep(&pause, nullptr);
@@ -123,12 +135,23 @@ void ReleasePosix(void* memory) noexcept {
 
 } // namespace
 
-// In the order of the table's entries (platform.h).
 extern const PlatformServices kBackendServices = {
-    LocalTimePosix, CurrentDirectoryPosix, CreateDirectoryPosix, ReplaceFilePosix,
-    FileStampPosix, ProfileIntPosix,       OpenFilePosix,        WriteFilePosix,
-    CloseFilePosix, RemoveFilePosix,       PauseBrieflyPosix,    "\n",
-    AllocatePosix,  ReleasePosix,
+    LocalTimePosix,        // localTime
+    CurrentDirectoryPosix, // currentDirectory
+    CreateDirectoryPosix,  // createDirectory
+    ReplaceFilePosix,      // replaceFile
+    FileStampPosix,        // fileStamp
+    ProfileIntPosix,       // profileInt
+    OpenFilePosix,         // openFile
+    WriteFilePosix,        // writeFile
+    CloseFilePosix,        // closeFile
+    RemoveFilePosix,       // removeFile
+    TruncateFilePosix,     // truncateFile
+    PauseBrieflyPosix,     // pauseBriefly
+    MillisecondsPosix,     // milliseconds
+    "\n",                  // lineEnd
+    AllocatePosix,         // allocate
+    ReleasePosix,          // release
 };
 
 void DisableThreadNotifications(void*) {}

@@ -71,6 +71,23 @@ void RemoveFileWin32(const char* path) {
     remove(path);
 }
 
+int TruncateFileWin32(const char* path, unsigned long long size) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    bool cut = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0;
+    CloseHandle(file);
+    return cut ? 1 : 0;
+}
+
+unsigned long long MillisecondsWin32() {
+    return GetTickCount64();
+}
+
 // Sleep(1) lasts up to a whole timer tick (15.6 ms) unless the process raised the timer resolution,
 // which the host's thread cannot afford; a measured wait that yields the processor stays near 1 ms.
 void PauseBrieflyWin32() {
@@ -94,12 +111,23 @@ void ReleaseWin32(void* memory) noexcept {
 
 } // namespace
 
-// In the order of the table's entries (platform.h).
 extern const PlatformServices kBackendServices = {
-    LocalTimeWin32, CurrentDirectoryWin32, CreateDirectoryWin32, ReplaceFileWin32,
-    FileStampWin32, ProfileIntWin32,       OpenFileWin32,        WriteFileWin32,
-    CloseFileWin32, RemoveFileWin32,       PauseBrieflyWin32,    "\r\n",
-    AllocateWin32,  ReleaseWin32,
+    LocalTimeWin32,        // localTime
+    CurrentDirectoryWin32, // currentDirectory
+    CreateDirectoryWin32,  // createDirectory
+    ReplaceFileWin32,      // replaceFile
+    FileStampWin32,        // fileStamp
+    ProfileIntWin32,       // profileInt
+    OpenFileWin32,         // openFile
+    WriteFileWin32,        // writeFile
+    CloseFileWin32,        // closeFile
+    RemoveFileWin32,       // removeFile
+    TruncateFileWin32,     // truncateFile
+    PauseBrieflyWin32,     // pauseBriefly
+    MillisecondsWin32,     // milliseconds
+    "\r\n",                // lineEnd
+    AllocateWin32,         // allocate
+    ReleaseWin32,          // release
 };
 
 void DisableThreadNotifications(void* module) {

@@ -17,11 +17,13 @@ constexpr unsigned kProfileCapacity = 128;    // a player file name of at most 6
 // The output files whose publishing can fail; each keeps its own run of failures.
 constexpr unsigned kOutputFileCount = 3; // scoring document, stream, filtered stream
 
-// A run of failed publications of one output file: how many failed since it last worked, and which
-// kinds of failure were logged already (one bit each), so a lasting fault is logged once.
+// A run of failed publications of one output file: how many failed since it last worked without a
+// break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
+// once, and when the last one failed.
 struct FailureRun {
     uint32_t failedAttempts;
     uint32_t kindsLogged;
+    uint64_t lastFailureAt; // platform milliseconds
 };
 
 // What a stream file still owes its readers: text kept while the file could not be written, and the

@@ -3,6 +3,7 @@
 #include "publish/failure_runs.h"
 
 #include "environment/event_log.h"
+#include "environment/platform.h"
 #include "environment/run_state.h"
 
 namespace {
@@ -67,6 +68,7 @@ void LogFailure(OutputFile file, Failure failure) {
 void NoteFailure(OutputFile file, Failure failure) {
     FailureRun& failures = RunOf(file);
     ++failures.failedAttempts;
+    failures.lastFailureAt = Platform().milliseconds();
     uint32_t kind = static_cast<uint32_t>(failure);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
@@ -92,8 +94,11 @@ void NoteSuccess(OutputFile file) {
     if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
         return;
     }
-    Log("Publishing %s '%s' works again after %u failed attempts.", NameOf(file), PathOf(file),
-        failures.failedAttempts);
+    if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
+        return; // still within the run: a failure may come again
+    }
+    Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
+        PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
     if (file != OutputFile::kScoring) {
         StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
         if (debt.droppedBytes > 0) {

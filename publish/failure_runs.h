@@ -1,9 +1,14 @@
 // Publishing failures are logged once per run of failures, not once per update: the first failure
-// of each kind, then nothing until the file is published again, then one line that says so and how
-// many publications failed. A lasting fault (a full disk, a reader holding a file) keeps the log small.
+// of each kind, then nothing until the file has been published without a failure for a while, then
+// one line that says so and how many publications failed. A lasting fault (a full disk, a reader
+// holding a file) and a recurring one (a reader that polls in a tight loop and now and then holds the
+// file as it is replaced) both keep the log to a few lines.
 #pragma once
 
 #include <stdint.h>
+
+// How long publishing must work without a failure before a run of failures is over.
+constexpr unsigned long long kQuietMilliseconds = 30000;
 
 enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
 
@@ -21,5 +26,6 @@ void NoteFailure(OutputFile file, Failure failure);
 // Text dropped from a full keep buffer: logged once a run, counted for the recovery line.
 void NoteDroppedText(OutputFile file, uint64_t bytes);
 
-// A successful publication of file; ends a run of failures with one line.
+// A successful publication of file; ends a run of failures with one line once the last failure is
+// kQuietMilliseconds ago.
 void NoteSuccess(OutputFile file);

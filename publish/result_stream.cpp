@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "environment/event_log.h"
+#include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/document_file.h"
 #include "publish/failure_runs.h"
@@ -31,19 +32,22 @@ bool HoldsScoreNode(const char* line, size_t length) {
     return false;
 }
 
-// Appends one update's text to a stream file, or keeps it when the file cannot take it now.
+// Appends one update's text to a stream file, or keeps it when the file cannot take it now. An
+// append that fails part way (a full disk) is cut off again, so that the file never holds a broken
+// line, and the text goes back to being kept.
 class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file)
         : file_(file), index_(file == OutputFile::kStream ? 0 : 1), debt_(run.streamDebts[index_]) {
-        if (!PrepareStreamForAppending(file)) {
+        if (!PrepareStreamForAppending(file, &sizeBefore_)) {
             return; // noted there
         }
-        if (!out_.Open(file == OutputFile::kStream ? run.streamPath : run.filteredStreamPath, "a")) {
+        if (!out_.Open(Path(), "a")) {
             notOpened_ = true;
             return;
         }
         open_ = true;
+        keptBefore_ = debt_.keptLength;
         out_.Write(keptText[index_], debt_.keptLength);
         debt_.keptLength = 0;
     }
@@ -58,19 +62,31 @@ public:
         }
     }
 
-    void Finish() {
-        if (open_) {
-            if (out_.Close()) {
-                NoteSuccess(file_);
-            } else {
-                NoteFailure(file_, Failure::kNotWritten);
+    // False when the file took the text only in part: it is cut back to where it was, the text kept
+    // before is kept again, and the caller writes this update's text once more, to be kept.
+    bool Finish() {
+        if (!open_) {
+            if (notOpened_) {
+                NoteFailure(file_, Failure::kNotOpened);
             }
-        } else if (notOpened_) {
-            NoteFailure(file_, Failure::kNotOpened);
+            return true;
         }
+        open_ = false;
+        if (out_.Close()) {
+            NoteSuccess(file_);
+            return true;
+        }
+        NoteFailure(file_, Failure::kNotWritten);
+        Platform().truncateFile(Path(), sizeBefore_);
+        debt_.keptLength = keptBefore_; // those bytes are still in the buffer, untouched
+        return false;
     }
 
 private:
+    const char* Path() const {
+        return file_ == OutputFile::kStream ? run.streamPath : run.filteredStreamPath;
+    }
+
     void Keep(const char* bytes, size_t count) {
         size_t room = kKeepCapacity - debt_.keptLength;
         size_t taken = count < room ? count : room;
@@ -83,9 +99,36 @@ private:
     unsigned index_;
     StreamDebt& debt_;
     DocumentFile out_;
+    unsigned long long sizeBefore_ = 0;
+    uint32_t keptBefore_ = 0;
     bool open_ = false;
     bool notOpened_ = false;
 };
+
+// Hands an update's text to its stream file with writeText(StreamAppend&), once more to be kept
+// when the file took it only in part.
+template <typename WriteText>
+void AppendUpdate(OutputFile file, WriteText writeText) {
+    StreamAppend stream(file);
+    writeText(stream);
+    if (!stream.Finish()) {
+        writeText(stream);
+    }
+}
+
+void WriteKeptLines(StreamAppend& filtered, const char* text) {
+    for (const char* line = text; *line != '\0';) {
+        size_t length = strcspn(line, "\n");
+        if (length > 0 && !HoldsScoreNode(line, length)) {
+            filtered.Write(line, length);
+            filtered.Write("\n", 1);
+        }
+        line += length;
+        if (*line == '\n') {
+            ++line;
+        }
+    }
+}
 
 bool OwesStreamText() {
     for (const StreamDebt& debt : run.streamDebts) {
@@ -97,28 +140,16 @@ bool OwesStreamText() {
 }
 
 void AppendWholeText(const char* text) {
-    StreamAppend stream(OutputFile::kStream);
-    stream.Write(text, strlen(text));
-    stream.Finish();
+    size_t length = strlen(text);
+    AppendUpdate(OutputFile::kStream, [text, length](StreamAppend& stream) { stream.Write(text, length); });
 }
 
 } // namespace
 
 bool FilterResultStream(const char* text) {
     try {
-        StreamAppend filtered(OutputFile::kFiltered);
-        for (const char* line = text; *line != '\0';) {
-            size_t length = strcspn(line, "\n");
-            if (length > 0 && !HoldsScoreNode(line, length)) {
-                filtered.Write(line, length);
-                filtered.Write("\n", 1);
-            }
-            line += length;
-            if (*line == '\n') {
-                ++line;
-            }
-        }
-        filtered.Finish();
+        AppendUpdate(OutputFile::kFiltered,
+                     [text](StreamAppend& filtered) { WriteKeptLines(filtered, text); });
         return true;
     } catch (...) {
         Log("General exception FilterResultStream().");

@@ -135,13 +135,20 @@ bool WriteStreamHeaders() {
     }
 }
 
-bool PrepareStreamForAppending(OutputFile file) {
+bool PrepareStreamForAppending(OutputFile file, unsigned long long* size) {
     StreamDebt& debt = DebtOf(file);
     FileStamp stamp;
+    bool exists = Platform().fileStamp(PathOf(file), &stamp) != 0;
     // Before the output is settled no header is written anywhere, so a missing file is simply created.
-    if (debt.pendingForm == kNoFormOwed && run.outputReady == 1 &&
-        Platform().fileStamp(PathOf(file), &stamp) == 0) {
+    if (debt.pendingForm == kNoFormOwed && run.outputReady == 1 && !exists) {
         debt.pendingForm = kHeaderOwed;
     }
-    return SettleStreamForm(file);
+    if (debt.pendingForm != kNoFormOwed) {
+        if (!SettleStreamForm(file)) {
+            return false;
+        }
+        exists = Platform().fileStamp(PathOf(file), &stamp) != 0;
+    }
+    *size = exists ? stamp.size : 0;
+    return true;
 }

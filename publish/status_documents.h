@@ -20,6 +20,7 @@ bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
 
 // Readies a stream file (OutputFile::kStream or kFiltered) for appending: puts an owed form in
-// place, and starts a file that has gone missing again with its header. False while the file still
-// owes its form; the failure is noted.
-bool PrepareStreamForAppending(OutputFile file);
+// place, and starts a file that has gone missing again with its header. Gives the file's size (0 when
+// there is none yet), which an append that fails returns it to. False while the file still owes its
+// form; the failure is noted.
+bool PrepareStreamForAppending(OutputFile file, unsigned long long* size);

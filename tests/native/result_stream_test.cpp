@@ -12,6 +12,7 @@
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
+#include "publish/failure_runs.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
 #include "publish/status_documents.h"
@@ -220,6 +221,7 @@ TEST_F(ResultStreamTest, TextIsAppendedAfterWhatTheFilesHold) {
 }
 
 TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpens) {
+    FakePlatform platform;
     // A folder in place of the file: fopen fails as for a held file or a missing folder.
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
     Update(kExampleText);
@@ -229,6 +231,7 @@ TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpen
     ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
     ASSERT_EQ(unlink("Zolvarin/CurrentStreamFiltered.xml"), 0);
     ASSERT_EQ(mkdir("Zolvarin/CurrentStreamFiltered.xml", 0777), 0);
+    platform.PassTime(kQuietMilliseconds);
     Update("<Plugin et=\"5.0\">next</Plugin>\n");
     EXPECT_EQ(Stream(), std::string(kExampleText) + "<Plugin et=\"4.5\">held too</Plugin>\n" +
                             "<Plugin et=\"5.0\">next</Plugin>\n")
@@ -236,23 +239,56 @@ TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpen
     ASSERT_EQ(rmdir("Zolvarin/CurrentStreamFiltered.xml"), 0);
     Update("");
     EXPECT_EQ(Filtered(), "<Plugin et=\"5.0\">next</Plugin>\n") << "an empty update delivers what was kept";
+    platform.PassTime(kQuietMilliseconds);
+    Update("<x/>\n");
     EXPECT_EQ(LogLines(),
               "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
               "reader?); its text is kept until it works.\n"
-              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
-              "failed attempts.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' has worked for 30 s "
+              "again; 2 attempts failed before.\n"
               "<TIME>: Error opening filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
               "(held by a reader?); its text is kept until it works.\n"
-              "<TIME>: Publishing filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
-              "works again after 1 failed attempts.\n");
+              "<TIME>: Publishing filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' has "
+              "worked for 30 s again; 1 attempts failed before.\n");
+}
+
+TEST_F(ResultStreamTest, AFailureThatComesBackWithinTheQuietTimeBelongsToTheSameRun) {
+    FakePlatform platform;
+    WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", "");
+    for (int round = 0; round < 5; ++round) {
+        // Held as a reader would hold it: the file set aside, a folder in its place.
+        ASSERT_EQ(rename("Zolvarin/CurrentStream.xml", "Zolvarin/CurrentStream.held"), 0);
+        ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
+        Update("<Held/>\n");
+        ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
+        ASSERT_EQ(rename("Zolvarin/CurrentStream.held", "Zolvarin/CurrentStream.xml"), 0);
+        platform.PassTime(kQuietMilliseconds - 1);
+        Update("<Free/>\n");
+    }
+    EXPECT_EQ(LogLines(), "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+                          "reader?); its text is kept until it works.\n");
+    platform.PassTime(kQuietMilliseconds);
+    Update("<End/>\n");
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+              "reader?); its text is kept until it works.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' has worked for 30 s "
+              "again; 5 attempts failed before.\n");
+    std::string expected;
+    for (int round = 0; round < 5; ++round) {
+        expected += "<Held/>\n<Free/>\n";
+    }
+    EXPECT_EQ(Stream(), expected + "<End/>\n");
 }
 
 TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
+    FakePlatform platform;
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
     const std::string first(400 * 1024, 'a'), second(200 * 1024, 'b');
     Update(first);
     Update(second);
     ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
+    platform.PassTime(kQuietMilliseconds);
     Update("c");
     // The buffer holds 512 KiB: all of the first text and the start of the second.
     ExpectSameBytes(Stream(), first + second.substr(0, 112 * 1024) + "c", "CurrentStream.xml");
@@ -261,10 +297,45 @@ TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
               "reader?); its text is kept until it works.\n"
               "<TIME>: The kept text of stream data file 'Zolvarin\\CurrentStream.xml' fills its "
               "buffer; further text is dropped until it works.\n"
-              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
-              "failed attempts.\n"
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' has worked for 30 s "
+              "again; 2 attempts failed before.\n"
               "<TIME>: 90112 bytes of text for stream data file 'Zolvarin\\CurrentStream.xml' did not "
               "fit into its keep buffer and were dropped.\n");
+}
+
+// The stream file on a disk that fills up once bytesUntilFull more bytes have been written to it.
+size_t bytesUntilFull = 0;
+FILE* fullFile = nullptr;
+
+FILE* OpenOnAFillingDisk(const char* path, const char* mode) {
+    FILE* file = BackendServices().openFile(path, mode);
+    fullFile = strcmp(path, run.streamPath) == 0 ? file : nullptr;
+    return file;
+}
+
+size_t WriteOnAFillingDisk(FILE* file, const void* bytes, size_t count) {
+    if (file != fullFile) {
+        return BackendServices().writeFile(file, bytes, count);
+    }
+    size_t taken = count < bytesUntilFull ? count : bytesUntilFull;
+    bytesUntilFull -= taken;
+    return BackendServices().writeFile(file, bytes, taken);
+}
+
+TEST_F(ResultStreamTest, AnAppendCutShortByAFullDiskIsUndoneAndItsTextKept) {
+    FakePlatform platform;
+    platform.services.openFile = OpenOnAFillingDisk;
+    platform.services.writeFile = WriteOnAFillingDisk;
+    WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", "<Stream>\n");
+    bytesUntilFull = 4;
+    Update("<Plugin et=\"1.0\">one</Plugin>\n");
+    EXPECT_EQ(Stream(), "<Stream>\n") << "no part of a line is left behind";
+    bytesUntilFull = 1000;
+    Update("<Plugin et=\"2.0\">two</Plugin>\n");
+    EXPECT_EQ(Stream(), "<Stream>\n<Plugin et=\"1.0\">one</Plugin>\n<Plugin et=\"2.0\">two</Plugin>\n");
+    EXPECT_EQ(LogLines(),
+              "<TIME>: Error writing stream data file 'Zolvarin\\CurrentStream.xml' (disk full?); "
+              "its text is kept until it works.\n");
 }
 
 int replacementsToRefuse = 0;
@@ -297,6 +368,7 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
     EXPECT_EQ(Stream(), kOldStatusForm);
     Update("<A/>\n");
     EXPECT_EQ(Stream(), kOldStatusForm) << "no text behind the old form";
+    platform.PassTime(kQuietMilliseconds);
     Update("<B/>\n");
     EXPECT_EQ(Stream(), std::string(kHeader) + "<A/>\n<B/>\n");
 
@@ -307,8 +379,8 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
     EXPECT_EQ(LogLines(),
               "<TIME>: Error replacing stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
               "reader?); its text is kept until it works.\n"
-              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' works again after 2 "
-              "failed attempts.\n");
+              "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' has worked for 30 s again; "
+              "2 attempts failed before.\n");
 }
 
 TEST_F(ResultStreamTest, AFailureIsCaughtAndLoggedByTheStepItHappensIn) {

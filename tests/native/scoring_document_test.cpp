@@ -560,7 +560,7 @@ TEST_P(ScoringDocumentTest, CarriesTheTimesAndVersionOfTheEventsAndTheSettingsOf
                   " <SessionStart><TIME></SessionStart>", " <InGameStart>7</InGameStart>"}));
 }
 
-TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOnceWithItsEnd) {
+TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOnce) {
     RecordBuilder first, second, third;
     first.AddVehicle().SessionText(kTrackName, 64, "First");
     second.AddVehicle().SessionText(kTrackName, 64, "Second");
@@ -580,12 +580,10 @@ TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOn
     Run("load\ncreate 0\nscoring 0 " + RecordFile(first) + "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " +
         RecordFile(second) + "\nscoring 0 " + RecordFile(second) + "\nrelease\nscoring 0 " +
         RecordFile(third) + "\ndestroy 0\n");
-    EXPECT_EQ(
-        MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
-        "<TIME>: Error copying scoring temp file to scoring data file.\n"
-        "<TIME>: Error copying scoring temp file to scoring data file.\n"
-        "<TIME>: Publishing scoring data file 'Zolvarin\\CurrentScoring.xml' works again after 2 failed "
-        "attempts.\n");
+    // The second load logs its own first failure; the end of the run waits for a quiet while.
+    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
+              "<TIME>: Error copying scoring temp file to scoring data file.\n"
+              "<TIME>: Error copying scoring temp file to scoring data file.\n");
     EXPECT_EQ(ChangedLines(ZeroDocument(), Output("Zolvarin/CurrentScoring.xml")),
               std::vector<std::string>{" <TrackName>Third</TrackName>"});
     EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"));

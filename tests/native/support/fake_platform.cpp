@@ -24,6 +24,7 @@ FakePlatform::FakePlatform() : services(BackendServices()) {
     released_.reserve(kReleasesWithoutGrowing);
     services.openFile = OpenFile;
     services.profileInt = ProfileInt;
+    services.milliseconds = Milliseconds;
     services.allocate = Allocate;
     services.release = Release;
     UsePlatformServices(&services);
@@ -47,6 +48,10 @@ void FakePlatform::SetWorkingDirectory(const std::string& directory) {
 void FakePlatform::FailOpening(const std::string& nameOrPath, int times) {
     failingName_ = nameOrPath;
     failuresLeft_ = times;
+}
+
+unsigned long long FakePlatform::Milliseconds() {
+    return Current().milliseconds_;
 }
 
 void FakePlatform::RefuseMemory() {

@@ -45,6 +45,8 @@ public:
     void FailOpening(const std::string& nameOrPath, int times = kEveryTime);
     // allocate answers null from now on.
     void RefuseMemory();
+    // milliseconds answers a clock of the fake's own, which stands still until this moves it on.
+    void PassTime(unsigned long long milliseconds) { milliseconds_ += milliseconds; }
 
     // What the code under test asked for since the fake began or since ForgetRequests.
     // Files opened for writing ("w" or "wb"), by name without folders, with how often.
@@ -62,6 +64,7 @@ private:
     static int CurrentDirectory(char* buffer, unsigned long capacity);
     static FILE* OpenFile(const char* path, const char* mode);
     static int ProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath);
+    static unsigned long long Milliseconds();
     static void* Allocate(size_t size) noexcept;
     static void Release(void* memory) noexcept;
 
@@ -74,6 +77,7 @@ private:
     std::string failingName_;
     int failuresLeft_ = 0;
     bool refuseMemory_ = false;
+    unsigned long long milliseconds_ = 0;
     std::map<std::string, int> openedForWriting_;
     std::vector<ProfileLookup> lookups_;
     int allocations_ = 0;
