@@ -24,6 +24,7 @@ struct FailureRun {
     uint32_t failedAttempts;
     uint32_t kindsLogged;
     uint64_t lastFailureAt; // platform milliseconds
+    int32_t lastAttemptWorked;
 };
 
 // What a stream file still owes its readers: text kept while the file could not be written, and the

@@ -63,12 +63,26 @@ void LogFailure(OutputFile file, Failure failure) {
     }
 }
 
+// Reports the text a full keep buffer dropped during the run, and forgets the run.
+void EndRun(OutputFile file) {
+    if (file != OutputFile::kScoring) {
+        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
+        if (debt.droppedBytes > 0) {
+            Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
+                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
+            debt.droppedBytes = 0;
+        }
+    }
+    RunOf(file) = FailureRun{};
+}
+
 } // namespace
 
 void NoteFailure(OutputFile file, Failure failure) {
     FailureRun& failures = RunOf(file);
     ++failures.failedAttempts;
     failures.lastFailureAt = Platform().milliseconds();
+    failures.lastAttemptWorked = 0;
     uint32_t kind = static_cast<uint32_t>(failure);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
@@ -94,18 +108,29 @@ void NoteSuccess(OutputFile file) {
     if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
         return;
     }
+    failures.lastAttemptWorked = 1;
     if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
         return; // still within the run: a failure may come again
     }
     Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
         PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
-    if (file != OutputFile::kScoring) {
-        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
-        if (debt.droppedBytes > 0) {
-            Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
-                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
-            debt.droppedBytes = 0;
+    EndRun(file);
+}
+
+void EndFailureRuns() {
+    constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
+    for (OutputFile file : kFiles) {
+        FailureRun& failures = RunOf(file);
+        if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+            continue;
         }
+        if (failures.lastAttemptWorked != 0) {
+            Log("Publishing %s '%s' works again; %u attempts failed before.", NameOf(file), PathOf(file),
+                failures.failedAttempts);
+        } else {
+            Log("Publishing %s '%s' still fails; %u attempts failed so far.", NameOf(file), PathOf(file),
+                failures.failedAttempts);
+        }
+        EndRun(file);
     }
-    failures = FailureRun{};
 }

@@ -29,3 +29,7 @@ void NoteDroppedText(OutputFile file, uint64_t bytes);
 // A successful publication of file; ends a run of failures with one line once the last failure is
 // kQuietMilliseconds ago.
 void NoteSuccess(OutputFile file);
+
+// Ends every run of failures still open with its line, whether publishing works again or still
+// fails, so that no run goes unsummed when a session ends or the server shuts down.
+void EndFailureRuns();

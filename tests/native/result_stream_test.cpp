@@ -281,6 +281,19 @@ TEST_F(ResultStreamTest, AFailureThatComesBackWithinTheQuietTimeBelongsToTheSame
     EXPECT_EQ(Stream(), expected + "<End/>\n");
 }
 
+TEST_F(ResultStreamTest, ARunStillOpenIsSummedUpWhenItsEndIsAskedFor) {
+    FakePlatform platform;
+    ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
+    Update("<A/>\n");
+    Update("<B/>\n");
+    EndFailureRuns();
+    EndFailureRuns();
+    EXPECT_EQ(LogLines(), "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
+                          "reader?); its text is kept until it works.\n"
+                          "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' still fails; 2 "
+                          "attempts failed so far.\n");
+}
+
 TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
     FakePlatform platform;
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);

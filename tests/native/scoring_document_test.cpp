@@ -587,6 +587,16 @@ TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOn
     EXPECT_EQ(ChangedLines(ZeroDocument(), Output("Zolvarin/CurrentScoring.xml")),
               std::vector<std::string>{" <TrackName>Third</TrackName>"});
     EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"));
+
+    // A run not yet quiet for long enough ends with the session, which sums it up.
+    std::filesystem::remove(dir() / "Zolvarin/Zolvarin.log");
+    Run("load\ncreate 0\nscoring 0 " + RecordFile(first) + "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " +
+        RecordFile(second) + "\nrelease\nslot 0 6\ndestroy 0\n");
+    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
+              "<TIME>: Error copying scoring temp file to scoring data file.\n"
+              "<TIME>: Server is ending current session ...\n"
+              "<TIME>: Publishing scoring data file 'Zolvarin\\CurrentScoring.xml' works again; 1 attempts "
+              "failed before.\n");
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(ScoringDocumentTest);
