@@ -362,12 +362,14 @@ class ReaderStressTest(unittest.TestCase):
     """The race host unpaced, with a tight-loop and a 20-per-second reader on each side of Wine; and
     once with the 20-per-second readers alone, which should let nearly every update through."""
     TWENTY = ("--cars", "20", "--sessions", "practice,race", "--minutes", "2", "--laps", "2")
+    # Without tight-loop readers the host runs faster, and a 20-per-second reader needs its polls.
+    TWENTY_LONGER = ("--cars", "20", "--sessions", "practice,race", "--minutes", "4", "--laps", "3")
     FULL_FIELD = ("--cars", "128", "--sessions", "practice,race", "--minutes", "1", "--laps", "2")
     ALL_READERS = ("windows tight", "windows 20/s", "linux tight", "linux 20/s")
     RUNS = {
         "20 cars": (TWENTY, ALL_READERS),
         "128 cars": (FULL_FIELD, ALL_READERS),
-        "20 cars, 20/s readers alone": (TWENTY, ("windows 20/s", "linux 20/s")),
+        "20 cars, 20/s readers alone": (TWENTY_LONGER, ("windows 20/s", "linux 20/s")),
     }
 
     @classmethod
