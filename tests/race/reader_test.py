@@ -667,7 +667,9 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
 
     def test_the_log_says_so_in_a_few_lines(self):
         self.assertTrue(self.log, "a failure to publish is logged")
-        self.assertLessEqual(len(self.log), 4, "a failure and a recovery, for the stream text and its form")
+        # Per session the fault spans: its first failure of each kind, and the line that sums it up
+        # when the session ends.
+        self.assertLessEqual(len(self.log), 6, "a failure and its summary, for the stream text and its form")
 
 
 class TemporaryFileBlockedTest(unittest.TestCase):
