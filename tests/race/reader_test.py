@@ -526,6 +526,29 @@ def session_streams_match(test, work, session):
     test.assertEqual(filtered, events)
 
 
+def race_with_a_reader(work, scratch, paths, interval, race_arguments, disturbance, start=None):
+    """Runs the race host in work while a Linux reader polls paths every interval seconds and a
+    disturbance already under way (a holder, a blocker, a filler) does its part; calling disturbance
+    waits for that to end. Gives the reader's records and the log's lines about failures."""
+    stop = multiprocessing.Event()
+    reads = scratch / "reads.txt"
+    reader = multiprocessing.Process(target=linux_reader, args=(paths, interval, stop, reads, start))
+    reader.start()
+    try:
+        run_race_host(work, *race_arguments)
+    finally:
+        disturbance()
+        stop.set()
+        reader.join(timeout=60)
+    return read_records(reads), fault_lines(work)
+
+
+def report_log(summary, log):
+    note(summary)
+    for line in log:
+        note("    " + line)
+
+
 class HeldFileTest(unittest.TestCase):
     """A Windows reader holds each published file without sharing for a while, one after the other."""
     FILES = ("CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml")
@@ -544,26 +567,14 @@ class HeldFileTest(unittest.TestCase):
                       windows_path(folder / "CurrentScoring.xml"), "--start-after", windows_path(started),
                       "--hold", str(cls.HOLD_MS), "--gap", "400",
                       *(windows_path(folder / name) for name in cls.FILES))
-        stop = multiprocessing.Event()
-        reads = cls.scratch / "reads.txt"
-        reader = multiprocessing.Process(target=linux_reader, args=(
-            [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01, stop, reads))
-        reader.start()
-        try:
-            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "10",
-                          "--speed", "100")
-        finally:
-            stop.set()
-            reader.join(timeout=60)
-            holder.wait(timeout=60)
+        cls.reads, cls.log = race_with_a_reader(
+            cls.work, cls.scratch, [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01,
+            ("--cars", "20", "--sessions", "practice", "--minutes", "10", "--speed", "100"),
+            lambda: holder.wait(timeout=60))
         cls.holds = [line.split() for line in out.read_text().splitlines()]
-        cls.reads = read_records(reads)
-        cls.log = fault_lines(cls.work)
-        note("\nheld files: " + "; ".join("%s held %s ms after %s tries" % (file_name(h[0]), h[6], h[1])
-                                            for h in cls.holds))
-        note("  log lines about failures: %d" % len(cls.log))
-        for line in cls.log:
-            note("    " + line)
+        report_log("\nheld files: " + "; ".join("%s held %s ms after %s tries" % (file_name(h[0]), h[6], h[1])
+                                                  for h in cls.holds)
+                   + "\n  log lines about failures: %d" % len(cls.log), cls.log)
 
     @classmethod
     def tearDownClass(cls):
@@ -619,25 +630,13 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
                       windows_path(copies / "Practice" / "SentStream.txt"), "--release-after",
                       windows_path(copies / "Qualifying" / "SentStream.txt"), "--hold", "500", "--gap", "400",
                       windows_path(folder / "CurrentStream.xml"))
-        stop = multiprocessing.Event()
-        reads = cls.scratch / "reads.txt"
-        reader = multiprocessing.Process(target=linux_reader, args=(
-            [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01, stop, reads))
-        reader.start()
-        try:
-            run_race_host(cls.work, "--cars", "20", "--sessions", "practice,qualifying", "--minutes", "2",
-                          "--speed", "100")
-        finally:
-            stop.set()
-            reader.join(timeout=60)
-            holder.wait(timeout=60)
+        cls.reads, cls.log = race_with_a_reader(
+            cls.work, cls.scratch, [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"], 0.01,
+            ("--cars", "20", "--sessions", "practice,qualifying", "--minutes", "2", "--speed", "100"),
+            lambda: holder.wait(timeout=60))
         cls.holds = [line.split() for line in out.read_text().splitlines()]
-        cls.reads = read_records(reads)
-        cls.log = fault_lines(cls.work)
-        note("\nstream held into the next session: %s ms; log lines about failures: %d"
-             % (cls.holds[0][6] if cls.holds else "not", len(cls.log)))
-        for line in cls.log:
-            note("    " + line)
+        report_log("\nstream held into the next session: %s ms; log lines about failures: %d"
+                   % (cls.holds[0][6] if cls.holds else "not", len(cls.log)), cls.log)
 
     @classmethod
     def tearDownClass(cls):
@@ -683,26 +682,15 @@ class TemporaryFileBlockedTest(unittest.TestCase):
         folder = cls.work / "Zolvarin"
         folder.mkdir(parents=True)
         paths = [folder / "CurrentScoring.xml", folder / "CurrentStream.xml"]
-        stop = multiprocessing.Event()
-        reads = cls.scratch / "reads.txt"
         cls.started = time.monotonic()
-        reader = multiprocessing.Process(target=linux_reader, args=(paths, 0.005, stop, reads, cls.started))
-        reader.start()
         blocker = threading.Thread(target=cls.block, args=(folder / "CurrentScoring.tmp~", paths[0]))
         blocker.start()
-        try:
-            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "3",
-                          "--speed", "50")
-        finally:
-            blocker.join()
-            stop.set()
-            reader.join(timeout=60)
-        cls.reads = read_records(reads)
-        cls.log = fault_lines(cls.work)
-        note("\ntemporary file blocked for %.1f s; log lines about failures: %d"
-             % (cls.blocked_until - cls.blocked_from, len(cls.log)))
-        for line in cls.log:
-            note("    " + line)
+        cls.reads, cls.log = race_with_a_reader(
+            cls.work, cls.scratch, paths, 0.005,
+            ("--cars", "20", "--sessions", "practice", "--minutes", "3", "--speed", "50"), blocker.join,
+            cls.started)
+        report_log("\ntemporary file blocked for %.1f s; log lines about failures: %d"
+                   % (cls.blocked_until - cls.blocked_from, len(cls.log)), cls.log)
 
     @classmethod
     def block(cls, temporary, scoring):
@@ -766,10 +754,8 @@ class FullDiskTest(unittest.TestCase):
             # Wine may take a moment to let go of the plugin's files; a lazy unmount does not wait.
             if subprocess.run(["umount", str(disk)], capture_output=True).returncode != 0:
                 subprocess.run(["umount", "-l", str(disk)])
-        note("\nfull disk for %.1f s: %d pages taken; log lines about failures: %d"
-             % (cls.full_until - cls.full_from, cls.pages, len(cls.log)))
-        for line in cls.log:
-            note("    " + line)
+        report_log("\nfull disk for %.1f s: %d pages taken; log lines about failures: %d"
+                   % (cls.full_until - cls.full_from, cls.pages, len(cls.log)), cls.log)
 
     @classmethod
     def run_with_full_disk(cls, disk):
@@ -777,22 +763,13 @@ class FullDiskTest(unittest.TestCase):
         cls.work.mkdir()
         (cls.work / "Zolvarin").symlink_to(disk)
         paths = [disk / "CurrentScoring.xml", disk / "CurrentStream.xml"]
-        stop = multiprocessing.Event()
-        reads = cls.scratch / "reads.txt"
         cls.started = time.monotonic()
-        reader = multiprocessing.Process(target=linux_reader, args=(paths, 0.005, stop, reads, cls.started))
-        reader.start()
         filler = threading.Thread(target=cls.fill, args=(disk, paths[0]))
         filler.start()
-        try:
-            run_race_host(cls.work, "--cars", "20", "--sessions", "practice", "--minutes", "4",
-                          "--speed", "50")
-        finally:
-            filler.join()
-            stop.set()
-            reader.join(timeout=60)
-        cls.reads = read_records(reads)
-        cls.log = fault_lines(cls.work)
+        cls.reads, cls.log = race_with_a_reader(
+            cls.work, cls.scratch, paths, 0.005,
+            ("--cars", "20", "--sessions", "practice", "--minutes", "4", "--speed", "50"), filler.join,
+            cls.started)
 
     @classmethod
     def fill(cls, disk, scoring):
