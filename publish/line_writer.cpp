@@ -13,35 +13,16 @@ LineWriter& LineWriter::Bytes(const char* bytes, size_t count) {
     return *this;
 }
 
-LineWriter& LineWriter::Int(int64_t value) {
-    char digits[21];
-    char* end = digits + sizeof digits;
-    char* start = end;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        *--start = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        *--start = '-';
+LineWriter& LineWriter::CutInt(bool negative, const char* digits, size_t count) {
+    char ordered[21];
+    size_t length = 0;
+    if (negative) {
+        ordered[length++] = '-';
     }
-    size_t count = static_cast<size_t>(end - start);
-    if (Room() < sizeof digits) {
-        return Bytes(start, count);
+    while (count > 0) {
+        ordered[length++] = digits[--count];
     }
-    for (size_t i = 0; i < count; ++i) {
-        line_[length_ + i] = start[i];
-    }
-    length_ += count;
-    return *this;
-}
-
-LineWriter& LineWriter::Real(double value, int decimals) {
-    if (Room() >= static_cast<size_t>(kLongestFixedPoint)) {
-        length_ = static_cast<size_t>(AppendFixed(line_ + length_, value, decimals) - line_);
-        return *this;
-    }
-    return Text(FixedPoint(value, decimals).text);
+    return Bytes(ordered, length);
 }
 
 LineWriter& LineWriter::HostText(const char* field, size_t capacity) {

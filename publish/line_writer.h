@@ -35,9 +35,37 @@ public:
     // A text of the run state, as it stands.
     LineWriter& Text(const char* text) { return Bytes(text, strlen(text)); }
     // A whole number in decimal, after widening by its signedness.
-    LineWriter& Int(int64_t value);
+    LineWriter& Int(int64_t value) {
+        char digits[20];
+        size_t count = 0;
+        uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (Room() < count + 1) {
+            return CutInt(value < 0, digits, count);
+        }
+        // Through a local pointer: a store through the line's char pointer could alias the members,
+        // which the compiler would then read again after every digit.
+        char* at = line_ + length_;
+        if (value < 0) {
+            *at++ = '-';
+        }
+        while (count > 0) {
+            *at++ = digits[--count];
+        }
+        length_ = static_cast<size_t>(at - line_);
+        return *this;
+    }
     // A real number with 1, 2 or 3 decimals, as FixedPoint writes it.
-    LineWriter& Real(double value, int decimals);
+    LineWriter& Real(double value, int decimals) {
+        if (Room() < static_cast<size_t>(kLongestFixedPoint)) {
+            return Text(FixedPoint(value, decimals).text);
+        }
+        length_ = static_cast<size_t>(AppendFixed(line_ + length_, value, decimals) - line_);
+        return *this;
+    }
     // A host text field, read no further than its own capacity, as element content.
     template <size_t N>
     LineWriter& Host(const char (&field)[N]) {
@@ -47,11 +75,14 @@ public:
     // the next line.
     void End() {
         const char* lineEnd = file_.LineEnd();
-        line_[length_++] = lineEnd[0];
-        if (lineEnd[0] != '\0' && lineEnd[1] != '\0') {
-            line_[length_++] = lineEnd[1];
+        char first = lineEnd[0];
+        char second = first != '\0' ? lineEnd[1] : '\0';
+        char* at = line_ + length_;
+        *at++ = first;
+        if (second != '\0') {
+            *at++ = second;
         }
-        file_.Commit(length_);
+        file_.Commit(static_cast<size_t>(at - line_));
         length_ = 0;
         line_ = file_.Reserve(kLineCapacity + 1);
     }
@@ -59,6 +90,8 @@ public:
 private:
     size_t Room() const { return kLineCapacity - 1 - length_; }
     LineWriter& Bytes(const char* bytes, size_t count);
+    // The digits of Int (lowest first) where they do not all fit.
+    LineWriter& CutInt(bool negative, const char* digits, size_t count);
     LineWriter& HostText(const char* field, size_t capacity);
 
     DocumentFile& file_;
