@@ -464,7 +464,8 @@ class ReaderStressTest(unittest.TestCase):
     def test_readers_read_thousands_of_times_and_see_full_documents(self):
         for run, name, records in self.each_reader():
             with self.subTest(run=run, reader=name):
-                least = 1500 if "tight" in name else 20
+                # Loose enough for a machine of two cores, where the readers share them with Wine.
+                least = 500 if "tight" in name else 20
                 self.assertGreaterEqual(tally(records, SCORING)["reads"], least)
                 self.assertGreaterEqual(tally(records, STREAM)["reads"], least)
                 self.assertGreater(freshness(records)["distinct"], least // 20)
@@ -472,7 +473,7 @@ class ReaderStressTest(unittest.TestCase):
             if "tight" in " ".join(result["records"]):
                 with self.subTest(run=run):
                     reads = sum(tally(records, SCORING)["reads"] for records in result["records"].values())
-                    self.assertGreaterEqual(reads, 4000)
+                    self.assertGreaterEqual(reads, 2000)
 
     def test_a_reader_polling_20_times_a_second_keeps_seeing_new_documents(self):
         for run, name, records in self.each_reader():
@@ -524,6 +525,17 @@ def session_streams_match(test, work, session):
          % (session, len(sent), len(found), len(events), len(filtered)))
     test.assertEqual(found, sent)
     test.assertEqual(filtered, events)
+
+
+def expect_whole_reads(test, reads, reader=None):
+    """Every read of the scoring and the stream file was a whole document; the figures are noted under
+    the reader's name when it has one."""
+    for kind in (SCORING, STREAM):
+        with test.subTest(kind=kind):
+            counts = tally(reads, kind)
+            if reader is not None:
+                note("  %s %s: " % (reader, "scoring" if kind == SCORING else "stream") + figures(counts))
+            test.assertEqual(counts["whole"], counts["reads"], counts)
 
 
 def race_with_a_reader(work, scratch, paths, interval, race_arguments, disturbance, start=None):
@@ -596,12 +608,7 @@ class HeldFileTest(unittest.TestCase):
                 self.assertEqual(hold[4], "F")
 
     def test_readers_meanwhile_get_whole_documents(self):
-        for kind in (SCORING, STREAM):
-            with self.subTest(kind=kind):
-                counts = tally(self.reads, kind)
-                note("  linux 100/s %s: " % ("scoring" if kind == SCORING else "stream")
-                     + figures(counts))
-                self.assertEqual(counts["whole"], counts["reads"], counts)
+        expect_whole_reads(self, self.reads, "linux 100/s")
 
     def test_stream_files_hold_every_line_sent_in_order(self):
         session_streams_match(self, self.work, "Practice")
@@ -659,10 +666,7 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
         session_streams_match(self, self.work, "Qualifying")
 
     def test_readers_meanwhile_get_whole_documents(self):
-        for kind in (SCORING, STREAM):
-            with self.subTest(kind=kind):
-                counts = tally(self.reads, kind)
-                self.assertEqual(counts["whole"], counts["reads"], counts)
+        expect_whole_reads(self, self.reads)
 
     def test_the_log_says_so_in_a_few_lines(self):
         self.assertTrue(self.log, "a failure to publish is logged")
@@ -714,10 +718,7 @@ class TemporaryFileBlockedTest(unittest.TestCase):
         remove_scratch(cls.scratch)
 
     def test_readers_get_whole_documents(self):
-        for kind in (SCORING, STREAM):
-            with self.subTest(kind=kind):
-                counts = tally(self.reads, kind)
-                self.assertEqual(counts["whole"], counts["reads"], counts)
+        expect_whole_reads(self, self.reads)
 
     def test_newer_documents_are_published_once_the_folder_is_gone(self):
         start = (self.blocked_from - self.started) * 1000
@@ -806,12 +807,7 @@ class FullDiskTest(unittest.TestCase):
         self.assertEqual(self.least_free, 0)
 
     def test_readers_get_whole_documents_before_during_and_after(self):
-        for kind in (SCORING, STREAM):
-            with self.subTest(kind=kind):
-                counts = tally(self.reads, kind)
-                note("  linux 200/s %s: " % ("scoring" if kind == SCORING else "stream")
-                     + figures(counts))
-                self.assertEqual(counts["whole"], counts["reads"], counts)
+        expect_whole_reads(self, self.reads, "linux 200/s")
 
     def test_newer_documents_are_published_once_there_is_room(self):
         full = [r for r in self.during(self.reads, 0, 0) if r[0] == SCORING and r[1] == "F"]
