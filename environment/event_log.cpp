@@ -1,20 +1,51 @@
 // Appends lines to the event log. A line that cannot be written is lost without a trace: the log
-// is the only diagnostic channel, so there is nowhere else to report it.
+// is the only diagnostic channel, so there is nowhere else to report it. The log is appended to only
+// while it is the folder's own plain file, never through a link.
 #include "environment/event_log.h"
+
+#include <string.h>
 
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
 
+namespace {
+
+// The timestamp, ": ", the message with each "\n" as the platform's line end, and the line end.
+constexpr size_t kLineCapacity = kTimeTextCapacity + 2 + 2 * kMessageCapacity + 2;
+
+size_t ComposeLine(char (&line)[kLineCapacity]) {
+    const char* lineEnd = Platform().lineEnd;
+    size_t lineEndLength = strlen(lineEnd) <= 2 ? strlen(lineEnd) : 2;
+    size_t length = strlen(run.logTimestamp);
+    memcpy(line, run.logTimestamp, length);
+    line[length++] = ':';
+    line[length++] = ' ';
+    for (const char* c = run.logMessage; *c != '\0'; ++c) {
+        if (*c == '\n') {
+            memcpy(line + length, lineEnd, lineEndLength);
+            length += lineEndLength;
+        } else {
+            line[length++] = *c;
+        }
+    }
+    memcpy(line + length, lineEnd, lineEndLength);
+    return length + lineEndLength;
+}
+
+} // namespace
+
 void WriteLogLine() {
     try {
-        FILE* file = Platform().openFile(run.logPath, "a");
-        if (file != nullptr) {
+        PlatformFile file = kNoFile;
+        unsigned long long size = 0;
+        if (Platform().openForAppending(run.logPath, 1, &file, &size) == FileOutcome::kDone) {
             // The time is taken once the file is open, so each line carries its own moment.
             FormatTimestamp(run.logTimestamp);
-            fprintf(file, "%s: %s\n", run.logTimestamp, run.logMessage);
-            fflush(file);
-            fclose(file);
+            static char line[kLineCapacity];
+            size_t length = ComposeLine(line);
+            Platform().writeFile(file, line, length);
+            Platform().closeFile(file);
         }
         FormatText(run.logMessage, "%s", "0");
     } catch (...) {

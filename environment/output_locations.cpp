@@ -33,6 +33,20 @@ void CaptureWorkingDirectory() {
     }
 }
 
+// Removes the flat output files the per-profile layout leaves behind, only where each is the folder's
+// own plain file: a link at one of the names is left alone, and logged once a load, since removing
+// it would reach its target under Wine.
+void RemoveFlatOutputFiles() {
+    uint32_t bit = 1;
+    for (const char* flatFile : kFlatOutputFiles) {
+        if (Platform().removeFile(flatFile) == FileOutcome::kRefused && (run.refusedRemovals & bit) == 0) {
+            run.refusedRemovals |= bit;
+            Log("Leaving '%s' alone: it is a link or has a second name.", flatFile);
+        }
+        bit <<= 1;
+    }
+}
+
 void ComposeProfilePaths() {
     FormatText(run.scoringTempPath, "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory,
                run.profileName);
@@ -80,9 +94,7 @@ int32_t InitScoringOutput() {
         }
         ComposeProfilePaths();
         run.outputReady = 1;
-        for (const char* flatFile : kFlatOutputFiles) {
-            Platform().removeFile(flatFile);
-        }
+        RemoveFlatOutputFiles();
         return 0;
     } catch (...) {
         Log("General exception InitScoringOutput().");

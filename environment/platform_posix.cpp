@@ -5,6 +5,9 @@
 
 #include "environment/profile_ini_posix.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -61,12 +64,6 @@ int CreateDirectoryPosix(const char* path) {
     return posix.valid && mkdir(posix.text, 0777) == 0 ? 1 : 0;
 }
 
-int ReplaceFilePosix(const char* source, const char* destination) {
-    PosixPath from = ToPosixPath(source);
-    PosixPath to = ToPosixPath(destination);
-    return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
-}
-
 int FileStampPosix(const char* path, FileStamp* stamp) {
     PosixPath posix = ToPosixPath(path);
     struct stat status;
@@ -87,30 +84,109 @@ int ProfileIntPosix(const char* section, const char* key, int defaultValue, cons
     return posix.valid ? ReadProfileIntPosix(section, key, defaultValue, posix.text) : defaultValue;
 }
 
-FILE* OpenFilePosix(const char* path, const char* mode) {
+// The folder's own plain file: a regular file with no other name. A hard link would let a write or a
+// removal reach a file elsewhere; symbolic links are refused before this, by O_NOFOLLOW or lstat.
+bool IsOwnPlainFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+FileOutcome RemovePlainFile(const char* posixPath) {
+    struct stat status;
+    if (lstat(posixPath, &status) != 0) {
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    if (!IsOwnPlainFile(status)) {
+        return FileOutcome::kRefused;
+    }
+    return unlink(posixPath) == 0 ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+FileOutcome CreateTemporaryPosix(const char* path, PlatformFile* file) {
     PosixPath posix = ToPosixPath(path);
-    return posix.valid ? fopen(posix.text, mode) : nullptr;
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = open(posix.text, kFlags, 0666);
+    if (descriptor < 0 && errno == EEXIST) {
+        FileOutcome removed = RemovePlainFile(posix.text); // left by a publication that failed
+        if (removed == FileOutcome::kRefused) {
+            return removed;
+        }
+        descriptor = open(posix.text, kFlags, 0666);
+    }
+    if (descriptor < 0) {
+        return FileOutcome::kFailed;
+    }
+    *file = descriptor;
+    return FileOutcome::kDone;
 }
 
-size_t WriteFilePosix(FILE* file, const void* bytes, size_t count) {
-    return fwrite(bytes, 1, count, file);
-}
-
-int CloseFilePosix(FILE* file) {
-    bool flushed = fflush(file) == 0 && ferror(file) == 0;
-    return fclose(file) == 0 && flushed ? 1 : 0;
-}
-
-void RemoveFilePosix(const char* path) {
+FileOutcome OpenForAppendingPosix(const char* path, int createMissing, PlatformFile* file,
+                                  unsigned long long* size) {
     PosixPath posix = ToPosixPath(path);
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (createMissing != 0 ? O_CREAT : 0);
+    int descriptor = open(posix.text, flags, 0666);
+    if (descriptor < 0) {
+        if (errno == ELOOP) {
+            return FileOutcome::kRefused;
+        }
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !IsOwnPlainFile(status)) {
+        close(descriptor);
+        return FileOutcome::kRefused;
+    }
+    *file = descriptor;
+    *size = static_cast<unsigned long long>(status.st_size);
+    return FileOutcome::kDone;
+}
+
+size_t WriteFilePosix(PlatformFile file, const void* bytes, size_t count) {
+    size_t written = 0;
+    while (written < count) {
+        ssize_t taken =
+            write(static_cast<int>(file), static_cast<const char*>(bytes) + written, count - written);
+        if (taken < 0 && errno == EINTR) {
+            continue;
+        }
+        if (taken <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(taken);
+    }
+    return written;
+}
+
+int CutFilePosix(PlatformFile file, unsigned long long size) {
+    return ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0 ? 1 : 0;
+}
+
+int ReplaceWithFilePosix(PlatformFile, const char* temporaryPath, const char* destination) {
+    PosixPath from = ToPosixPath(temporaryPath);
+    PosixPath to = ToPosixPath(destination);
+    return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
+}
+
+int CloseFilePosix(PlatformFile file) {
+    return close(static_cast<int>(file)) == 0 ? 1 : 0;
+}
+
+void DiscardFilePosix(PlatformFile temporary, const char* temporaryPath) {
+    close(static_cast<int>(temporary));
+    PosixPath posix = ToPosixPath(temporaryPath);
     if (posix.valid) {
-        remove(posix.text);
+        RemovePlainFile(posix.text);
     }
 }
 
-int TruncateFilePosix(const char* path, unsigned long long size) {
+FileOutcome RemoveFilePosix(const char* path) {
     PosixPath posix = ToPosixPath(path);
-    return posix.valid && truncate(posix.text, static_cast<off_t>(size)) == 0 ? 1 : 0;
+    return posix.valid ? RemovePlainFile(posix.text) : FileOutcome::kFailed;
 }
 
 unsigned long long MillisecondsPosix() {
@@ -139,14 +215,16 @@ extern const PlatformServices kBackendServices = {
     LocalTimePosix,        // localTime
     CurrentDirectoryPosix, // currentDirectory
     CreateDirectoryPosix,  // createDirectory
-    ReplaceFilePosix,      // replaceFile
     FileStampPosix,        // fileStamp
     ProfileIntPosix,       // profileInt
-    OpenFilePosix,         // openFile
+    CreateTemporaryPosix,  // createTemporary
+    OpenForAppendingPosix, // openForAppending
     WriteFilePosix,        // writeFile
+    CutFilePosix,          // cutFile
+    ReplaceWithFilePosix,  // replaceWithFile
     CloseFilePosix,        // closeFile
+    DiscardFilePosix,      // discardFile
     RemoveFilePosix,       // removeFile
-    TruncateFilePosix,     // truncateFile
     PauseBrieflyPosix,     // pauseBriefly
     MillisecondsPosix,     // milliseconds
     "\n",                  // lineEnd

@@ -1,9 +1,13 @@
-// Win32 backend of the platform services: the real Windows calls, for the DLL the host loads.
-// This is the only file of the plugin that includes <windows.h>.
+// Win32 backend of the platform services: the real Windows calls, for the DLL the host loads. Files
+// go through the wide-character API and their handles, never through the C runtime's streams: a
+// document is written once, renamed into place through the handle that wrote it, and closed.
 #include "environment/platform.h"
 
 #include <stdlib.h>
 #include <windows.h>
+
+#include "environment/plain_file_win32.h"
+#include "environment/wide_path_win32.h"
 
 namespace {
 
@@ -19,69 +23,238 @@ void LocalTimeWin32(LocalTimeFields* out) {
 }
 
 int CurrentDirectoryWin32(char* buffer, unsigned long capacity) {
+    static wchar_t directory[kWidePathCapacity];
     // A buffer that is too small is left unwritten and the needed size comes back instead.
-    DWORD length = GetCurrentDirectoryA(capacity, buffer);
-    return length != 0 && length < capacity ? 1 : 0;
+    DWORD length = GetCurrentDirectoryW(kWidePathCapacity, directory);
+    return length != 0 && length < kWidePathCapacity && ToUtf8(directory, buffer, capacity) ? 1 : 0;
 }
 
 int CreateDirectoryWin32(const char* path) {
-    return CreateDirectoryA(path, nullptr) != 0 ? 1 : 0;
+    static WidePath wide;
+    ToWidePath(path, wide);
+    return wide.valid && CreateDirectoryW(wide.text, nullptr) != 0 ? 1 : 0;
 }
 
-int ReplaceFileWin32(const char* source, const char* destination) {
-    return MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING) != 0 ? 1 : 0;
+unsigned long long FileTimeValue(const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 int FileStampWin32(const char* path, FileStamp* stamp) {
+    static WidePath wide;
+    ToWidePath(path, wide);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) == 0) {
+    if (!wide.valid || GetFileAttributesExW(wide.text, GetFileExInfoStandard, &data) == 0) {
         return 0;
     }
     stamp->size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp->writeTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                       data.ftLastWriteTime.dwLowDateTime;
+    stamp->writeTime = FileTimeValue(data.ftLastWriteTime);
     FILETIME nowTime;
     GetSystemTimeAsFileTime(&nowTime);
-    unsigned long long now =
-        (static_cast<unsigned long long>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+    unsigned long long now = FileTimeValue(nowTime);
     constexpr unsigned long long kFileTimeUnitsPerSecond = 10000000; // FILETIME counts 100 ns
     stamp->secondsSinceWrite =
         now > stamp->writeTime ? (now - stamp->writeTime) / kFileTimeUnitsPerSecond : 0;
     return 1;
 }
 
-int ProfileIntWin32(const char* section, const char* key, int defaultValue, const char* iniPath) {
-    return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, iniPath));
-}
-
-FILE* OpenFileWin32(const char* path, const char* mode) {
-    return fopen(path, mode);
-}
-
-size_t WriteFileWin32(FILE* file, const void* bytes, size_t count) {
-    return fwrite(bytes, 1, count, file);
-}
-
-int CloseFileWin32(FILE* file) {
-    bool flushed = fflush(file) == 0;
-    return fclose(file) == 0 && flushed ? 1 : 0;
-}
-
-void RemoveFileWin32(const char* path) {
-    remove(path);
-}
-
-int TruncateFileWin32(const char* path, unsigned long long size) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return 0;
+// Section and key names are the plugin's own ASCII texts.
+constexpr size_t kNameCapacity = 64;
+void ToWideName(const char* name, wchar_t (&wide)[kNameCapacity]) {
+    size_t i = 0;
+    for (; name[i] != '\0' && i + 1 < kNameCapacity; ++i) {
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
     }
+    wide[i] = L'\0';
+}
+
+int ProfileIntWin32(const char* section, const char* key, int defaultValue, const char* iniPath) {
+    static WidePath wide;
+    ToWidePath(iniPath, wide);
+    if (!wide.valid) {
+        return defaultValue;
+    }
+    wchar_t wideSection[kNameCapacity], wideKey[kNameCapacity];
+    ToWideName(section, wideSection);
+    ToWideName(key, wideKey);
+    return static_cast<int>(GetPrivateProfileIntW(wideSection, wideKey, defaultValue, wide.text));
+}
+
+HANDLE AsHandle(PlatformFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+PlatformFile AsPlatformFile(HANDLE handle) {
+    return reinterpret_cast<PlatformFile>(handle);
+}
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Removes the file through a handle of its own, once that is known to be the folder's plain file:
+// removing by name would reach a link's target under Wine.
+FileOutcome RemovePlainFile(const wchar_t* path) {
+    HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    unsigned long long size = 0;
+    bool isFolder = false;
+    if (!IsOwnPlainFile(file, path, 0, &size, &isFolder)) {
+        CloseHandle(file);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool removed =
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    CloseHandle(file);
+    return removed ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+// Write access, and delete access for the rename through this handle; no one else may write it.
+HANDLE CreateNew(const wchar_t* path) {
+    return CreateFileW(path, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    HANDLE created = CreateNew(wide.text);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        FileOutcome removed = RemovePlainFile(wide.text); // left by a replacement that failed
+        if (removed == FileOutcome::kRefused) {
+            return removed;
+        }
+        created = CreateNew(wide.text);
+    }
+    if (created == INVALID_HANDLE_VALUE) {
+        return FileOutcome::kFailed;
+    }
+    *file = AsPlatformFile(created);
+    return FileOutcome::kDone;
+}
+
+// The handle open for appending, with the key of its path, so that closing it notes the file as
+// this backend left it. The plugin appends to one file at a time.
+struct AppendingFile {
+    HANDLE handle;
+    uint64_t pathKey;
+};
+AppendingFile appending = {INVALID_HANDLE_VALUE, 0};
+
+FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformFile* file,
+                                  unsigned long long* size) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    // Shared as the C runtime's streams share: with readers and writers, not with removal.
+    HANDLE opened =
+        CreateFileW(wide.text, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, createMissing != 0 ? OPEN_ALWAYS : OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) && createMissing == 0 ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    uint64_t key = PathKey(path);
+    bool isFolder = false;
+    if (!IsOwnPlainFile(opened, wide.text, key, size, &isFolder)) {
+        CloseHandle(opened);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(*size);
+    if (SetFilePointerEx(opened, end, nullptr, FILE_BEGIN) == 0) {
+        CloseHandle(opened);
+        return FileOutcome::kFailed;
+    }
+    appending = {opened, key};
+    *file = AsPlatformFile(opened);
+    return FileOutcome::kDone;
+}
+
+size_t WriteFileWin32(PlatformFile file, const void* bytes, size_t count) {
+    constexpr size_t kLargestWrite = 1u << 30; // WriteFile counts in 32 bits
+    size_t written = 0;
+    while (written < count) {
+        size_t piece = count - written < kLargestWrite ? count - written : kLargestWrite;
+        DWORD taken = 0;
+        if (WriteFile(AsHandle(file), static_cast<const char*>(bytes) + written, static_cast<DWORD>(piece),
+                      &taken, nullptr) == 0 ||
+            taken == 0) {
+            break;
+        }
+        written += taken;
+    }
+    return written;
+}
+
+int CutFileWin32(PlatformFile file, unsigned long long size) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
-    bool cut = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0;
-    CloseHandle(file);
-    return cut ? 1 : 0;
+    return SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(AsHandle(file)) != 0
+               ? 1
+               : 0;
+}
+
+// FILE_RENAME_INFO with room for the longest destination.
+union RenameBuffer {
+    FILE_RENAME_INFO info;
+    unsigned char bytes[sizeof(FILE_RENAME_INFO) + kWidePathCapacity * sizeof(wchar_t)];
+};
+
+// Windows 10 (1607) and later could also replace a destination that readers hold open: with
+// FileRenameInfoEx and FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS the
+// readers' handles go on reading the old file. Wine 8 answers ERROR_INVALID_PARAMETER to that class
+// (and STATUS_NOT_IMPLEMENTED to FileRenameInformationEx below it), so nothing here could test it:
+// the plain rename is the only one.
+int ReplaceWithFileWin32(PlatformFile temporary, const char*, const char* destination) {
+    static WidePath wide;
+    ToWidePath(destination, wide);
+    if (!wide.valid) {
+        return 0;
+    }
+    static RenameBuffer rename;
+    rename.info.ReplaceIfExists = TRUE;
+    rename.info.RootDirectory = nullptr;
+    rename.info.FileNameLength = static_cast<DWORD>(wide.length * sizeof(wchar_t));
+    for (size_t i = 0; i <= wide.length; ++i) {
+        rename.info.FileName[i] = wide.text[i];
+    }
+    DWORD size = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + wide.length * sizeof(wchar_t));
+    if (SetFileInformationByHandle(AsHandle(temporary), FileRenameInfo, &rename.info, size) == 0) {
+        return 0;
+    }
+    NoteOwnFile(AsHandle(temporary), PathKey(destination));
+    return 1;
+}
+
+int CloseFileWin32(PlatformFile file) {
+    HANDLE handle = AsHandle(file);
+    if (handle == appending.handle) {
+        NoteOwnFile(handle, appending.pathKey);
+        appending = {INVALID_HANDLE_VALUE, 0};
+    }
+    return CloseHandle(handle) != 0 ? 1 : 0;
+}
+
+void DiscardFileWin32(PlatformFile temporary, const char*) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(AsHandle(temporary), FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(AsHandle(temporary));
+}
+
+FileOutcome RemoveFileWin32(const char* path) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    return wide.valid ? RemovePlainFile(wide.text) : FileOutcome::kFailed;
 }
 
 unsigned long long MillisecondsWin32() {
@@ -115,14 +288,16 @@ extern const PlatformServices kBackendServices = {
     LocalTimeWin32,        // localTime
     CurrentDirectoryWin32, // currentDirectory
     CreateDirectoryWin32,  // createDirectory
-    ReplaceFileWin32,      // replaceFile
     FileStampWin32,        // fileStamp
     ProfileIntWin32,       // profileInt
-    OpenFileWin32,         // openFile
+    CreateTemporaryWin32,  // createTemporary
+    OpenForAppendingWin32, // openForAppending
     WriteFileWin32,        // writeFile
+    CutFileWin32,          // cutFile
+    ReplaceWithFileWin32,  // replaceWithFile
     CloseFileWin32,        // closeFile
+    DiscardFileWin32,      // discardFile
     RemoveFileWin32,       // removeFile
-    TruncateFileWin32,     // truncateFile
     PauseBrieflyWin32,     // pauseBriefly
     MillisecondsWin32,     // milliseconds
     "\r\n",                // lineEnd

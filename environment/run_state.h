@@ -19,12 +19,15 @@ constexpr unsigned kOutputFileCount = 3; // scoring document, stream, filtered s
 
 // A run of failed publications of one output file: how many failed since it last worked without a
 // break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
-// once, and when the last one failed.
+// once, and when the last one failed; and since when every attempt has failed, and whether the log
+// said that the file is stale.
 struct FailureRun {
     uint32_t failedAttempts;
     uint32_t kindsLogged;
     uint64_t lastFailureAt; // platform milliseconds
     int32_t lastAttemptWorked;
+    uint64_t failingSince; // platform milliseconds, for the failures since the last success
+    int32_t staleLogged;
 };
 
 // What a stream file still owes its readers: text kept while the file could not be written, and the
@@ -68,6 +71,7 @@ struct RunState {
     FailureRun failureRuns[kOutputFileCount];
     StreamDebt streamDebts[2]; // CurrentStream.xml, CurrentStreamFiltered.xml
     SettingsSnapshot settings;
+    uint32_t refusedRemovals; // one bit per flat output file whose refused removal was logged
 };
 
 // The one run state of this load of the module.

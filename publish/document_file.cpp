@@ -1,13 +1,9 @@
 // Document files share one static buffer: the plugin writes one file at a time, each opened, written
-// and closed within one operation. The C runtime's stream is unbuffered and in binary mode, since our
-// buffer already gathers the bytes and puts the line ends in: a second buffer would only copy them
-// again, every call into the stream takes its lock, and a text-mode stream on Windows hands its bytes
-// to the system a few kilobytes at a time.
+// and closed within one operation. The buffer gathers the bytes and puts the line ends in, and goes
+// to the system's file as it is: no C runtime stream copies it again or takes a lock per call.
 #include "publish/document_file.h"
 
 #include <string.h>
-
-#include "environment/platform.h"
 
 namespace {
 
@@ -20,7 +16,7 @@ char lineBuffer[DocumentFile::kLineRoom];
 } // namespace
 
 DocumentFile::~DocumentFile() {
-    if (file_ != nullptr) {
+    if (file_ != kNoFile) {
         try {
             Close();
         } catch (...) {
@@ -29,16 +25,35 @@ DocumentFile::~DocumentFile() {
     }
 }
 
-bool DocumentFile::Open(const char* path, const char* mode) {
-    file_ = Platform().openFile(path, mode[0] == 'a' ? "ab" : "wb");
-    if (file_ == nullptr) {
-        return false;
+FileOutcome DocumentFile::CreateTemporary(const char* path) {
+    PlatformFile file = kNoFile;
+    FileOutcome outcome = Platform().createTemporary(path, &file);
+    if (outcome == FileOutcome::kDone) {
+        Opened(file, path);
+        sizeAtOpen_ = 0;
     }
+    return outcome;
+}
+
+FileOutcome DocumentFile::OpenForAppending(const char* path, bool createMissing) {
+    PlatformFile file = kNoFile;
+    unsigned long long size = 0;
+    FileOutcome outcome = Platform().openForAppending(path, createMissing ? 1 : 0, &file, &size);
+    if (outcome == FileOutcome::kDone) {
+        Opened(file, path);
+        sizeAtOpen_ = size;
+    }
+    return outcome;
+}
+
+void DocumentFile::Opened(PlatformFile file, const char* path) {
+    file_ = file;
+    path_ = path;
     lineEnd_ = Platform().lineEnd;
     lineEndLength_ = strlen(lineEnd_) <= 2 ? strlen(lineEnd_) : 2;
     failed_ = false;
     buffered_ = 0;
-    if (!fileBufferInUse && setvbuf(file_, nullptr, _IONBF, 0) == 0) {
+    if (!fileBufferInUse) {
         fileBufferInUse = ownsBuffer_ = true;
         buffer_ = fileBuffer;
         capacity_ = sizeof fileBuffer;
@@ -46,7 +61,6 @@ bool DocumentFile::Open(const char* path, const char* mode) {
         buffer_ = lineBuffer;
         capacity_ = sizeof lineBuffer;
     }
-    return true;
 }
 
 void DocumentFile::Write(const char* text, size_t count) {
@@ -91,13 +105,39 @@ void DocumentFile::Pass(const char* bytes, size_t count) {
     }
 }
 
+bool DocumentFile::Finish() {
+    Flush();
+    return !failed_;
+}
+
+bool DocumentFile::ReplaceData(const char* dataPath) {
+    return Platform().replaceWithFile(file_, path_, dataPath) != 0;
+}
+
+bool DocumentFile::CutBack(unsigned long long size) {
+    buffered_ = 0;
+    return Platform().cutFile(file_, size) != 0;
+}
+
 bool DocumentFile::Close() {
     Flush();
-    FILE* file = file_;
-    file_ = nullptr;
+    PlatformFile file = file_;
+    file_ = kNoFile;
+    ReleaseBuffer();
     bool closed = Platform().closeFile(file) != 0;
+    return closed && !failed_;
+}
+
+void DocumentFile::Discard() {
+    PlatformFile file = file_;
+    file_ = kNoFile;
+    buffered_ = 0;
+    ReleaseBuffer();
+    Platform().discardFile(file, path_);
+}
+
+void DocumentFile::ReleaseBuffer() {
     if (ownsBuffer_) {
         fileBufferInUse = ownsBuffer_ = false;
     }
-    return closed && !failed_;
 }

@@ -36,6 +36,18 @@ const char* NameOf(OutputFile file) {
     return "";
 }
 
+const char* CapitalNameOf(OutputFile file) {
+    switch (file) {
+    case OutputFile::kScoring:
+        return "Scoring data file";
+    case OutputFile::kStream:
+        return "Stream data file";
+    case OutputFile::kFiltered:
+        return "Filtered stream data file";
+    }
+    return "";
+}
+
 void LogFailure(OutputFile file, Failure failure) {
     bool scoring = file == OutputFile::kScoring;
     const char* keeps = scoring ? "the file keeps its last document" : "its text is kept until it works";
@@ -60,6 +72,16 @@ void LogFailure(OutputFile file, Failure failure) {
         Log("The kept text of %s '%s' fills its buffer; further text is dropped until it works.",
             NameOf(file), PathOf(file));
         return;
+    case Failure::kTemporaryRefused:
+        Log("The temp file of %s '%s' is a link or has a second name and is left alone; %s.", NameOf(file),
+            PathOf(file), keeps);
+        return;
+    case Failure::kRefused:
+        Log("The %s '%s' is a link or has a second name and is left alone; %s.", NameOf(file), PathOf(file),
+            keeps);
+        return;
+    case Failure::kNone:
+        return;
     }
 }
 
@@ -80,13 +102,22 @@ void EndRun(OutputFile file) {
 
 void NoteFailure(OutputFile file, Failure failure) {
     FailureRun& failures = RunOf(file);
+    const unsigned long long now = Platform().milliseconds();
+    if (failures.failedAttempts == 0 || failures.lastAttemptWorked != 0) {
+        failures.failingSince = now;
+    }
     ++failures.failedAttempts;
-    failures.lastFailureAt = Platform().milliseconds();
+    failures.lastFailureAt = now;
     failures.lastAttemptWorked = 0;
     uint32_t kind = static_cast<uint32_t>(failure);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
         LogFailure(file, failure);
+    }
+    if (failures.staleLogged == 0 && now - failures.failingSince >= kStaleMilliseconds) {
+        failures.staleLogged = 1;
+        Log("%s '%s' has not been published for %llu s; readers see what it held then.", CapitalNameOf(file),
+            PathOf(file), (now - failures.failingSince) / 1000);
     }
 }
 
@@ -107,6 +138,11 @@ void NoteSuccess(OutputFile file) {
     FailureRun& failures = RunOf(file);
     if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
         return;
+    }
+    if (failures.staleLogged != 0) {
+        failures.staleLogged = 0;
+        Log("%s '%s' is published again after %llu s.", CapitalNameOf(file), PathOf(file),
+            (Platform().milliseconds() - failures.failingSince) / 1000);
     }
     failures.lastAttemptWorked = 1;
     if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {

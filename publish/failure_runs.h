@@ -12,22 +12,29 @@ constexpr unsigned long long kQuietMilliseconds = 30000;
 
 enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
 
+// How long a document may stay unreplaced while updates arrive before the log says it is stale.
+constexpr unsigned long long kStaleMilliseconds = 5000;
+
 enum class Failure : uint32_t {
+    kNone = 0,
     kTemporaryNotOpened = 1u << 0, // the temporary file beside a document did not open
     kNotWritten = 1u << 1,         // a write, the flush or the close failed (a full disk)
     kNotReplaced = 1u << 2,        // the document could not be put in place (a reader holds it)
     kNotOpened = 1u << 3,          // a stream file did not open for appending
     kKeepBufferFull = 1u << 4,     // stream text kept for a held file no longer fits and is dropped
+    kTemporaryRefused = 1u << 5,   // a link or a file with a second name lies at the temporary's name
+    kRefused = 1u << 6,            // a link or a file with a second name lies at a stream file's name
 };
 
-// One failed publication of file; logs the failure if it is the first of its kind in this run.
+// One failed publication of file; logs the failure if it is the first of its kind in this run, and
+// once in a stretch of failures, when it has lasted kStaleMilliseconds, that the file is stale.
 void NoteFailure(OutputFile file, Failure failure);
 
 // Text dropped from a full keep buffer: logged once a run, counted for the recovery line.
 void NoteDroppedText(OutputFile file, uint64_t bytes);
 
-// A successful publication of file; ends a run of failures with one line once the last failure is
-// kQuietMilliseconds ago.
+// A successful publication of file; says when a stale file is published again, and ends a run of
+// failures with one line once the last failure is kQuietMilliseconds ago.
 void NoteSuccess(OutputFile file);
 
 // Ends every run of failures still open with its line, whether publishing works again or still

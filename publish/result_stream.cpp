@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "environment/event_log.h"
-#include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/document_file.h"
 #include "publish/failure_runs.h"
@@ -39,14 +38,11 @@ class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file)
         : file_(file), index_(file == OutputFile::kStream ? 0 : 1), debt_(run.streamDebts[index_]) {
-        if (!PrepareStreamForAppending(file, &sizeBefore_)) {
+        if (!OpenStreamForAppending(file, out_)) {
             return; // noted there
         }
-        if (!out_.Open(Path(), "a")) {
-            notOpened_ = true;
-            return;
-        }
         open_ = true;
+        sizeBefore_ = out_.SizeAtOpen();
         keptBefore_ = debt_.keptLength;
         out_.Write(keptText[index_], debt_.keptLength);
         debt_.keptLength = 0;
@@ -66,27 +62,22 @@ public:
     // before is kept again, and the caller writes this update's text once more, to be kept.
     bool Finish() {
         if (!open_) {
-            if (notOpened_) {
-                NoteFailure(file_, Failure::kNotOpened);
-            }
             return true;
         }
         open_ = false;
-        if (out_.Close()) {
+        if (out_.Finish()) {
+            out_.Close();
             NoteSuccess(file_);
             return true;
         }
+        out_.CutBack(sizeBefore_);
+        out_.Close();
         NoteFailure(file_, Failure::kNotWritten);
-        Platform().truncateFile(Path(), sizeBefore_);
         debt_.keptLength = keptBefore_; // those bytes are still in the buffer, untouched
         return false;
     }
 
 private:
-    const char* Path() const {
-        return file_ == OutputFile::kStream ? run.streamPath : run.filteredStreamPath;
-    }
-
     void Keep(const char* bytes, size_t count) {
         size_t room = kKeepCapacity - debt_.keptLength;
         size_t taken = count < room ? count : room;
@@ -102,7 +93,6 @@ private:
     unsigned long long sizeBefore_ = 0;
     uint32_t keptBefore_ = 0;
     bool open_ = false;
-    bool notOpened_ = false;
 };
 
 // Hands an update's text to its stream file with writeText(StreamAppend&), once more to be kept

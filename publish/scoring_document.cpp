@@ -123,11 +123,11 @@ void WriteDocument(DocumentFile& file, const HostScoringRecord& record) {
 }
 
 // False when the temporary file did not open, was not written whole, or its writing raised an exception.
-bool WriteTemporary(const HostScoringRecord& record) {
+bool WriteTemporary(DocumentFile& file, const HostScoringRecord& record) {
     try {
-        Publication written = WriteTemporaryFile(
-            run.scoringTempPath, [&record](DocumentFile& file) { WriteDocument(file, record); });
-        if (written != Publication::kPublished) {
+        Publication written = WriteTemporaryFile(file, run.scoringTempPath,
+                                                 [&record](DocumentFile& f) { WriteDocument(f, record); });
+        if (!written.Published()) {
             NotePublication(OutputFile::kScoring, written);
             return false;
         }
@@ -138,12 +138,9 @@ bool WriteTemporary(const HostScoringRecord& record) {
     }
 }
 
-void PutInPlace() {
+void PutDocumentInPlace(DocumentFile& file) {
     try {
-        Publication outcome = ReplaceDocument(run.scoringTempPath, run.scoringDataPath)
-                                  ? Publication::kPublished
-                                  : Publication::kNotReplaced;
-        NotePublication(OutputFile::kScoring, outcome);
+        NotePublication(OutputFile::kScoring, PutInPlace(file, run.scoringDataPath));
     } catch (...) {
         Log("General exception at transporting temp data to prod data.");
     }
@@ -152,7 +149,8 @@ void PutInPlace() {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
-    if (WriteTemporary(record)) {
-        PutInPlace();
+    DocumentFile file;
+    if (WriteTemporary(file, record)) {
+        PutDocumentInPlace(file);
     }
 }

@@ -2,7 +2,6 @@
 // place of its data file.
 #include "publish/status_documents.h"
 
-#include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
@@ -90,7 +89,7 @@ bool SettleStreamForm(OutputFile file) {
                 WriteStreamHeader(w, file == OutputFile::kStream ? "all nodes" : "all but for score nodes");
             }
         });
-    if (outcome == Publication::kPublished) {
+    if (outcome.Published()) {
         debt.pendingForm = kNoFormOwed;
     }
     return NotePublication(file, outcome);
@@ -135,20 +134,24 @@ bool WriteStreamHeaders() {
     }
 }
 
-bool PrepareStreamForAppending(OutputFile file, unsigned long long* size) {
+bool OpenStreamForAppending(OutputFile file, DocumentFile& out) {
     StreamDebt& debt = DebtOf(file);
-    FileStamp stamp;
-    bool exists = Platform().fileStamp(PathOf(file), &stamp) != 0;
-    // Before the output is settled no header is written anywhere, so a missing file is simply created.
-    if (debt.pendingForm == kNoFormOwed && run.outputReady == 1 && !exists) {
-        debt.pendingForm = kHeaderOwed;
+    if (!SettleStreamForm(file)) {
+        return false;
     }
-    if (debt.pendingForm != kNoFormOwed) {
+    // Before the output is settled no header is written anywhere, so a missing file is simply created.
+    const bool settled = run.outputReady == 1;
+    FileOutcome opened = out.OpenForAppending(PathOf(file), !settled);
+    if (opened == FileOutcome::kMissing) {
+        debt.pendingForm = kHeaderOwed;
         if (!SettleStreamForm(file)) {
             return false;
         }
-        exists = Platform().fileStamp(PathOf(file), &stamp) != 0;
+        opened = out.OpenForAppending(PathOf(file), false);
     }
-    *size = exists ? stamp.size : 0;
+    if (opened != FileOutcome::kDone) {
+        NoteFailure(file, opened == FileOutcome::kRefused ? Failure::kRefused : Failure::kNotOpened);
+        return false;
+    }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "publish/document_file.h"
 #include "publish/failure_runs.h"
 
 // Server state codes of the "ServerState" element.
@@ -19,8 +20,8 @@ constexpr int32_t kServerSessionEnded = 3;
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
 
-// Readies a stream file (OutputFile::kStream or kFiltered) for appending: puts an owed form in
-// place, and starts a file that has gone missing again with its header. Gives the file's size (0 when
-// there is none yet), which an append that fails returns it to. False while the file still owes its
-// form; the failure is noted.
-bool PrepareStreamForAppending(OutputFile file, unsigned long long* size);
+// Opens a stream file (OutputFile::kStream or kFiltered) for appending into out: puts an owed form
+// in place first, and starts a file that has gone missing again with its header. The file's size at
+// opening (out.SizeAtOpen()) is what an append that fails returns it to. False while the file still
+// owes its form or did not open, which is noted.
+bool OpenStreamForAppending(OutputFile file, DocumentFile& out);

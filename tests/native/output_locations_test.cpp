@@ -301,7 +301,7 @@ TEST_F(OutputLocationsTest, AFailureInsideIsLoggedAndWhatWasDoneStays) {
 
     std::filesystem::remove("Zolvarin/Zolvarin.log");
     platform_.services.createDirectory = BackendServices().createDirectory;
-    platform_.services.removeFile = [](const char*) { throw InjectedFault(); };
+    platform_.services.removeFile = [](const char*) -> FileOutcome { throw InjectedFault(); };
     EXPECT_EQ(InitScoringOutput(), 1);
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
