@@ -127,9 +127,10 @@ FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
     }
     HANDLE created = CreateNew(wide.text);
     if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        FileOutcome removed = RemovePlainFile(wide.text); // left by a replacement that failed
-        if (removed == FileOutcome::kRefused) {
-            return removed;
+        // Left by a replacement that failed. A name that exists but opens as nothing is a dangling link.
+        FileOutcome removed = RemovePlainFile(wide.text);
+        if (removed == FileOutcome::kRefused || removed == FileOutcome::kMissing) {
+            return FileOutcome::kRefused;
         }
         created = CreateNew(wide.text);
     }

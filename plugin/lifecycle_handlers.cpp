@@ -14,9 +14,7 @@
 namespace {
 
 void WriteStatusDocumentsTwiceAtMost(int32_t serverState) {
-    if (!WriteStatusDocuments(serverState)) {
-        WriteStatusDocuments(serverState);
-    }
+    WriteWithOneRetry([serverState] { return WriteStatusDocuments(serverState); });
 }
 
 void CreatePluginFolder() {
@@ -60,9 +58,7 @@ void HandleStartSession() {
     FormatTimestamp(run.sessionStartTime);
     Log("New session start time is '%s'.", run.sessionStartTime);
     InitScoringOutput();
-    if (!WriteStreamHeaders()) {
-        WriteStreamHeaders();
-    }
+    WriteWithOneRetry(WriteStreamHeaders);
 }
 
 void HandleEndSession() {

@@ -24,8 +24,8 @@ void RefreshInGameStart(const HostScoringRecord& record) {
 
 void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
     try {
-        if (AdoptProfile(record) && !WriteStreamHeaders()) {
-            WriteStreamHeaders();
+        if (AdoptProfile(record)) {
+            WriteWithOneRetry(WriteStreamHeaders);
         }
     } catch (...) {
         // Dropped: the scoring update goes on with its document.

@@ -20,6 +20,14 @@ constexpr int32_t kServerSessionEnded = 3;
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
 
+// Calls a document writer, and once more when it reports false; the second answer is not looked at.
+template <typename Write>
+void WriteWithOneRetry(Write write) {
+    if (!write()) {
+        write();
+    }
+}
+
 // Opens a stream file (OutputFile::kStream or kFiltered) for appending into out: puts an owed form
 // in place first, and starts a file that has gone missing again with its header. The file's size at
 // opening (out.SizeAtOpen()) is what an append that fails returns it to. False while the file still

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/run_state.h"
+#include "publish/document_replacement.h"
 #include "publish/scoring_document.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
@@ -674,6 +675,36 @@ TEST_F(ScoringDocumentCoreTest, AFileWhoseWritingThrowsIsClosedAndNeverReplacesT
     EXPECT_EQ(ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml"), "previous document\n");
     EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
               "<TIME>: General exception while writing scoring data.\n");
+}
+
+// Counts the replacements tried, and refuses them while readers are said to hold the document.
+int replacementsTried = 0;
+bool readersHold = false;
+
+TEST_F(ScoringDocumentCoreTest, AReplacementIsRetriedAFewTimesAndAStaleDocumentIsSaidOnceWithItsRecovery) {
+    FakePlatform platform;
+    platform.services.replaceWithFile = [](PlatformFile file, const char* from, const char* to) -> int {
+        ++replacementsTried;
+        return readersHold ? 0 : BackendServices().replaceWithFile(file, from, to);
+    };
+    platform.services.pauseBriefly = [] {};
+    replacementsTried = 0;
+    readersHold = true;
+    WriteScoringDocument(record_.Record());
+    EXPECT_EQ(replacementsTried, 1 + kReplacementRetries);
+    for (int update = 0; update < 30; ++update) { // 6 s at 5 updates a second
+        platform.PassTime(200);
+        WriteScoringDocument(record_.Record());
+    }
+    readersHold = false;
+    platform.PassTime(200);
+    WriteScoringDocument(record_.Record());
+    EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
+              "<TIME>: Error copying scoring temp file to scoring data file.\n"
+              "<TIME>: Scoring data file 'Zolvarin\\CurrentScoring.xml' has not been published for 5 s; "
+              "readers see what it held then.\n"
+              "<TIME>: Scoring data file 'Zolvarin\\CurrentScoring.xml' is published again after 6 s.\n");
+    EXPECT_NE(ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml"), "previous document\n");
 }
 
 TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
