@@ -15,9 +15,10 @@ struct Publication {
 };
 
 // A reader that holds the data file makes its replacement fail. Each retry waits about a millisecond
-// (pauseBriefly), which lets most readers go; more than a few would cost the host's thread more than
-// about 1.5 % of the 200 ms between updates at 5 a second, so a replacement still refused after them
-// waits for the next update, and the document keeps its last content until then.
+// (pauseBriefly), which lets most readers go. A replacement refused every time costs the host's
+// thread about 4 ms under Wine (measured: the pauses, four attempts, and the temporary file of the
+// last update removed first), 2 % of the 200 ms between updates at 5 a second, and more retries
+// would buy little against readers in a tight loop; the next update tries again.
 constexpr int kReplacementRetries = 3;
 
 // The temporary file beside a data file: its ".xml" becomes ".tmp~" ("CurrentStream.tmp~").
