@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
@@ -37,6 +38,10 @@ size_t ComposeLine(char (&line)[kLineCapacity]) {
 
 void WriteLogLine() {
     try {
+        if (StandsAside()) {
+            FormatText(run.logMessage, "%s", "0");
+            return; // another copy publishes here and logs
+        }
         PlatformFile file = kNoFile;
         unsigned long long size = 0;
         if (Platform().openForAppending(run.logPath, 1, &file, &size) == FileOutcome::kDone) {

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/profile_name.h"
 #include "environment/run_state.h"
@@ -80,6 +81,7 @@ void ResolveFlatLocations() {
 
 int32_t InitScoringOutput() {
     try {
+        AskForFolderAgain();
         if (run.useSubfolders != 1) {
             run.outputReady = 1;
             return 0;
@@ -94,7 +96,9 @@ int32_t InitScoringOutput() {
         }
         ComposeProfilePaths();
         run.outputReady = 1;
-        RemoveFlatOutputFiles();
+        if (MayPublish()) {
+            RemoveFlatOutputFiles();
+        }
         return 0;
     } catch (...) {
         Log("General exception InitScoringOutput().");

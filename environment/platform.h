@@ -72,6 +72,9 @@ struct PlatformServices {
     void (*discardFile)(PlatformFile temporary, const char* temporaryPath);
     // Removes the file at path, only when it is the folder's own plain file.
     FileOutcome (*removeFile)(const char* path);
+    // Opens (or makes) the lock file at path and locks it for this handle alone: kRefused while
+    // another handle holds it, in this process or another. Closing the file lets the lock go.
+    FileOutcome (*lockFile)(const char* path, PlatformFile* file);
     // Waits about a millisecond on the calling thread: the pause before retrying a replacement.
     void (*pauseBriefly)();
     // A clock that only goes forward, in milliseconds from some moment of its own.

@@ -189,6 +189,29 @@ FileOutcome RemoveFilePosix(const char* path) {
     return posix.valid ? RemovePlainFile(posix.text) : FileOutcome::kFailed;
 }
 
+// An open file description's lock of the first byte: a second open in the same process is refused
+// as well, and so is another process's record lock of that byte, which is what Wine takes for a
+// Windows program's LockFileEx.
+FileOutcome LockFilePosix(const char* path, PlatformFile* file) {
+    PosixPath posix = ToPosixPath(path);
+    int descriptor = posix.valid ? open(posix.text, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
+    if (descriptor < 0) {
+        return FileOutcome::kFailed;
+    }
+    struct flock firstByte = {};
+    firstByte.l_type = F_WRLCK;
+    firstByte.l_whence = SEEK_SET;
+    firstByte.l_start = 0;
+    firstByte.l_len = 1;
+    if (fcntl(descriptor, F_OFD_SETLK, &firstByte) != 0) {
+        bool held = errno == EAGAIN || errno == EACCES;
+        close(descriptor);
+        return held ? FileOutcome::kRefused : FileOutcome::kFailed;
+    }
+    *file = descriptor;
+    return FileOutcome::kDone;
+}
+
 unsigned long long MillisecondsPosix() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -225,6 +248,7 @@ extern const PlatformServices kBackendServices = {
     CloseFilePosix,        // closeFile
     DiscardFilePosix,      // discardFile
     RemoveFilePosix,       // removeFile
+    LockFilePosix,         // lockFile
     PauseBrieflyPosix,     // pauseBriefly
     MillisecondsPosix,     // milliseconds
     "\n",                  // lineEnd

@@ -258,6 +258,31 @@ FileOutcome RemoveFileWin32(const char* path) {
     return wide.valid ? RemovePlainFile(wide.text) : FileOutcome::kFailed;
 }
 
+// A byte-range lock belongs to the handle: a second handle, in this process or another, is refused.
+// It also reaches the Linux file under Wine, whatever Wine server the other process runs under. The
+// file goes with the last handle, even when the host is killed.
+FileOutcome LockFileWin32(const char* path, PlatformFile* file) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    HANDLE opened = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return FileOutcome::kFailed;
+    }
+    OVERLAPPED at = {};
+    if (LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) == 0) {
+        bool held = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(opened);
+        return held ? FileOutcome::kRefused : FileOutcome::kFailed;
+    }
+    *file = AsPlatformFile(opened);
+    return FileOutcome::kDone;
+}
+
 unsigned long long MillisecondsWin32() {
     return GetTickCount64();
 }
@@ -299,6 +324,7 @@ extern const PlatformServices kBackendServices = {
     CloseFileWin32,        // closeFile
     DiscardFileWin32,      // discardFile
     RemoveFileWin32,       // removeFile
+    LockFileWin32,         // lockFile
     PauseBrieflyWin32,     // pauseBriefly
     MillisecondsWin32,     // milliseconds
     "\r\n",                // lineEnd

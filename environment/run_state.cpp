@@ -1,6 +1,8 @@
 // The run state's storage and initial contents. "0" marks a text that is not set yet.
 #include "environment/run_state.h"
 
+#include "environment/folder_lock.h"
+
 namespace {
 
 constexpr RunState kInitialRunState = {
@@ -33,5 +35,6 @@ constexpr RunState kInitialRunState = {
 RunState run = kInitialRunState;
 
 void ResetRunState() {
+    ReleaseFolderLocks();
     run = kInitialRunState;
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/run_state.h"
 #include "publish/document_file.h"
 #include "publish/failure_runs.h"
@@ -150,6 +151,9 @@ bool FilterResultStream(const char* text) {
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
         const char* text = record.resultStream;
+        if (!MayPublish()) {
+            return;
+        }
         bool hasText = text != nullptr && text[0] != '\0';
         // Without text of its own an update still delivers what a held file kept waiting.
         if (!hasText && !OwesStreamText()) {

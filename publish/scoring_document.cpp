@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
@@ -149,6 +150,9 @@ void PutDocumentInPlace(DocumentFile& file) {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
+    if (!MayPublish()) {
+        return;
+    }
     DocumentFile file;
     if (WriteTemporary(file, record)) {
         PutDocumentInPlace(file);

@@ -2,6 +2,7 @@
 // place of its data file.
 #include "publish/status_documents.h"
 
+#include "environment/folder_lock.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
@@ -98,7 +99,7 @@ bool SettleStreamForm(OutputFile file) {
 } // namespace
 
 bool WriteStatusDocuments(int32_t serverState) {
-    if (run.outputReady != 1) {
+    if (run.outputReady != 1 || !MayPublish()) {
         return true;
     }
     try {
@@ -116,7 +117,7 @@ bool WriteStatusDocuments(int32_t serverState) {
 }
 
 bool WriteStreamHeaders() {
-    if (run.outputReady != 1) {
+    if (run.outputReady != 1 || !MayPublish()) {
         return true;
     }
     try {

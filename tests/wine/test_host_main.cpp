@@ -13,6 +13,9 @@
 //   chdir DIR | echo TEXT
 //   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
 //   release            close the file that hold opened
+//   lock PATH          lock the first byte of the file PATH (made if missing), as another copy of
+//                      the plugin holds its folder's lock file
+//   unlock             close the file that lock opened
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -48,6 +51,7 @@ struct Host {
     void* objects[kObjectCapacity] = {};
     bool quiet = false;
     HANDLE held = INVALID_HANDLE_VALUE;
+    HANDLE locked = INVALID_HANDLE_VALUE;
 };
 
 // Record file: "ZVREC1\0\0", then four little-endian 32-bit numbers (session bytes, vehicle bytes,
@@ -264,6 +268,25 @@ void Run(Host& host, char* line) {
             host.held = INVALID_HANDLE_VALUE;
         }
         Say(host, released ? "released" : "release failed");
+    } else if (strcmp(word, "lock") == 0) {
+        bool locked = host.locked == INVALID_HANDLE_VALUE;
+        if (locked) {
+            host.locked = CreateFileA(rest, GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            OVERLAPPED at = {};
+            locked = host.locked != INVALID_HANDLE_VALUE &&
+                     LockFileEx(host.locked, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                                &at) != 0;
+        }
+        Say(host, locked ? "locked %s" : "lock failed %s", rest);
+    } else if (strcmp(word, "unlock") == 0) {
+        bool unlocked = host.locked != INVALID_HANDLE_VALUE;
+        if (unlocked) {
+            CloseHandle(host.locked);
+            host.locked = INVALID_HANDLE_VALUE;
+        }
+        Say(host, unlocked ? "unlocked" : "unlock failed");
     } else {
         printf("error unknown command %s\n", word);
         exit(2);

@@ -1,5 +1,6 @@
 // The script host that runs the plugin core in this process: "load" starts a fresh run state, as a
 // fresh load of the DLL does, and slots are called through the plugin class by their names.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "environment/folder_lock.h"
 #include "environment/run_state.h"
 #include "plugin/example_plugin.h"
 #include "plugin/exports.h"
@@ -73,6 +75,7 @@ public:
         while (std::getline(lines, line)) {
             Execute(line);
         }
+        ReleaseFolderLocks(); // as the end of the Windows host's process does
         return out_.str();
     }
 
@@ -140,6 +143,19 @@ private:
         return true;
     }
 
+    // The lock another copy of the plugin holds: an open file description's lock of the first byte.
+    bool Lock(const std::string& path) {
+        if (locked_ >= 0) {
+            return false;
+        }
+        locked_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct flock firstByte = {};
+        firstByte.l_type = F_WRLCK;
+        firstByte.l_whence = SEEK_SET;
+        firstByte.l_len = 1;
+        return locked_ >= 0 && fcntl(locked_, F_OFD_SETLK, &firstByte) == 0;
+    }
+
     bool Release() {
         if (held_.empty()) {
             return false;
@@ -166,6 +182,7 @@ private:
             ResetRunState();
             Say("loaded");
         } else if (word == "unload") {
+            ReleaseFolderLocks(); // as the DLL does when it is unloaded
             Say("unloaded");
         } else if (word == "exports") {
             const char* first = GetPluginName();
@@ -239,6 +256,14 @@ private:
             Say((Hold(path) ? "held " : "hold failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
+        } else if (word == "lock") {
+            std::string path;
+            words >> path;
+            Say((Lock(path) ? "locked " : "lock failed ") + path);
+        } else if (word == "unlock") {
+            bool unlocked = locked_ >= 0 && close(locked_) == 0;
+            locked_ = -1;
+            Say(unlocked ? "unlocked" : "unlock failed");
         } else {
             throw std::runtime_error("unknown command " + word);
         }
@@ -249,6 +274,7 @@ private:
     std::ostringstream out_;
     bool quiet_ = false;
     std::string held_;
+    int locked_ = -1;
 };
 
 } // namespace
