@@ -11,6 +11,18 @@
 
 namespace {
 
+// The in-game start values read from the settings file, kept while the file stays as it was read.
+struct SettingsSnapshot {
+    char iniPath[kDirectoryCapacity]; // the file the values belong to
+    FileStamp stamp;                  // the file as it was when they were read
+    int32_t fileExists;
+    uint32_t valuesRead; // one bit per session type whose value is below
+    int32_t inGameStarts[kSessionTypeCount];
+};
+
+// Zero-initialised at load: no file, nothing read.
+SettingsSnapshot settingsSnapshot;
+
 struct InGameStartKey {
     const char* key;
     int32_t defaultValue;
@@ -51,7 +63,7 @@ bool KeepsValues(SettingsSnapshot& snapshot) {
 }
 
 int32_t LookUpInGameStart(int32_t sessionIndex) {
-    SettingsSnapshot& snapshot = run.settings;
+    SettingsSnapshot& snapshot = settingsSnapshot;
     const uint32_t bit = 1u << sessionIndex;
     bool keep = KeepsValues(snapshot);
     if (keep && (snapshot.valuesRead & bit) != 0) {
@@ -88,4 +100,8 @@ int32_t ReadInGameStart() {
         run.inGameStart = kInGameStartLookupFailed;
         return kInGameStartLookupFailed;
     }
+}
+
+void ResetSettingsSnapshot() {
+    settingsSnapshot = SettingsSnapshot{};
 }

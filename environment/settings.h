@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+// The session types the host numbers 0 to 13, each with an in-game start key of its own.
+constexpr unsigned kSessionTypeCount = 14;
+
 // Codes that stand in the "InGameStart" element when no configured or default value could be had.
 constexpr int32_t kInGameStartNoSessionType = -24; // session index outside 0 to 13; the file is not read
 constexpr int32_t kInGameStartLookupFailed = -25;  // an exception during the lookup
@@ -14,3 +17,6 @@ void ReadSubfolderSetting();
 
 // Looks up the in-game start number of run.sessionIndex afresh, stores it in run.inGameStart, returns it.
 int32_t ReadInGameStart();
+
+// Forgets the values kept from the settings file, as a fresh load of the module has none.
+void ResetSettingsSnapshot();

@@ -5,23 +5,30 @@
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/stream_files.h"
 
 namespace {
 
+// A run of failed publications of one output file: how many failed since it last worked without a
+// break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
+// once, and when the last one failed.
+struct FailureRun {
+    uint32_t failedAttempts;
+    uint32_t kindsLogged;
+    uint64_t lastFailureAt; // platform milliseconds
+    int32_t lastAttemptWorked;
+};
+
+// One for each output file, by OutputFile's value; zero-initialised at load.
+constexpr unsigned kOutputFileCount = 3;
+FailureRun failureRuns[kOutputFileCount];
+
 FailureRun& RunOf(OutputFile file) {
-    return run.failureRuns[static_cast<uint32_t>(file)];
+    return failureRuns[static_cast<uint32_t>(file)];
 }
 
 const char* PathOf(OutputFile file) {
-    switch (file) {
-    case OutputFile::kScoring:
-        return run.scoringDataPath;
-    case OutputFile::kStream:
-        return run.streamPath;
-    case OutputFile::kFiltered:
-        return run.filteredStreamPath;
-    }
-    return "";
+    return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
 }
 
 const char* NameOf(OutputFile file) {
@@ -66,11 +73,10 @@ void LogFailure(OutputFile file, Failure failure) {
 // Reports the text a full keep buffer dropped during the run, and forgets the run.
 void EndRun(OutputFile file) {
     if (file != OutputFile::kScoring) {
-        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
-        if (debt.droppedBytes > 0) {
+        uint64_t dropped = TakeDroppedBytes(file);
+        if (dropped > 0) {
             Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
-                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
-            debt.droppedBytes = 0;
+                static_cast<unsigned long long>(dropped), NameOf(file), PathOf(file));
         }
     }
     RunOf(file) = FailureRun{};
@@ -90,11 +96,7 @@ void NoteFailure(OutputFile file, Failure failure) {
     }
 }
 
-void NoteDroppedText(OutputFile file, uint64_t bytes) {
-    if (file == OutputFile::kScoring || bytes == 0) {
-        return;
-    }
-    run.streamDebts[static_cast<uint32_t>(file) - 1].droppedBytes += bytes;
+void NoteDroppedText(OutputFile file) {
     FailureRun& failures = RunOf(file);
     uint32_t kind = static_cast<uint32_t>(Failure::kKeepBufferFull);
     if ((failures.kindsLogged & kind) == 0) {
@@ -132,5 +134,11 @@ void EndFailureRuns() {
                 failures.failedAttempts);
         }
         EndRun(file);
+    }
+}
+
+void ResetFailureRuns() {
+    for (FailureRun& failures : failureRuns) {
+        failures = FailureRun{};
     }
 }

@@ -23,8 +23,9 @@ enum class Failure : uint32_t {
 // One failed publication of file; logs the failure if it is the first of its kind in this run.
 void NoteFailure(OutputFile file, Failure failure);
 
-// Text dropped from a full keep buffer: logged once a run, counted for the recovery line.
-void NoteDroppedText(OutputFile file, uint64_t bytes);
+// Text of a stream file dropped from its full keep buffer: logged once a run. The stream file counts
+// the bytes; the run's last line reports them.
+void NoteDroppedText(OutputFile file);
 
 // A successful publication of file; ends a run of failures with one line once the last failure is
 // kQuietMilliseconds ago.
@@ -33,3 +34,6 @@ void NoteSuccess(OutputFile file);
 // Ends every run of failures still open with its line, whether publishing works again or still
 // fails, so that no run goes unsummed when a session ends or the server shuts down.
 void EndFailureRuns();
+
+// Forgets every run of failures, as a fresh load of the module has none.
+void ResetFailureRuns();

@@ -12,6 +12,7 @@
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
+#include "plugin/module_state.h"
 #include "publish/failure_runs.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
@@ -128,7 +129,7 @@ void ExpectSameBytes(const std::string& actual, const std::string& expected, con
 class ResultStreamTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState(); // outputReady is 0: the stage appends whatever it holds
+        ResetModuleState(); // outputReady is 0: the stage appends whatever it holds
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
@@ -463,7 +464,7 @@ TEST_F(ResultStreamTest, ATextOfHundredsOfKilobytesIsPublishedWholeWithItsLinesI
 // The whole scoring update, with a long stream text and vehicles, takes no memory from the heap.
 TEST(ScoringUpdateAllocationTest, AnUpdateAllocatesNothingOnTheHeap) {
     WorkDir dir;
-    ResetRunState();
+    ResetModuleState();
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     WriteBytes(dir / "Zolvarin.ini", "[InGameStart]\nRace1=4\n");
     FormatText(run.iniPath, "%s", "Zolvarin.ini");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/run_state.h"
+#include "plugin/module_state.h"
 #include "publish/scoring_document.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
@@ -611,7 +612,7 @@ protected:
 
     // A fresh load, and a plugin folder that holds the document of an earlier update.
     void Start() {
-        ResetRunState();
+        ResetModuleState();
         std::filesystem::remove_all(dir_ / "Zolvarin");
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         WriteBytes(dir_ / "Zolvarin/CurrentScoring.xml", "previous document\n");
