@@ -1,6 +1,6 @@
 // The run state: the times, texts, paths and switches the plugin remembers from one call of the host
 // to the next. Module-wide, fixed capacities, constant-initialised at load; never saved, never freed.
-// What belongs to one module alone (a stream file's debt, a run of failures, the settings kept
+// What belongs to one module alone (a stream file's debt, a streak of failures, the settings kept
 // from the file) is kept by that module.
 #pragma once
 

@@ -15,7 +15,7 @@ namespace {
 struct SettingsSnapshot {
     char iniPath[kDirectoryCapacity]; // the file the values belong to
     FileStamp stamp;                  // the file as it was when they were read
-    int32_t fileExists;
+    bool fileExists;
     uint32_t valuesRead; // one bit per session type whose value is below
     int32_t inGameStarts[kSessionTypeCount];
 };
@@ -44,7 +44,7 @@ static_assert(sizeof kInGameStartKeys / sizeof kInGameStartKeys[0] == kSessionTy
 constexpr unsigned long long kSettledSeconds = 3;
 
 bool SameFile(const SettingsSnapshot& snapshot, bool exists, const FileStamp& stamp) {
-    return snapshot.fileExists == (exists ? 1 : 0) && strcmp(snapshot.iniPath, run.iniPath) == 0 &&
+    return snapshot.fileExists == exists && strcmp(snapshot.iniPath, run.iniPath) == 0 &&
            (!exists || (snapshot.stamp.size == stamp.size && snapshot.stamp.writeTime == stamp.writeTime));
 }
 
@@ -56,7 +56,7 @@ bool KeepsValues(SettingsSnapshot& snapshot) {
     if (!SameFile(snapshot, exists, stamp)) {
         FormatText(snapshot.iniPath, "%s", run.iniPath);
         snapshot.stamp = stamp;
-        snapshot.fileExists = exists ? 1 : 0;
+        snapshot.fileExists = exists;
         snapshot.valuesRead = 0;
     }
     return !exists || stamp.secondsSinceWrite >= kSettledSeconds;

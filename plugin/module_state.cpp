@@ -3,12 +3,12 @@
 
 #include "environment/run_state.h"
 #include "environment/settings.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 #include "publish/stream_files.h"
 
 void ResetModuleState() {
     ResetRunState();
     ResetSettingsSnapshot();
     ResetStreamFiles();
-    ResetFailureRuns();
+    ResetFailureStreaks();
 }

@@ -9,7 +9,7 @@
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "publish/document_file.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 #include "publish/stream_files.h"
 
 namespace {

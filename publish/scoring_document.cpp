@@ -127,7 +127,7 @@ bool WriteTemporary(const HostScoringRecord& record) {
     try {
         Publication written = WriteTemporaryFile(
             run.scoringTempPath, [&record](DocumentFile& file) { WriteDocument(file, record); });
-        if (written != Publication::kPublished) {
+        if (written != Publication::kSucceeded) {
             NotePublication(OutputFile::kScoring, written);
             return false;
         }
@@ -141,7 +141,7 @@ bool WriteTemporary(const HostScoringRecord& record) {
 void PutInPlace() {
     try {
         Publication outcome = ReplaceDocument(run.scoringTempPath, run.scoringDataPath)
-                                  ? Publication::kPublished
+                                  ? Publication::kSucceeded
                                   : Publication::kNotReplaced;
         NotePublication(OutputFile::kScoring, outcome);
     } catch (...) {

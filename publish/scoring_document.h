@@ -4,5 +4,5 @@
 #include "host/host_records.h"
 
 // Writes the document to the temporary file, line by line straight into the file stream, then puts
-// it in place of the data file. Failures are logged (once per run of them) and contained here.
+// it in place of the data file. Failures are logged (once per streak of them) and contained here.
 void WriteScoringDocument(const HostScoringRecord& record);

@@ -45,7 +45,7 @@ bool SettleOwedForm(OutputFile file) {
         PublishDocument(temporaryPath, StreamPathOf(file), [file, form, serverState](DocumentFile& f) {
             WriteStreamForm(f, file, form, serverState);
         });
-    if (outcome == Publication::kPublished) {
+    if (outcome == Publication::kSucceeded) {
         stream.owedForm = StreamForm::kNone;
     }
     return NotePublication(file, outcome);

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 
 // The form a stream file is to be replaced by before text is appended to it again.
 enum class StreamForm : uint8_t { kNone, kHeader, kStatusForm };
@@ -38,7 +38,7 @@ const char* TakeKeptText(OutputFile file, uint32_t* length);
 void KeepTakenTextAgain(OutputFile file, uint32_t length);
 
 // The bytes dropped since this was last asked, counted afresh from here; the failure log reports
-// them when a run of failures ends.
+// them when a streak of failures ends.
 uint64_t TakeDroppedBytes(OutputFile file);
 
 // Both files as a fresh load of the module has them: no form owed, nothing kept or dropped.

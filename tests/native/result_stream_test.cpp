@@ -13,7 +13,7 @@
 #include "environment/run_state.h"
 #include "environment/text_format.h"
 #include "plugin/module_state.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
 #include "publish/status_documents.h"
@@ -287,8 +287,8 @@ TEST_F(ResultStreamTest, ARunStillOpenIsSummedUpWhenItsEndIsAskedFor) {
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
     Update("<A/>\n");
     Update("<B/>\n");
-    EndFailureRuns();
-    EndFailureRuns();
+    EndFailureStreaks();
+    EndFailureStreaks();
     EXPECT_EQ(LogLines(), "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
                           "reader?); its text is kept until it works.\n"
                           "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' still fails; 2 "

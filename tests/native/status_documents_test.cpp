@@ -132,7 +132,7 @@ TEST_F(StatusDocumentsTest, AFileThatCannotBeReplacedIsNoFailureAndTheOtherIsSti
     for (const WriterCase& c : kWriterCases) {
         SCOPED_TRACE(c.name);
         WorkDir dir;
-        ResetFailureRuns();
+        ResetFailureStreaks();
         ResetStreamFiles();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         ASSERT_EQ(mkdir(c.brokenFile, 0777), 0); // a folder in the file's place, as a held file

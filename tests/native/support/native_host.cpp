@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "plugin/example_plugin.h"
 #include "plugin/exports.h"
 #include "plugin/module_state.h"
+#include "plugin/plugin_class.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/script_host.h"
 
