@@ -14,13 +14,7 @@ void WriteSessionInfo(LineWriter& w, const char* root, int32_t serverState, cons
     w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
     w.Lit("<").Text(root).Lit(">").End();
     w.End();
-    w.Lit("<SessionInfo>").End();
-    w.Lit(" <rFactorID>2</rFactorID>").End();
-    w.Lit(" <rFactorVersion>").Text(run.hostVersionText).Lit("</rFactorVersion>").End();
-    w.Lit(" <PluginVersion>").Text(run.pluginVersionText).Lit("</PluginVersion>").End();
-    w.Lit(" <ServerStart>").Text(run.serverStartTime).Lit("</ServerStart>").End();
-    w.Lit(" <ServerState>").Int(serverState).Lit("</ServerState>").End();
-    w.Lit(" <SessionStart>").Text(sessionStart).Lit("</SessionStart>").End();
+    WriteSessionHead(w, run, serverState, sessionStart);
     w.Lit("</SessionInfo>").End();
 }
 

@@ -9,13 +9,8 @@
 #include <stdint.h>
 
 #include "publish/document_file.h"
+#include "publish/document_layout.h" // the server state codes
 #include "publish/stream_files.h"
-
-// Server state codes of the "ServerState" element.
-constexpr int32_t kServerShutDown = 0;
-constexpr int32_t kServerStarted = 1;
-constexpr int32_t kServerSessionRunning = 2;
-constexpr int32_t kServerSessionEnded = 3;
 
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
