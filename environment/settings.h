@@ -15,7 +15,8 @@ constexpr int32_t kInGameStartCallFailed = -26;    // an exception left the look
 // Sets run.useSubfolders from key "UseSubfolders" of section "DataOutput", default 0.
 void ReadSubfolderSetting();
 
-// Looks up the in-game start number of run.sessionIndex afresh, stores it in run.inGameStart, returns it.
+// Gives the in-game start number of run.sessionIndex and stores it in run.inGameStart: read from the
+// file, or kept from an earlier read while the file stays as it was then (see settings.cpp).
 int32_t ReadInGameStart();
 
 // Forgets the values kept from the settings file, as a fresh load of the module has none.

@@ -1,5 +1,6 @@
-// The texts of the publishing failures and recoveries. The copy message is kept from the time the
-// document was copied into place; readers of the log look for it.
+// The texts of the publishing failures and recoveries: fixed texts that readers of the log match
+// (see event_log.h). The copy message is kept from the time the document was copied into place;
+// readers of the log look for it.
 #include "publish/failure_streaks.h"
 
 #include "environment/event_log.h"

@@ -37,7 +37,7 @@ const char* TakeKeptText(OutputFile file, uint32_t* length);
 // kept again.
 void KeepTakenTextAgain(OutputFile file, uint32_t length);
 
-// The bytes dropped since this was last asked, counted afresh from here; the failure log reports
+// The bytes dropped since this was last asked; the count starts again from 0. The failure log reports
 // them when a streak of failures ends.
 uint64_t TakeDroppedBytes(OutputFile file);
 

@@ -1,5 +1,6 @@
-// The settings file: the in-game start number of each session type, looked up afresh on every scoring
-// update, the codes that stand in when there is none, and the layout switch read at Startup.
+// The settings file: the in-game start number of each session type, which every scoring update
+// carries as the file holds it then (an edit shows at the next update), the codes that stand in when
+// there is none, and the layout switch read at Startup.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <sys/stat.h>
