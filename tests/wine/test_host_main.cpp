@@ -13,6 +13,8 @@
 //   chdir DIR | echo TEXT
 //   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
 //   release            close the file that hold opened
+//   copy FROM TO       write the bytes of FROM into TO, as an editor saves a file: TO gets the time of
+//                      this write, not FROM's
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -193,6 +195,25 @@ void Repeat(Host& host, char* rest) {
     Say(host, "repeated %ld", count);
 }
 
+// Copies with the C runtime rather than CopyFileA, which would give the copy the source's write time.
+bool CopyBytes(const char* from, const char* to) {
+    FILE* source = fopen(from, "rb");
+    if (source == nullptr) {
+        return false;
+    }
+    FILE* target = fopen(to, "wb");
+    bool copied = target != nullptr;
+    char buffer[4096];
+    for (size_t count; copied && (count = fread(buffer, 1, sizeof buffer, source)) > 0;) {
+        copied = fwrite(buffer, 1, count, target) == count;
+    }
+    fclose(source);
+    if (target != nullptr) {
+        copied = fclose(target) == 0 && copied;
+    }
+    return copied;
+}
+
 void Run(Host& host, char* line) {
     line[strcspn(line, "\r\n")] = '\0';
     char* rest = line + strcspn(line, " ");
@@ -264,6 +285,12 @@ void Run(Host& host, char* line) {
             host.held = INVALID_HANDLE_VALUE;
         }
         Say(host, released ? "released" : "release failed");
+    } else if (strcmp(word, "copy") == 0) {
+        char* to = rest + strcspn(rest, " ");
+        if (*to != '\0') {
+            *to++ = '\0';
+        }
+        Say(host, CopyBytes(rest, to) ? "copied %s %s" : "copy failed %s %s", rest, to);
     } else {
         printf("error unknown command %s\n", word);
         exit(2);
