@@ -25,7 +25,7 @@
 #include "environment/run_state.h"
 #include "plugin/example_plugin.h"
 #include "plugin/exports.h"
-#include "tests/native/support/allocation_counter.h"
+#include "tools/host_side/allocation_counter.h"
 
 namespace {
 
