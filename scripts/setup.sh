@@ -84,13 +84,21 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-# Runs a command quietly (its errors still show), with one line saying what it is for and how long
-# it took.
+# Runs a command quietly, with one line saying what it is for and how long it took. What it said is
+# shown only when it fails: apt's notices on the way (debconf's "delaying package configuration")
+# would break the line.
 timed() {
-  local what=$1 start=$SECONDS
+  local what=$1 start=$SECONDS said
   shift
+  said=$(mktemp)
   printf 'setup: %s ...' "$what"
-  "$@" >/dev/null
+  if ! "$@" >"$said" 2>&1; then
+    printf ' failed\n'
+    cat "$said" >&2
+    rm -f "$said"
+    return 1
+  fi
+  rm -f "$said"
   printf ' %d s\n' $((SECONDS - start))
 }
 
