@@ -7,7 +7,7 @@ source_dir=${1:?usage: check_abi.sh SOURCE_DIR [CLANG++]}
 clangxx=${2:-clang++}
 probe=$(mktemp --suffix=.cpp)
 trap 'rm -f "$probe"' EXIT
-printf '#include "plugin/example_plugin.h"\nExampleInternalsPlugin* made = new ExampleInternalsPlugin;\n' > "$probe"
+printf '#include "plugin/plugin_class.h"\nExampleInternalsPlugin* made = new ExampleInternalsPlugin;\n' > "$probe"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
