@@ -26,7 +26,7 @@
 #include "plugin/exports.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_class.h"
-#include "tests/native/support/allocation_counter.h"
+#include "tools/host_side/allocation_counter.h"
 
 namespace {
 
