@@ -34,14 +34,17 @@ void CaptureWorkingDirectory() {
     }
 }
 
+// One bit per flat output file whose refused removal was logged in this load.
+uint32_t refusedRemovals = 0;
+
 // Removes the flat output files the per-profile layout leaves behind, only where each is the folder's
 // own plain file: a link at one of the names is left alone, and logged once a load, since removing
 // it would reach its target under Wine.
 void RemoveFlatOutputFiles() {
     uint32_t bit = 1;
     for (const char* flatFile : kFlatOutputFiles) {
-        if (Platform().removeFile(flatFile) == FileOutcome::kRefused && (run.refusedRemovals & bit) == 0) {
-            run.refusedRemovals |= bit;
+        if (Platform().removeFile(flatFile) == FileOutcome::kRefused && (refusedRemovals & bit) == 0) {
+            refusedRemovals |= bit;
             Log("Leaving '%s' alone: it is a link or has a second name.", flatFile);
         }
         bit <<= 1;
@@ -106,13 +109,12 @@ int32_t InitScoringOutput() {
     }
 }
 
-bool AdoptProfile(const HostScoringRecord& record) {
+bool AdoptProfile(const char* playerFileName, size_t capacity) {
     try {
-        if (record.playerFileName[0] == '\0' || run.profileName[0] != '\0') {
+        if (capacity == 0 || playerFileName[0] == '\0' || run.profileName[0] != '\0') {
             return false;
         }
-        MakeProfileFolderName(record.playerFileName, sizeof record.playerFileName, run.profileName,
-                              sizeof run.profileName);
+        MakeProfileFolderName(playerFileName, capacity, run.profileName, sizeof run.profileName);
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();
         return true;
@@ -120,4 +122,8 @@ bool AdoptProfile(const HostScoringRecord& record) {
         // Dropped: the scoring update goes on with its document.
         return false;
     }
+}
+
+void ResetOutputLocations() {
+    refusedRemovals = 0;
 }

@@ -1,8 +1,6 @@
 // The run state's storage and initial contents. "0" marks a text that is not set yet.
 #include "environment/run_state.h"
 
-#include "environment/folder_lock.h"
-
 namespace {
 
 constexpr RunState kInitialRunState = {
@@ -24,10 +22,6 @@ constexpr RunState kInitialRunState = {
     /* outputReady */ 0,
     /* useSubfolders */ 0,
     /* sessionIndex */ 0,
-    /* failureRuns */ {},
-    /* streamDebts */ {},
-    /* settings */ {},
-    /* refusedRemovals */ 0,
 };
 
 } // namespace
@@ -35,6 +29,5 @@ constexpr RunState kInitialRunState = {
 RunState run = kInitialRunState;
 
 void ResetRunState() {
-    ReleaseFolderLocks();
     run = kInitialRunState;
 }

@@ -6,7 +6,7 @@
 
 #include "environment/run_state.h"
 #include "publish/document_file.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 
 // What became of one publication: Failure::kNone when the document is in place, or what stopped it.
 struct Publication {
@@ -52,5 +52,5 @@ Publication PublishDocument(const char* temporaryPath, const char* dataPath, Wri
     return written.Published() ? PutInPlace(file, dataPath) : written;
 }
 
-// Notes the outcome for the file's run of failures; true when it was published.
+// Notes the outcome for the file's streak of failures; true when it was published.
 bool NotePublication(OutputFile file, Publication outcome);

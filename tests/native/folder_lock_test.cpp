@@ -8,7 +8,6 @@
 
 #include "tests/native/support/files.h"
 #include "tests/native/support/scenario.h"
-#include "tests/shared/host_layout.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/scenario.h"
 #include "tests/native/support/work_dir.h"
-#include "tests/shared/host_layout.h"
 
 namespace {
 

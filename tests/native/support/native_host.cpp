@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include "environment/folder_lock.h"
-#include "environment/run_state.h"
-#include "plugin/example_plugin.h"
 #include "plugin/exports.h"
+#include "plugin/module_state.h"
+#include "plugin/plugin_class.h"
+#include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/script_host.h"
 
@@ -179,7 +180,7 @@ private:
             return;
         }
         if (word == "load") {
-            ResetRunState();
+            ResetModuleState();
             Say("loaded");
         } else if (word == "unload") {
             ReleaseFolderLocks(); // as the DLL does when it is unloaded
@@ -264,6 +265,14 @@ private:
             bool unlocked = locked_ >= 0 && close(locked_) == 0;
             locked_ = -1;
             Say(unlocked ? "unlocked" : "unlock failed");
+        } else if (word == "copy") {
+            std::string from, to;
+            words >> from >> to;
+            bool copied = Exists(from);
+            if (copied) {
+                WriteBytes(to, ReadBytes(from));
+            }
+            Say((copied ? "copied " : "copy failed ") + from + " " + to);
         } else {
             throw std::runtime_error("unknown command " + word);
         }

@@ -1,27 +1,38 @@
-// The texts of the publishing failures and recoveries. The copy message is kept from the time the
-// document was copied into place; readers of the log look for it.
-#include "publish/failure_runs.h"
+// The texts of the publishing failures and recoveries: fixed texts that readers of the log match
+// (see event_log.h). The copy message is kept from the time the document was copied into place;
+// readers of the log look for it.
+#include "publish/failure_streaks.h"
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/stream_files.h"
 
 namespace {
 
-FailureRun& RunOf(OutputFile file) {
-    return run.failureRuns[static_cast<uint32_t>(file)];
+// A streak of failed publications of one output file: how many failed since it last worked without a
+// break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
+// once, and when the last one failed; and since when every attempt has failed, and whether the log
+// said that the file is stale.
+struct FailureStreak {
+    uint32_t failedAttempts;
+    uint32_t kindsLogged;
+    uint64_t lastFailureAt; // platform milliseconds
+    bool lastAttemptWorked;
+    uint64_t failingSince; // platform milliseconds, of the first failure since the last success
+    bool staleLogged;
+};
+
+// One for each output file, by OutputFile's value; zero-initialised at load.
+constexpr unsigned kOutputFileCount = 3;
+FailureStreak failureStreaks[kOutputFileCount];
+
+FailureStreak& StreakOf(OutputFile file) {
+    return failureStreaks[static_cast<uint32_t>(file)];
 }
 
 const char* PathOf(OutputFile file) {
-    switch (file) {
-    case OutputFile::kScoring:
-        return run.scoringDataPath;
-    case OutputFile::kStream:
-        return run.streamPath;
-    case OutputFile::kFiltered:
-        return run.filteredStreamPath;
-    }
-    return "";
+    return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
 }
 
 const char* NameOf(OutputFile file) {
@@ -85,48 +96,43 @@ void LogFailure(OutputFile file, Failure failure) {
     }
 }
 
-// Reports the text a full keep buffer dropped during the run, and forgets the run.
-void EndRun(OutputFile file) {
+// Reports the text a full keep buffer dropped during the streak, and forgets the streak.
+void EndStreak(OutputFile file) {
     if (file != OutputFile::kScoring) {
-        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
-        if (debt.droppedBytes > 0) {
+        uint64_t dropped = TakeDroppedBytes(file);
+        if (dropped > 0) {
             Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
-                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
-            debt.droppedBytes = 0;
+                static_cast<unsigned long long>(dropped), NameOf(file), PathOf(file));
         }
     }
-    RunOf(file) = FailureRun{};
+    StreakOf(file) = FailureStreak{};
 }
 
 } // namespace
 
 void NoteFailure(OutputFile file, Failure failure) {
-    FailureRun& failures = RunOf(file);
+    FailureStreak& failures = StreakOf(file);
     const unsigned long long now = Platform().milliseconds();
-    if (failures.failedAttempts == 0 || failures.lastAttemptWorked != 0) {
+    if (failures.failedAttempts == 0 || failures.lastAttemptWorked) {
         failures.failingSince = now;
     }
     ++failures.failedAttempts;
     failures.lastFailureAt = now;
-    failures.lastAttemptWorked = 0;
+    failures.lastAttemptWorked = false;
     uint32_t kind = static_cast<uint32_t>(failure);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
         LogFailure(file, failure);
     }
-    if (failures.staleLogged == 0 && now - failures.failingSince >= kStaleMilliseconds) {
-        failures.staleLogged = 1;
+    if (!failures.staleLogged && now - failures.failingSince >= kStaleMilliseconds) {
+        failures.staleLogged = true;
         Log("%s '%s' has not been published for %llu s; readers see what it held then.", CapitalNameOf(file),
             PathOf(file), (now - failures.failingSince) / 1000);
     }
 }
 
-void NoteDroppedText(OutputFile file, uint64_t bytes) {
-    if (file == OutputFile::kScoring || bytes == 0) {
-        return;
-    }
-    run.streamDebts[static_cast<uint32_t>(file) - 1].droppedBytes += bytes;
-    FailureRun& failures = RunOf(file);
+void NoteDroppedText(OutputFile file) {
+    FailureStreak& failures = StreakOf(file);
     uint32_t kind = static_cast<uint32_t>(Failure::kKeepBufferFull);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
@@ -135,38 +141,44 @@ void NoteDroppedText(OutputFile file, uint64_t bytes) {
 }
 
 void NoteSuccess(OutputFile file) {
-    FailureRun& failures = RunOf(file);
+    FailureStreak& failures = StreakOf(file);
     if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
         return;
     }
-    if (failures.staleLogged != 0) {
-        failures.staleLogged = 0;
+    if (failures.staleLogged) {
+        failures.staleLogged = false;
         Log("%s '%s' is published again after %llu s.", CapitalNameOf(file), PathOf(file),
             (Platform().milliseconds() - failures.failingSince) / 1000);
     }
-    failures.lastAttemptWorked = 1;
+    failures.lastAttemptWorked = true;
     if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
-        return; // still within the run: a failure may come again
+        return; // still within the streak: a failure may come again
     }
     Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
         PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
-    EndRun(file);
+    EndStreak(file);
 }
 
-void EndFailureRuns() {
+void EndFailureStreaks() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
-        FailureRun& failures = RunOf(file);
+        FailureStreak& failures = StreakOf(file);
         if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
             continue;
         }
-        if (failures.lastAttemptWorked != 0) {
+        if (failures.lastAttemptWorked) {
             Log("Publishing %s '%s' works again; %u attempts failed before.", NameOf(file), PathOf(file),
                 failures.failedAttempts);
         } else {
             Log("Publishing %s '%s' still fails; %u attempts failed so far.", NameOf(file), PathOf(file),
                 failures.failedAttempts);
         }
-        EndRun(file);
+        EndStreak(file);
+    }
+}
+
+void ResetFailureStreaks() {
+    for (FailureStreak& failures : failureStreaks) {
+        failures = FailureStreak{};
     }
 }

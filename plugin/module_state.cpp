@@ -1,0 +1,18 @@
+// Each module resets its own state; this is the one place that knows them all.
+#include "plugin/module_state.h"
+
+#include "environment/folder_lock.h"
+#include "environment/output_locations.h"
+#include "environment/run_state.h"
+#include "environment/settings.h"
+#include "publish/failure_streaks.h"
+#include "publish/stream_files.h"
+
+void ResetModuleState() {
+    ReleaseFolderLocks();
+    ResetOutputLocations();
+    ResetRunState();
+    ResetSettingsSnapshot();
+    ResetStreamFiles();
+    ResetFailureStreaks();
+}
