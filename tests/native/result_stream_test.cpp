@@ -12,8 +12,8 @@
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
-#include "publish/document_replacement.h"
 #include "plugin/module_state.h"
+#include "publish/document_replacement.h"
 #include "publish/failure_streaks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"

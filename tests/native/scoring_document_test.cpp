@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "environment/run_state.h"
-#include "publish/document_replacement.h"
 #include "plugin/module_state.h"
+#include "publish/document_replacement.h"
 #include "publish/scoring_document.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
