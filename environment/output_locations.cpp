@@ -36,6 +36,29 @@ void CaptureWorkingDirectory() {
 
 // One bit per flat output file whose refused removal was logged in this load.
 uint32_t refusedRemovals = 0;
+bool longFormLogged = false;
+
+// The length of a UTF-8 text in the wide characters Windows counts: one per character, two for one
+// beyond the Basic Multilingual Plane.
+size_t WideLength(const char* text) {
+    size_t length = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+        length += (*c & 0xC0) == 0x80 ? 0 : (*c >= 0xF0 ? 2 : 1);
+    }
+    return length;
+}
+
+// Says once a load that paths this long go to the system in its long form, and why.
+void NotePathForm(const char* longestPath) {
+    unsigned limit = Platform().longestPlainPath;
+    if (longFormLogged || limit == 0 || WideLength(longestPath) <= limit ||
+        strcmp(run.hostDirectory, ".") == 0) {
+        return;
+    }
+    longFormLogged = true;
+    Log("Paths longer than %u characters, such as '%s', go to the system in the long form.", limit,
+        longestPath);
+}
 
 // Removes the flat output files the per-profile layout leaves behind, only where each is the folder's
 // own plain file: a link at one of the names is left alone, and logged once a load, since removing
@@ -63,6 +86,7 @@ void ComposeProfilePaths() {
     FormatText(run.filteredStreamPath, "%s\\Zolvarin\\%s\\CurrentStreamFiltered.xml", run.hostDirectory,
                run.profileName);
     Log("Using filtered stream data file '%s'.", run.filteredStreamPath);
+    NotePathForm(run.filteredStreamPath);
 }
 
 } // namespace
@@ -80,6 +104,7 @@ void ResolveFlatLocations() {
     Log("Using scoring data file '%s'.", run.scoringDataPath);
     FormatText(run.streamPath, "%s\\Zolvarin\\CurrentStream.xml", run.hostDirectory);
     Log("Using result stream file '%s'.", run.streamPath);
+    NotePathForm(run.scoringTempPath);
 }
 
 int32_t InitScoringOutput() {
@@ -126,4 +151,5 @@ bool AdoptProfile(const char* playerFileName, size_t capacity) {
 
 void ResetOutputLocations() {
     refusedRemovals = 0;
+    longFormLogged = false;
 }

@@ -82,6 +82,9 @@ struct PlatformServices {
     // The line end the plugin's files carry: "\r\n" on Windows, "\n" elsewhere. The writers put it
     // in themselves; files take their bytes as they are.
     const char* lineEnd;
+    // The longest path, in the system's wide characters, that goes to it in the plain form; longer
+    // absolute paths take the long form ("\\?\" on Windows). 0 when there is no such limit.
+    unsigned longestPlainPath;
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;

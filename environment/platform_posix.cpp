@@ -252,6 +252,7 @@ extern const PlatformServices kBackendServices = {
     PauseBrieflyPosix,     // pauseBriefly
     MillisecondsPosix,     // milliseconds
     "\n",                  // lineEnd
+    0,                     // longestPlainPath
     AllocatePosix,         // allocate
     ReleasePosix,          // release
 };

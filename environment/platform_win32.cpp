@@ -328,6 +328,7 @@ extern const PlatformServices kBackendServices = {
     PauseBrieflyWin32,     // pauseBriefly
     MillisecondsWin32,     // milliseconds
     "\r\n",                // lineEnd
+    kLongestPlainPath,     // longestPlainPath
     AllocateWin32,         // allocate
     ReleaseWin32,          // release
 };

@@ -244,8 +244,8 @@ private:
             quiet_ = wasQuiet;
             Say("repeated " + std::to_string(count));
         } else if (word == "chdir") {
-            std::string path;
-            words >> path;
+            std::string path; // the rest of the line: a folder name may hold blanks
+            std::getline(words >> std::ws, path);
             Say((chdir(path.c_str()) == 0 ? "chdir " : "chdir failed ") + path);
         } else if (word == "echo") {
             std::string rest;
