@@ -59,6 +59,13 @@ struct PlatformServices {
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;
+    // Whether every byte from start to start + size can be read now. For memory the host hands over,
+    // which the plugin does not trust: the Windows backend touches every page and catches the access
+    // violation; other backends cannot catch one and answer yes.
+    int (*memoryReadable)(const void* start, size_t size);
+    // The length of a zero-terminated text the host hands over, into length; zero (length unchanged)
+    // when the text runs into memory that cannot be read, as memoryReadable finds it.
+    int (*textLength)(const char* text, size_t* length);
 };
 
 // The services in force.

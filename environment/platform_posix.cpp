@@ -133,6 +133,16 @@ void ReleasePosix(void* memory) noexcept {
     free(memory);
 }
 
+// A fault here cannot be caught and carried on from: the native build trusts the memory it is given.
+int MemoryReadablePosix(const void*, size_t) {
+    return 1;
+}
+
+int TextLengthPosix(const char* text, size_t* length) {
+    *length = strlen(text);
+    return 1;
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
@@ -152,6 +162,8 @@ extern const PlatformServices kBackendServices = {
     "\n",                  // lineEnd
     AllocatePosix,         // allocate
     ReleasePosix,          // release
+    MemoryReadablePosix,   // memoryReadable
+    TextLengthPosix,       // textLength
 };
 
 void DisableThreadNotifications(void*) {}

@@ -25,6 +25,7 @@ constexpr RunState kInitialRunState = {
     /* failureRuns */ {},
     /* streamDebts */ {},
     /* settings */ {},
+    /* brokenRecords */ {},
 };
 
 } // namespace

@@ -68,6 +68,7 @@ struct RunState {
     FailureRun failureRuns[kOutputFileCount];
     StreamDebt streamDebts[2]; // CurrentStream.xml, CurrentStreamFiltered.xml
     SettingsSnapshot settings;
+    FailureRun brokenRecords; // host records that could not be read as they are
 };
 
 // The one run state of this load of the module.

@@ -5,6 +5,7 @@
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/record_checks.h"
 
 namespace {
 
@@ -78,14 +79,36 @@ void EndRun(OutputFile file) {
 
 } // namespace
 
-void NoteFailure(OutputFile file, Failure failure) {
-    FailureRun& failures = RunOf(file);
+bool CountFailure(FailureRun& failures, uint32_t kind) {
     ++failures.failedAttempts;
     failures.lastFailureAt = Platform().milliseconds();
     failures.lastAttemptWorked = 0;
-    uint32_t kind = static_cast<uint32_t>(failure);
-    if ((failures.kindsLogged & kind) == 0) {
-        failures.kindsLogged |= kind;
+    if ((failures.kindsLogged & kind) != 0) {
+        return false;
+    }
+    failures.kindsLogged |= kind;
+    return true;
+}
+
+bool CountSuccess(FailureRun& failures) {
+    if (!IsOpen(failures)) {
+        return false;
+    }
+    failures.lastAttemptWorked = 1;
+    // Within the quiet time the run goes on: a failure may come again.
+    return Platform().milliseconds() - failures.lastFailureAt >= kQuietMilliseconds;
+}
+
+bool IsOpen(const FailureRun& failures) {
+    return failures.failedAttempts != 0 || failures.kindsLogged != 0;
+}
+
+const char* AttemptsWord(uint32_t count) {
+    return count == 1 ? "attempt" : "attempts";
+}
+
+void NoteFailure(OutputFile file, Failure failure) {
+    if (CountFailure(RunOf(file), static_cast<uint32_t>(failure))) {
         LogFailure(file, failure);
     }
 }
@@ -105,15 +128,11 @@ void NoteDroppedText(OutputFile file, uint64_t bytes) {
 
 void NoteSuccess(OutputFile file) {
     FailureRun& failures = RunOf(file);
-    if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+    if (!CountSuccess(failures)) {
         return;
     }
-    failures.lastAttemptWorked = 1;
-    if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
-        return; // still within the run: a failure may come again
-    }
-    Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
-        PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
+    Log("Publishing %s '%s' has worked for %llu s again; %u %s failed before.", NameOf(file), PathOf(file),
+        kQuietMilliseconds / 1000, failures.failedAttempts, AttemptsWord(failures.failedAttempts));
     EndRun(file);
 }
 
@@ -121,16 +140,18 @@ void EndFailureRuns() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
         FailureRun& failures = RunOf(file);
-        if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+        if (!IsOpen(failures)) {
             continue;
         }
+        const char* attempts = AttemptsWord(failures.failedAttempts);
         if (failures.lastAttemptWorked != 0) {
-            Log("Publishing %s '%s' works again; %u attempts failed before.", NameOf(file), PathOf(file),
-                failures.failedAttempts);
+            Log("Publishing %s '%s' works again; %u %s failed before.", NameOf(file), PathOf(file),
+                failures.failedAttempts, attempts);
         } else {
-            Log("Publishing %s '%s' still fails; %u attempts failed so far.", NameOf(file), PathOf(file),
-                failures.failedAttempts);
+            Log("Publishing %s '%s' still fails; %u %s failed so far.", NameOf(file), PathOf(file),
+                failures.failedAttempts, attempts);
         }
         EndRun(file);
     }
+    EndBrokenRecordRun();
 }

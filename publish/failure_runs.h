@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "environment/run_state.h"
+
 // How long publishing must work without a failure before a run of failures is over.
 constexpr unsigned long long kQuietMilliseconds = 30000;
 
@@ -19,6 +21,16 @@ enum class Failure : uint32_t {
     kNotOpened = 1u << 3,          // a stream file did not open for appending
     kKeepBufferFull = 1u << 4,     // stream text kept for a held file no longer fits and is dropped
 };
+
+// The bookkeeping of one run, shared by every kind of run (publishing, broken host records).
+// Counts a failure; true when kind (one bit) is the first of its kind in the run, to be logged.
+bool CountFailure(FailureRun& failures, uint32_t kind);
+// Counts a success; true when it ends the run, since the last failure is kQuietMilliseconds ago.
+bool CountSuccess(FailureRun& failures);
+// Whether anything failed since the run was last summed up.
+bool IsOpen(const FailureRun& failures);
+// "attempt" or "attempts", as count asks.
+const char* AttemptsWord(uint32_t count);
 
 // One failed publication of file; logs the failure if it is the first of its kind in this run.
 void NoteFailure(OutputFile file, Failure failure);

@@ -11,6 +11,7 @@
 #include "environment/run_state.h"
 #include "publish/document_file.h"
 #include "publish/failure_runs.h"
+#include "publish/record_checks.h"
 #include "publish/status_documents.h"
 
 namespace {
@@ -139,8 +140,7 @@ bool OwesStreamText() {
     return false;
 }
 
-void AppendWholeText(const char* text) {
-    size_t length = strlen(text);
+void AppendWholeText(const char* text, size_t length) {
     AppendUpdate(OutputFile::kStream, [text, length](StreamAppend& stream) { stream.Write(text, length); });
 }
 
@@ -159,16 +159,14 @@ bool FilterResultStream(const char* text) {
 
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
-        const char* text = record.resultStream;
-        bool hasText = text != nullptr && text[0] != '\0';
+        const char* text = "";
+        size_t length = 0;
+        ResultStreamText(record, &text, &length); // a text that cannot be read is left out, and logged
         // Without text of its own an update still delivers what a held file kept waiting.
-        if (!hasText && !OwesStreamText()) {
+        if (length == 0 && !OwesStreamText()) {
             return;
         }
-        if (!hasText) {
-            text = "";
-        }
-        AppendWholeText(text);
+        AppendWholeText(text, length);
         FilterResultStream(text);
     } catch (...) {
         Log("General exception in UpdateScoring().");

@@ -11,10 +11,11 @@
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
+#include "publish/record_checks.h"
 
 namespace {
 
-void WriteHead(LineWriter& w, const HostScoringRecord& r) {
+void WriteHead(LineWriter& w, const HostScoringRecord& r, int32_t vehicleCount) {
     w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
     w.Lit("<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>").End();
     w.Lit("<rFactorScoring>").End();
@@ -33,7 +34,7 @@ void WriteHead(LineWriter& w, const HostScoringRecord& r) {
     w.Lit(" <MaxLaps>").Int(r.maximumLaps).Lit("</MaxLaps>").End();
     w.Lit(" <TrackName>").Host(r.trackName).Lit("</TrackName>").End();
     w.Lit(" <TrackLength>").Real(r.trackLength, 1).Lit("</TrackLength>").End();
-    w.Lit(" <NumVehicles>").Int(r.vehicleCount).Lit("</NumVehicles>").End();
+    w.Lit(" <NumVehicles>").Int(vehicleCount).Lit("</NumVehicles>").End();
     w.Lit(" <InGameStart>").Int(run.inGameStart).Lit("</InGameStart>").End();
     w.Lit(" <YellowFlagState>").Int(r.yellowFlagState).Lit("</YellowFlagState>").End();
     w.Lit(" <SectorFlags>")
@@ -112,21 +113,24 @@ void WriteTail(LineWriter& w) {
     w.Lit("</rFactorScoring>").End();
 }
 
-void WriteDocument(DocumentFile& file, const HostScoringRecord& record) {
+// vehicleCount is the record's own, checked, or 0 for a record that names vehicles but no array.
+void WriteDocument(DocumentFile& file, const HostScoringRecord& record, int32_t vehicleCount) {
     LineWriter w(file);
-    WriteHead(w, record);
+    WriteHead(w, record, vehicleCount);
     // Compared as signed: a negative count writes no block and leaves the array unread.
-    for (int32_t i = 0; i < record.vehicleCount; ++i) {
+    for (int32_t i = 0; i < vehicleCount; ++i) {
         WriteSlot(w, i, record.vehicles[i]);
     }
     WriteTail(w);
 }
 
 // False when the temporary file did not open, was not written whole, or its writing raised an exception.
-bool WriteTemporary(const HostScoringRecord& record) {
+bool WriteTemporary(const HostScoringRecord& record, int32_t vehicleCount) {
     try {
-        Publication written = WriteTemporaryFile(
-            run.scoringTempPath, [&record](DocumentFile& file) { WriteDocument(file, record); });
+        Publication written =
+            WriteTemporaryFile(run.scoringTempPath, [&record, vehicleCount](DocumentFile& file) {
+                WriteDocument(file, record, vehicleCount);
+            });
         if (written != Publication::kPublished) {
             NotePublication(OutputFile::kScoring, written);
             return false;
@@ -152,7 +156,11 @@ void PutInPlace() {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
-    if (WriteTemporary(record)) {
+    int32_t vehicleCount = 0;
+    if (!VehiclesToRead(record, &vehicleCount)) {
+        return; // refused for this update, and logged there: the data file keeps its document
+    }
+    if (WriteTemporary(record, vehicleCount)) {
         PutInPlace();
     }
 }

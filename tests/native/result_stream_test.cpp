@@ -249,7 +249,7 @@ TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpen
               "<TIME>: Error opening filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
               "(held by a reader?); its text is kept until it works.\n"
               "<TIME>: Publishing filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' has "
-              "worked for 30 s again; 1 attempts failed before.\n");
+              "worked for 30 s again; 1 attempt failed before.\n");
 }
 
 TEST_F(ResultStreamTest, AFailureThatComesBackWithinTheQuietTimeBelongsToTheSameRun) {
