@@ -47,6 +47,22 @@ void ComposeProfilePaths() {
     Log("Using filtered stream data file '%s'.", run.filteredStreamPath);
 }
 
+// A profile folder cannot be made where "Zolvarin" holds a file of the same name (the release
+// package puts the live timing page's files there): such a name gets a leading "_", as the plugin's
+// own file names do, until it names a folder or nothing. A name with no room left stays as it is.
+void AvoidNamesTakenByFiles(char (&name)[kProfileCapacity]) {
+    for (;;) {
+        char subfolder[kProfileCapacity];
+        FormatText(subfolder, "Zolvarin\\%s", name);
+        size_t length = strlen(name);
+        if (Platform().pathKind(subfolder) != kPathOther || strlen(subfolder) + 2 > sizeof subfolder) {
+            return;
+        }
+        memmove(name + 1, name, length + 1);
+        name[0] = '_';
+    }
+}
+
 } // namespace
 
 void ResolveFlatLocations() {
@@ -97,6 +113,7 @@ bool AdoptProfile(const HostScoringRecord& record) {
         }
         MakeProfileFolderName(record.playerFileName, sizeof record.playerFileName, run.profileName,
                               sizeof run.profileName);
+        AvoidNamesTakenByFiles(run.profileName);
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();
         return true;

@@ -67,6 +67,15 @@ int ReplaceFilePosix(const char* source, const char* destination) {
     return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
 }
 
+PathKind PathKindPosix(const char* path) {
+    PosixPath posix = ToPosixPath(path);
+    struct stat status;
+    if (!posix.valid || stat(posix.text, &status) != 0) {
+        return kPathMissing;
+    }
+    return S_ISDIR(status.st_mode) ? kPathFolder : kPathOther;
+}
+
 int FileStampPosix(const char* path, FileStamp* stamp) {
     PosixPath posix = ToPosixPath(path);
     struct stat status;
@@ -150,6 +159,7 @@ extern const PlatformServices kBackendServices = {
     CurrentDirectoryPosix, // currentDirectory
     CreateDirectoryPosix,  // createDirectory
     ReplaceFilePosix,      // replaceFile
+    PathKindPosix,         // pathKind
     FileStampPosix,        // fileStamp
     ProfileIntPosix,       // profileInt
     OpenFilePosix,         // openFile

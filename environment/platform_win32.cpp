@@ -33,6 +33,14 @@ int ReplaceFileWin32(const char* source, const char* destination) {
     return MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING) != 0 ? 1 : 0;
 }
 
+PathKind PathKindWin32(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return kPathMissing;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kPathFolder : kPathOther;
+}
+
 int FileStampWin32(const char* path, FileStamp* stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) == 0) {
@@ -178,6 +186,7 @@ extern const PlatformServices kBackendServices = {
     CurrentDirectoryWin32, // currentDirectory
     CreateDirectoryWin32,  // createDirectory
     ReplaceFileWin32,      // replaceFile
+    PathKindWin32,         // pathKind
     FileStampWin32,        // fileStamp
     ProfileIntWin32,       // profileInt
     OpenFileWin32,         // openFile
