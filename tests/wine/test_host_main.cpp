@@ -13,6 +13,8 @@
 //   chdir DIR | echo TEXT
 //   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
 //   release            close the file that hold opened
+//   delete-tree PATH   remove the file or folder PATH with all it holds, as someone cleaning up does
+//   make-file PATH     create PATH as an empty file
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -198,6 +200,34 @@ void CallScoring(Host& host, long index, const char* path) {
     Say(host, "scoring %s", path);
 }
 
+// True when path (a file, or a folder with everything below it) is gone.
+bool DeleteTree(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return DeleteFileA(path) != 0;
+    }
+    char pattern[MAX_PATH];
+    snprintf(pattern, sizeof pattern, "%s\\*", path);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {
+                continue;
+            }
+            char entry[MAX_PATH];
+            snprintf(entry, sizeof entry, "%s\\%s", path, found.cFileName);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                DeleteTree(entry);
+            } else {
+                DeleteFileA(entry);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryA(path) != 0;
+}
+
 FARPROC Export(Host& host, const char* name) {
     FARPROC function = GetProcAddress(host.module, name);
     if (function == nullptr) {
@@ -301,6 +331,14 @@ void Run(Host& host, char* line) {
             held = host.held != INVALID_HANDLE_VALUE;
         }
         Say(host, held ? "held %s" : "hold failed %s", rest);
+    } else if (strcmp(word, "delete-tree") == 0) {
+        Say(host, DeleteTree(rest) ? "deleted %s" : "delete failed %s", rest);
+    } else if (strcmp(word, "make-file") == 0) {
+        FILE* made = fopen(rest, "wb");
+        if (made != nullptr) {
+            fclose(made);
+        }
+        Say(host, made != nullptr ? "made %s" : "make failed %s", rest);
     } else if (strcmp(word, "release") == 0) {
         bool released = host.held != INVALID_HANDLE_VALUE;
         if (released) {
