@@ -1,10 +1,9 @@
-// The checks of the host's records and the log lines of a run of broken ones.
+// The checks of the host's records and the log lines of a streak of broken ones.
 #include "publish/record_checks.h"
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
-#include "environment/run_state.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 
 namespace {
 
@@ -43,12 +42,13 @@ void LogBroken(BrokenRecord kind, int32_t count) {
     }
 }
 
-// Whether the record of the update under way was found broken already: a run counts records, not
-// their faults.
+// The streak of broken records, and whether the record of the update under way was found broken
+// already: a streak counts records, not their faults.
+FailureStreak brokenRecords;
 bool updateFoundBroken = false;
 
 void NoteBroken(BrokenRecord kind, int32_t count) {
-    FailureRun& broken = run.brokenRecords;
+    FailureStreak& broken = brokenRecords;
     bool first = (broken.kindsLogged & kind) == 0;
     if (updateFoundBroken) {
         broken.kindsLogged |= kind;
@@ -117,26 +117,35 @@ void BeginRecordChecks() {
 }
 
 void EndRecordChecks() {
-    FailureRun& broken = run.brokenRecords;
+    FailureStreak& broken = brokenRecords;
     if (updateFoundBroken || !CountSuccess(broken)) {
         return;
     }
     Log("Scoring records have been whole for %llu s again; %u broken %s read in part or skipped before.",
         kQuietMilliseconds / 1000, broken.failedAttempts, RecordsWord(broken.failedAttempts));
-    broken = FailureRun{};
+    broken = FailureStreak{};
 }
 
-void EndBrokenRecordRun() {
-    FailureRun& broken = run.brokenRecords;
+void EndBrokenRecordStreak() {
+    FailureStreak& broken = brokenRecords;
     if (!IsOpen(broken)) {
         return;
     }
-    if (broken.lastAttemptWorked != 0) {
+    if (broken.lastAttemptWorked) {
         Log("Scoring records are whole again; %u broken %s read in part or skipped before.",
             broken.failedAttempts, RecordsWord(broken.failedAttempts));
     } else {
         Log("Scoring records are still broken; %u broken %s read in part or skipped so far.",
             broken.failedAttempts, RecordsWord(broken.failedAttempts));
     }
-    broken = FailureRun{};
+    broken = FailureStreak{};
+}
+
+uint32_t BrokenRecordsInStreak() {
+    return brokenRecords.failedAttempts;
+}
+
+void ResetRecordChecks() {
+    brokenRecords = FailureStreak{};
+    updateFoundBroken = false;
 }

@@ -1,12 +1,12 @@
 // The host's records are checked before a stage reads them, since the plugin runs in the host's
 // process: a broken record (no vehicle array, a count no grid has, memory that cannot be read) costs
-// its update or a part of it, never the host. Each kind is logged once per run of broken records.
+// its update or a part of it, never the host. Each kind is logged once per streak of broken records.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 // The most vehicles a record may name. Far above any field a server runs (the race host's largest
 // is 128), while it bounds an update's work at about 38,000 lines; a larger count is a broken record,
@@ -25,10 +25,16 @@ bool VehiclesToRead(const HostScoringRecord& record, int32_t* count);
 // cannot be read: it is then treated as empty.
 bool ResultStreamText(const HostScoringRecord& record, const char** text, size_t* length);
 
-// Around the checks of one update's record: a record found broken counts once in its run, however
-// many of its parts are broken; a whole one ends the run after a quiet while.
+// Around the checks of one update's record: a record found broken counts once in its streak, however
+// many of its parts are broken; a whole one ends the streak after a quiet while.
 void BeginRecordChecks();
 void EndRecordChecks();
 
-// Sums up a run of broken records still open, at a session's end and at shut-down.
-void EndBrokenRecordRun();
+// Sums up a streak of broken records still open, at a session's end and at shut-down.
+void EndBrokenRecordStreak();
+
+// How many broken records the streak still open counts.
+uint32_t BrokenRecordsInStreak();
+
+// Forgets the streak, as a fresh load of the module has none.
+void ResetRecordChecks();

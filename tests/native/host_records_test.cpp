@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "environment/run_state.h"
-#include "publish/failure_runs.h"
+#include "plugin/module_state.h"
+#include "publish/failure_streaks.h"
 #include "publish/record_checks.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
@@ -204,7 +205,7 @@ INSTANTIATE_ON_BOTH_HOSTS(HostRecordsTest);
 class HostRecordsCoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
@@ -246,7 +247,7 @@ TEST_F(HostRecordsCoreTest, EachUnreadablePartOfARecordCostsWhatDependsOnIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetRunState();
+        ResetModuleState();
         for (const char* file :
              {"CurrentScoring.xml", "CurrentScoring.tmp~", "CurrentStream.xml", "Zolvarin.log"}) {
             std::remove((std::string("Zolvarin/") + file).c_str());
@@ -260,7 +261,7 @@ TEST_F(HostRecordsCoreTest, EachUnreadablePartOfARecordCostsWhatDependsOnIt) {
             << document;
         EXPECT_EQ(Output("Zolvarin/CurrentStream.xml"), c.streamWritten);
         EXPECT_EQ(Log(), std::string("<TIME>: ") + c.logLine + "\n");
-        EXPECT_EQ(run.brokenRecords.failedAttempts, 2u);
+        EXPECT_EQ(BrokenRecordsInStreak(), 2u);
     }
 }
 
@@ -294,7 +295,7 @@ TEST_F(HostRecordsCoreTest, ARunOfBrokenRecordsEndsAfterAQuietWhileOfWholeOnes) 
               "skipped before.\n"
               "<TIME>: A scoring record names 2 vehicles but no vehicle array; it is read as one without "
               "vehicles.\n");
-    EndFailureRuns();
+    EndFailureStreaks();
     EXPECT_NE(Log().find("Scoring records are still broken; 1 broken record was read in part or skipped so "
                          "far.\n"),
               std::string::npos);

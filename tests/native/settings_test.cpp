@@ -1,5 +1,6 @@
-// The settings file: the in-game start number of each session type, looked up afresh on every scoring
-// update, the codes that stand in when there is none, and the layout switch read at Startup.
+// The settings file: the in-game start number of each session type, which every scoring update
+// carries as the file holds it then (an edit shows at the next update), the codes that stand in when
+// there is none, and the layout switch read at Startup.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "environment/settings.h"
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
+#include "plugin/module_state.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
@@ -35,7 +37,7 @@ std::string LineWith(const std::string& document, const std::string& element) {
 class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         FormatText(run.iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
     }
 
@@ -87,7 +89,7 @@ TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
     run.sessionIndex = 9;
     ReadInGameStart();
     ReadSubfolderSetting();
-    ResetRunState(); // before any Startup the path is the unset text "0"
+    ResetModuleState(); // before any Startup the path is the unset text "0"
     run.sessionIndex = 13;
     ReadInGameStart();
     ReadSubfolderSetting();
@@ -293,6 +295,45 @@ TEST_P(SettingsScenarioTest, OnlyUseSubfoldersOneGivesTheProfileLayout) {
                              "CurrentStreamFiltered.xml\nZolvarin.log\n")
             << (ini != nullptr ? ini : "no file");
     }
+}
+
+// The kept values must go with every edit, and the file's stamp is what tells: its write time, since an
+// edit that keeps the size changes nothing else, and its path, since a second Startup may read another
+// folder's file of the same size and time.
+TEST_P(SettingsScenarioTest, AnEditOfTheSameSizeShowsAtTheNextUpdate) {
+    std::filesystem::create_directories(dir() / "edited");
+    const std::string ini = dir() / "edited/Zolvarin.ini";
+    WriteBytes(ini, "[InGameStart]\nRace1=5\n");
+    std::filesystem::last_write_time(ini, std::filesystem::last_write_time(ini) - std::chrono::hours(1));
+    WriteBytes(dir() / "edited/edit.ini", "[InGameStart]\nRace1=7\n");
+    RecordBuilder race1;
+    race1.Session(session_at::kSessionNumber, int32_t{10});
+    std::string record = RecordFile(race1);
+    RunInFolder("edited", nullptr,
+                "scoring 0 " + record + "\ncopy edit.ini Zolvarin.ini\nscoring 0 " + record + "\n");
+    EXPECT_EQ(LineWith(Output("edited/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>7</InGameStart>");
+}
+
+TEST_P(SettingsScenarioTest, ASecondStartupReadsTheFileOfItsOwnFolder) {
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::pair<const char*, const char*> folders[] = {{"first", "5"}, {"second", "7"}};
+    for (const auto& [folder, value] : folders) {
+        std::filesystem::create_directories(dir() / folder);
+        const std::string ini = dir() / folder + "/Zolvarin.ini";
+        WriteBytes(ini, std::string("[InGameStart]\nRace1=") + value + "\n");
+        std::filesystem::last_write_time(ini, settled);
+    }
+    RecordBuilder race1;
+    race1.Session(session_at::kSessionNumber, int32_t{10});
+    std::string record = RecordFile(race1);
+    RunInFolder("first", nullptr,
+                "scoring 0 " + record + "\nchdir " + (dir() / "second") + "\nslot 0 1 1880\nscoring 0 " +
+                    record + "\n");
+    EXPECT_EQ(LineWith(Output("first/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>5</InGameStart>");
+    EXPECT_EQ(LineWith(Output("second/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>7</InGameStart>");
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(SettingsScenarioTest);

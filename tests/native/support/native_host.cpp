@@ -10,9 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "environment/run_state.h"
-#include "plugin/example_plugin.h"
 #include "plugin/exports.h"
+#include "plugin/module_state.h"
+#include "plugin/plugin_class.h"
+#include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/script_host.h"
 
@@ -164,7 +165,7 @@ private:
             return;
         }
         if (word == "load") {
-            ResetRunState();
+            ResetModuleState();
             Say("loaded");
         } else if (word == "unload") {
             Say("unloaded");
@@ -254,6 +255,14 @@ private:
             Say((made != nullptr ? "made " : "make failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
+        } else if (word == "copy") {
+            std::string from, to;
+            words >> from >> to;
+            bool copied = Exists(from);
+            if (copied) {
+                WriteBytes(to, ReadBytes(from));
+            }
+            Say((copied ? "copied " : "copy failed ") + from + " " + to);
         } else {
             throw std::runtime_error("unknown command " + word);
         }

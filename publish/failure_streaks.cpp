@@ -1,28 +1,26 @@
-// The texts of the publishing failures and recoveries. The copy message is kept from the time the
-// document was copied into place; readers of the log look for it.
-#include "publish/failure_runs.h"
+// The texts of the publishing failures and recoveries: fixed texts that readers of the log match
+// (see event_log.h). The copy message is kept from the time the document was copied into place;
+// readers of the log look for it.
+#include "publish/failure_streaks.h"
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/record_checks.h"
+#include "publish/stream_files.h"
 
 namespace {
 
-FailureRun& RunOf(OutputFile file) {
-    return run.failureRuns[static_cast<uint32_t>(file)];
+// One streak of failed publications for each output file, by OutputFile's value; zero-initialised at load.
+constexpr unsigned kOutputFileCount = 3;
+FailureStreak failureStreaks[kOutputFileCount];
+
+FailureStreak& StreakOf(OutputFile file) {
+    return failureStreaks[static_cast<uint32_t>(file)];
 }
 
 const char* PathOf(OutputFile file) {
-    switch (file) {
-    case OutputFile::kScoring:
-        return run.scoringDataPath;
-    case OutputFile::kStream:
-        return run.streamPath;
-    case OutputFile::kFiltered:
-        return run.filteredStreamPath;
-    }
-    return "";
+    return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
 }
 
 const char* NameOf(OutputFile file) {
@@ -64,43 +62,42 @@ void LogFailure(OutputFile file, Failure failure) {
     }
 }
 
-// Reports the text a full keep buffer dropped during the run, and forgets the run.
-void EndRun(OutputFile file) {
+// Reports the text a full keep buffer dropped during the streak, and forgets the streak.
+void EndStreak(OutputFile file) {
     if (file != OutputFile::kScoring) {
-        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
-        if (debt.droppedBytes > 0) {
+        uint64_t dropped = TakeDroppedBytes(file);
+        if (dropped > 0) {
             Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
-                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
-            debt.droppedBytes = 0;
+                static_cast<unsigned long long>(dropped), NameOf(file), PathOf(file));
         }
     }
-    RunOf(file) = FailureRun{};
+    StreakOf(file) = FailureStreak{};
 }
 
 } // namespace
 
-bool CountFailure(FailureRun& failures, uint32_t kind) {
-    ++failures.failedAttempts;
-    failures.lastFailureAt = Platform().milliseconds();
-    failures.lastAttemptWorked = 0;
-    if ((failures.kindsLogged & kind) != 0) {
+bool CountFailure(FailureStreak& streak, uint32_t kind) {
+    ++streak.failedAttempts;
+    streak.lastFailureAt = Platform().milliseconds();
+    streak.lastAttemptWorked = false;
+    if ((streak.kindsLogged & kind) != 0) {
         return false;
     }
-    failures.kindsLogged |= kind;
+    streak.kindsLogged |= kind;
     return true;
 }
 
-bool CountSuccess(FailureRun& failures) {
-    if (!IsOpen(failures)) {
+bool CountSuccess(FailureStreak& streak) {
+    if (!IsOpen(streak)) {
         return false;
     }
-    failures.lastAttemptWorked = 1;
-    // Within the quiet time the run goes on: a failure may come again.
-    return Platform().milliseconds() - failures.lastFailureAt >= kQuietMilliseconds;
+    streak.lastAttemptWorked = true;
+    // Within the quiet time the streak goes on: a failure may come again.
+    return Platform().milliseconds() - streak.lastFailureAt >= kQuietMilliseconds;
 }
 
-bool IsOpen(const FailureRun& failures) {
-    return failures.failedAttempts != 0 || failures.kindsLogged != 0;
+bool IsOpen(const FailureStreak& streak) {
+    return streak.failedAttempts != 0 || streak.kindsLogged != 0;
 }
 
 const char* AttemptsWord(uint32_t count) {
@@ -108,17 +105,13 @@ const char* AttemptsWord(uint32_t count) {
 }
 
 void NoteFailure(OutputFile file, Failure failure) {
-    if (CountFailure(RunOf(file), static_cast<uint32_t>(failure))) {
+    if (CountFailure(StreakOf(file), static_cast<uint32_t>(failure))) {
         LogFailure(file, failure);
     }
 }
 
-void NoteDroppedText(OutputFile file, uint64_t bytes) {
-    if (file == OutputFile::kScoring || bytes == 0) {
-        return;
-    }
-    run.streamDebts[static_cast<uint32_t>(file) - 1].droppedBytes += bytes;
-    FailureRun& failures = RunOf(file);
+void NoteDroppedText(OutputFile file) {
+    FailureStreak& failures = StreakOf(file);
     uint32_t kind = static_cast<uint32_t>(Failure::kKeepBufferFull);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
@@ -127,31 +120,37 @@ void NoteDroppedText(OutputFile file, uint64_t bytes) {
 }
 
 void NoteSuccess(OutputFile file) {
-    FailureRun& failures = RunOf(file);
+    FailureStreak& failures = StreakOf(file);
     if (!CountSuccess(failures)) {
         return;
     }
     Log("Publishing %s '%s' has worked for %llu s again; %u %s failed before.", NameOf(file), PathOf(file),
         kQuietMilliseconds / 1000, failures.failedAttempts, AttemptsWord(failures.failedAttempts));
-    EndRun(file);
+    EndStreak(file);
 }
 
-void EndFailureRuns() {
+void EndFailureStreaks() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
-        FailureRun& failures = RunOf(file);
+        FailureStreak& failures = StreakOf(file);
         if (!IsOpen(failures)) {
             continue;
         }
         const char* attempts = AttemptsWord(failures.failedAttempts);
-        if (failures.lastAttemptWorked != 0) {
+        if (failures.lastAttemptWorked) {
             Log("Publishing %s '%s' works again; %u %s failed before.", NameOf(file), PathOf(file),
                 failures.failedAttempts, attempts);
         } else {
             Log("Publishing %s '%s' still fails; %u %s failed so far.", NameOf(file), PathOf(file),
                 failures.failedAttempts, attempts);
         }
-        EndRun(file);
+        EndStreak(file);
     }
-    EndBrokenRecordRun();
+    EndBrokenRecordStreak();
+}
+
+void ResetFailureStreaks() {
+    for (FailureStreak& failures : failureStreaks) {
+        failures = FailureStreak{};
+    }
 }

@@ -1,0 +1,58 @@
+// Publishing failures are logged once per streak of failures, not once per update: the first failure
+// of each kind, then nothing until the file has been published without a failure for a while, then
+// one line that says so and how many publications failed. A lasting fault (a full disk, a reader
+// holding a file) and a recurring one (a reader that polls in a tight loop and now and then holds the
+// file as it is replaced) both keep the log to a few lines.
+#pragma once
+
+#include <stdint.h>
+
+// How long publishing must work without a failure before a streak of failures is over.
+constexpr unsigned long long kQuietMilliseconds = 30000;
+
+// A streak of failures: how many failed since it last worked without a break, which kinds of failure
+// were logged already (one bit each), so a lasting fault is logged once, and when the last one failed.
+struct FailureStreak {
+    uint32_t failedAttempts;
+    uint32_t kindsLogged;
+    uint64_t lastFailureAt; // platform milliseconds
+    bool lastAttemptWorked;
+};
+
+// The bookkeeping of one streak, shared by every kind of streak (publishing, broken host records).
+// Counts a failure; true when kind (one bit) is the first of its kind in the streak, to be logged.
+bool CountFailure(FailureStreak& streak, uint32_t kind);
+// Counts a success; true when it ends the streak, since the last failure is kQuietMilliseconds ago.
+bool CountSuccess(FailureStreak& streak);
+// Whether anything failed since the streak was last summed up.
+bool IsOpen(const FailureStreak& streak);
+// "attempt" or "attempts", as count asks.
+const char* AttemptsWord(uint32_t count);
+
+enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
+
+enum class Failure : uint32_t {
+    kTemporaryNotOpened = 1u << 0, // the temporary file beside a document did not open
+    kNotWritten = 1u << 1,         // a write, the flush or the close failed (a full disk)
+    kNotReplaced = 1u << 2,        // the document could not be put in place (a reader holds it)
+    kNotOpened = 1u << 3,          // a stream file did not open for appending
+    kKeepBufferFull = 1u << 4,     // stream text kept for a held file no longer fits and is dropped
+};
+
+// One failed publication of file; logs the failure if it is the first of its kind in this streak.
+void NoteFailure(OutputFile file, Failure failure);
+
+// Text of a stream file dropped from its full keep buffer: logged once a streak. The stream file counts
+// the bytes; the streak's last line reports them.
+void NoteDroppedText(OutputFile file);
+
+// A successful publication of file; ends a streak of failures with one line once the last failure is
+// kQuietMilliseconds ago.
+void NoteSuccess(OutputFile file);
+
+// Ends every streak of failures still open with its line, whether publishing works again or still
+// fails, so that no streak goes unsummed when a session ends or the server shuts down.
+void EndFailureStreaks();
+
+// Forgets every streak of failures, as a fresh load of the module has none.
+void ResetFailureStreaks();
