@@ -33,6 +33,7 @@ bool HoldsScoreNode(const char* line, size_t length) {
 class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file) : file_(file) {
+        BeginKeptUpdate(file);
         if (!PrepareStreamForAppending(file, &sizeBefore_)) {
             return; // noted there
         }
@@ -72,6 +73,7 @@ public:
         NoteFailure(file_, Failure::kNotWritten);
         Platform().truncateFile(StreamPathOf(file_), sizeBefore_);
         KeepTakenTextAgain(file_, keptBefore_);
+        BeginKeptUpdate(file_);
         return false;
     }
 
