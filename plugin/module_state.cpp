@@ -1,6 +1,7 @@
 // Each module resets its own state; this is the one place that knows them all.
 #include "plugin/module_state.h"
 
+#include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "publish/failure_streaks.h"
@@ -9,6 +10,7 @@
 
 void ResetModuleState() {
     ResetRunState();
+    ResetOutputFolderNotes();
     ResetSettingsSnapshot();
     ResetStreamFiles();
     ResetFailureStreaks();
