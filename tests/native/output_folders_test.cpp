@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "plugin/lifecycle_handlers.h"
+#include "plugin/module_state.h"
+#include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
+#include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/work_dir.h"
 
 namespace {
 
@@ -127,5 +132,45 @@ TEST_P(OutputFoldersTest, StreamTextKeptWhileTheFolderCouldNotBeMadeGoesOutBehin
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(OutputFoldersTest);
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The core alone, with the folder's creation failing on demand.
+class OutputFoldersCoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetModuleState();
+        WriteBytes("Zolvarin.ini", "[DataOutput]\nUseSubfolders=1\n");
+    }
+
+    WorkDir dir_;
+    FakePlatform platform_;
+};
+
+TEST_F(OutputFoldersCoreTest, AFolderThatCannotBeMadeAgainIsLoggedOnceAndMadeOnceItCan) {
+    HandleStartup(1880);
+    HandleStartSession();
+    RecordBuilder a = Update("a"), b = Update("b"), c = Update("c"), d = Update("d");
+    RunScoringUpdate(a.Record());
+    std::filesystem::remove_all("Zolvarin/Driver1");
+    platform_.services.createDirectory = [](const char*) { return 0; };
+    RunScoringUpdate(b.Record());
+    RunScoringUpdate(c.Record());
+    platform_.services.createDirectory = BackendServices().createDirectory;
+    RunScoringUpdate(d.Record());
+    EXPECT_EQ(MaskTimestamps(ReadBytes("Zolvarin/Driver1/CurrentStream.xml")),
+              expected::StreamHeader("<TIME>", "<TIME>") + Line("b") + Line("c") + Line("d"));
+    std::string log = ReadBytes("Zolvarin/Zolvarin.log");
+    std::string folder = dir_.path() + "\\Zolvarin\\Driver1";
+    EXPECT_EQ(Count(log, ": The folder '" + folder + "' has gone and cannot be made again.\n"), 1) << log;
+    EXPECT_EQ(Count(log, ": The folder '" + folder + "' had gone and is made again.\n"), 1) << log;
+    EXPECT_LT(log.find("cannot be made again"), log.find("is made again"));
+}
 
 } // namespace
