@@ -88,7 +88,7 @@ bool CountFailure(FailureStreak& streak, uint32_t kind) {
 }
 
 bool CountSuccess(FailureStreak& streak) {
-    if (!IsOpen(streak)) {
+    if (!StreakIsOpen(streak)) {
         return false;
     }
     streak.lastAttemptWorked = true;
@@ -96,7 +96,7 @@ bool CountSuccess(FailureStreak& streak) {
     return Platform().milliseconds() - streak.lastFailureAt >= kQuietMilliseconds;
 }
 
-bool IsOpen(const FailureStreak& streak) {
+bool StreakIsOpen(const FailureStreak& streak) {
     return streak.failedAttempts != 0 || streak.kindsLogged != 0;
 }
 
@@ -133,7 +133,7 @@ void EndFailureStreaks() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
         FailureStreak& failures = StreakOf(file);
-        if (!IsOpen(failures)) {
+        if (!StreakIsOpen(failures)) {
             continue;
         }
         const char* attempts = AttemptsWord(failures.failedAttempts);

@@ -25,7 +25,7 @@ bool CountFailure(FailureStreak& streak, uint32_t kind);
 // Counts a success; true when it ends the streak, since the last failure is kQuietMilliseconds ago.
 bool CountSuccess(FailureStreak& streak);
 // Whether anything failed since the streak was last summed up.
-bool IsOpen(const FailureStreak& streak);
+bool StreakIsOpen(const FailureStreak& streak);
 // "attempt" or "attempts", as count asks.
 const char* AttemptsWord(uint32_t count);
 

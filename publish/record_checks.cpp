@@ -48,12 +48,11 @@ FailureStreak brokenRecords;
 bool updateFoundBroken = false;
 
 void NoteBroken(BrokenRecord kind, int32_t count) {
-    FailureStreak& broken = brokenRecords;
-    bool first = (broken.kindsLogged & kind) == 0;
+    bool first = (brokenRecords.kindsLogged & kind) == 0;
     if (updateFoundBroken) {
-        broken.kindsLogged |= kind;
+        brokenRecords.kindsLogged |= kind;
     } else {
-        CountFailure(broken, kind);
+        CountFailure(brokenRecords, kind);
         updateFoundBroken = true;
     }
     if (first) {
@@ -128,7 +127,7 @@ void EndRecordChecks() {
 
 void EndBrokenRecordStreak() {
     FailureStreak& broken = brokenRecords;
-    if (!IsOpen(broken)) {
+    if (!StreakIsOpen(broken)) {
         return;
     }
     if (broken.lastAttemptWorked) {
