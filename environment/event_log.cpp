@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "environment/folder_lock.h"
+#include "environment/output_locations.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
@@ -34,6 +35,23 @@ size_t ComposeLine(char (&line)[kLineCapacity]) {
     return length + lineEndLength;
 }
 
+// The log lies in the plugin's folder: one that has gone is made again first, which logs a line of
+// its own before this one. A link at the log's name is no missing folder: it is left alone.
+bool OpenLog(PlatformFile* file) {
+    unsigned long long size = 0;
+    FileOutcome opened = Platform().openForAppending(run.logPath, 1, file, &size);
+    if (opened == FileOutcome::kDone || opened == FileOutcome::kRefused) {
+        return opened == FileOutcome::kDone;
+    }
+    char pending[kMessageCapacity];
+    FormatText(pending, "%s", run.logMessage);
+    if (!RemakeOutputFolders()) {
+        return false;
+    }
+    FormatText(run.logMessage, "%s", pending);
+    return Platform().openForAppending(run.logPath, 1, file, &size) == FileOutcome::kDone;
+}
+
 } // namespace
 
 void WriteLogLine() {
@@ -43,8 +61,7 @@ void WriteLogLine() {
             return; // another copy publishes here and logs
         }
         PlatformFile file = kNoFile;
-        unsigned long long size = 0;
-        if (Platform().openForAppending(run.logPath, 1, &file, &size) == FileOutcome::kDone) {
+        if (OpenLog(&file)) {
             // The time is taken once the file is open, so each line carries its own moment.
             FormatTimestamp(run.logTimestamp);
             static char line[kLineCapacity];

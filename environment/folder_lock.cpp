@@ -10,13 +10,12 @@
 
 namespace {
 
-constexpr char kLockName[] = "Zolvarin.lock";
 constexpr int kHeldCapacity = 2;
 
 struct HeldLock {
     PlatformFile file;
     uint64_t folderKey; // 0 for a free entry
-    char path[kPathCapacity];
+    char folder[kPathCapacity];
 };
 
 HeldLock held[kHeldCapacity] = {{kNoFile, 0, ""}, {kNoFile, 0, ""}};
@@ -47,14 +46,13 @@ bool Holds(uint64_t key) {
     return false;
 }
 
-// The lock file goes with its lock, so a load leaves nothing behind.
 void Let(HeldLock& lock) {
-    Platform().discardFile(lock.file, lock.path);
+    Platform().unlockFolder(lock.file, lock.folder);
     lock.file = kNoFile;
     lock.folderKey = 0;
 }
 
-void Keep(PlatformFile file, uint64_t key, const char* path) {
+void Keep(PlatformFile file, uint64_t key, const char* folder) {
     HeldLock* slot = &held[0];
     for (HeldLock& lock : held) {
         if (lock.folderKey == 0) {
@@ -67,7 +65,7 @@ void Keep(PlatformFile file, uint64_t key, const char* path) {
     }
     slot->file = file;
     slot->folderKey = key;
-    FormatText(slot->path, "%s", path);
+    FormatText(slot->folder, "%s", folder);
 }
 
 } // namespace
@@ -87,12 +85,12 @@ bool MayPublish() {
     if (key == refusedFolderKey) {
         return false;
     }
-    char lockPath[kPathCapacity];
-    FormatText(lockPath, "%.*s%s%s", static_cast<int>(length), path, length > 0 ? "\\" : "", kLockName);
+    char folder[kPathCapacity];
+    FormatText(folder, "%.*s", static_cast<int>(length), path);
     PlatformFile file = kNoFile;
-    FileOutcome locked = Platform().lockFile(lockPath, &file);
+    FileOutcome locked = Platform().lockFolder(folder, &file);
     if (locked == FileOutcome::kDone) {
-        Keep(file, key, lockPath);
+        Keep(file, key, folder);
         standingAside = false;
         return true;
     }

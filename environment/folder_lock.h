@@ -1,8 +1,7 @@
-// One writer per output folder: the first copy of the plugin that publishes in a folder takes the
-// lock file "Zolvarin.lock" there and holds it for the load; the file goes when the lock does.
-// Another copy (a second DLL in the same
-// host, a second server in the same working directory and layout) finds it held, says so once in
-// the log, and publishes nothing there; it stops logging too, so the log is not written twice.
+// One writer per output folder: the first copy of the plugin that publishes in a folder takes that
+// folder's lock (PlatformServices::lockFolder) and holds it for the load. Another copy (a second DLL in the
+// same host, a second server in the same working directory and layout) finds it held, says so once in the
+// log, and publishes nothing there; it stops logging too, so the log is not written twice.
 #pragma once
 
 // Whether this copy may publish in the folder of run.scoringDataPath, taking that folder's lock at

@@ -37,6 +37,9 @@ enum class FileOutcome : uint32_t {
     kFailed,  // the system said no: the file is held, access is denied, the folder is gone
 };
 
+// What a name in a folder stands for, as pathKind finds it.
+enum PathKind : int { kPathMissing = 0, kPathFolder = 1, kPathOther = 2 };
+
 // Paths passed to these services are UTF-8 texts with "\" as separator, as the plugin composes them;
 // a relative path resolves against the process's working directory at the moment of the call.
 struct PlatformServices {
@@ -45,6 +48,8 @@ struct PlatformServices {
     int (*currentDirectory)(char* buffer, unsigned long capacity);
     // Nonzero only when this call made the folder.
     int (*createDirectory)(const char* path);
+    // What lies at path: nothing, a folder, or anything else (a file, a device).
+    PathKind (*pathKind)(const char* path);
     // Fills stamp for an existing file; zero when there is no such file.
     int (*fileStamp)(const char* path, FileStamp* stamp);
     // GetPrivateProfileIntA's answer, taken as a signed integer.
@@ -72,9 +77,13 @@ struct PlatformServices {
     void (*discardFile)(PlatformFile temporary, const char* temporaryPath);
     // Removes the file at path, only when it is the folder's own plain file.
     FileOutcome (*removeFile)(const char* path);
-    // Opens (or makes) the lock file at path and locks it for this handle alone: kRefused while
-    // another handle holds it, in this process or another. Closing the file lets the lock go.
-    FileOutcome (*lockFile)(const char* path, PlatformFile* file);
+    // Takes the lock of an output folder for this caller alone: kRefused while another holds it, in
+    // this process (a second copy of the DLL) or another. unlockFolder lets it go, as does the end of
+    // the process. On Windows it is a named mutex of the system's, named after the folder's full path,
+    // so that nothing lies in the folder and nothing keeps it from being deleted; on POSIX a record
+    // lock on the folder's "Zolvarin.lock".
+    FileOutcome (*lockFolder)(const char* folder, PlatformFile* lock);
+    void (*unlockFolder)(PlatformFile lock, const char* folder);
     // Waits about a millisecond on the calling thread: the pause before retrying a replacement.
     void (*pauseBriefly)();
     // A clock that only goes forward, in milliseconds from some moment of its own.
@@ -88,6 +97,13 @@ struct PlatformServices {
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;
+    // Whether every byte from start to start + size can be read now. For memory the host hands over,
+    // which the plugin does not trust: the Windows backend touches every page and catches the access
+    // violation; other backends cannot catch one and answer yes.
+    int (*memoryReadable)(const void* start, size_t size);
+    // The length of a zero-terminated text the host hands over, into length; zero (length unchanged)
+    // when the text runs into memory that cannot be read, as memoryReadable finds it.
+    int (*textLength)(const char* text, size_t* length);
 };
 
 // The services in force.

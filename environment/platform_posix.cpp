@@ -64,6 +64,15 @@ int CreateDirectoryPosix(const char* path) {
     return posix.valid && mkdir(posix.text, 0777) == 0 ? 1 : 0;
 }
 
+PathKind PathKindPosix(const char* path) {
+    PosixPath posix = ToPosixPath(path);
+    struct stat status;
+    if (!posix.valid || stat(posix.text, &status) != 0) {
+        return kPathMissing;
+    }
+    return S_ISDIR(status.st_mode) ? kPathFolder : kPathOther;
+}
+
 int FileStampPosix(const char* path, FileStamp* stamp) {
     PosixPath posix = ToPosixPath(path);
     struct stat status;
@@ -189,11 +198,17 @@ FileOutcome RemoveFilePosix(const char* path) {
     return posix.valid ? RemovePlainFile(posix.text) : FileOutcome::kFailed;
 }
 
+// The folder's lock file: a second copy, in this process or another, finds its first byte locked.
+PosixPath LockFileOf(const char* folder) {
+    char path[kPosixPathCapacity];
+    snprintf(path, sizeof path, "%s%sZolvarin.lock", folder, folder[0] != '\0' ? "\\" : "");
+    return ToPosixPath(path);
+}
+
 // An open file description's lock of the first byte: a second open in the same process is refused
-// as well, and so is another process's record lock of that byte, which is what Wine takes for a
-// Windows program's LockFileEx.
-FileOutcome LockFilePosix(const char* path, PlatformFile* file) {
-    PosixPath posix = ToPosixPath(path);
+// as well as another process's.
+FileOutcome LockFolderPosix(const char* folder, PlatformFile* lock) {
+    PosixPath posix = LockFileOf(folder);
     int descriptor = posix.valid ? open(posix.text, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
     if (descriptor < 0) {
         return FileOutcome::kFailed;
@@ -208,8 +223,17 @@ FileOutcome LockFilePosix(const char* path, PlatformFile* file) {
         close(descriptor);
         return held ? FileOutcome::kRefused : FileOutcome::kFailed;
     }
-    *file = descriptor;
+    *lock = descriptor;
     return FileOutcome::kDone;
+}
+
+// The file goes first, while it is still locked, so that no other copy locks a file already gone.
+void UnlockFolderPosix(PlatformFile lock, const char* folder) {
+    PosixPath posix = LockFileOf(folder);
+    if (posix.valid) {
+        RemovePlainFile(posix.text);
+    }
+    close(static_cast<int>(lock));
 }
 
 unsigned long long MillisecondsPosix() {
@@ -232,12 +256,23 @@ void ReleasePosix(void* memory) noexcept {
     free(memory);
 }
 
+// A fault here cannot be caught and carried on from: the native build trusts the memory it is given.
+int MemoryReadablePosix(const void*, size_t) {
+    return 1;
+}
+
+int TextLengthPosix(const char* text, size_t* length) {
+    *length = strlen(text);
+    return 1;
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
     LocalTimePosix,        // localTime
     CurrentDirectoryPosix, // currentDirectory
     CreateDirectoryPosix,  // createDirectory
+    PathKindPosix,         // pathKind
     FileStampPosix,        // fileStamp
     ProfileIntPosix,       // profileInt
     CreateTemporaryPosix,  // createTemporary
@@ -248,13 +283,16 @@ extern const PlatformServices kBackendServices = {
     CloseFilePosix,        // closeFile
     DiscardFilePosix,      // discardFile
     RemoveFilePosix,       // removeFile
-    LockFilePosix,         // lockFile
+    LockFolderPosix,       // lockFolder
+    UnlockFolderPosix,     // unlockFolder
     PauseBrieflyPosix,     // pauseBriefly
     MillisecondsPosix,     // milliseconds
     "\n",                  // lineEnd
     0,                     // longestPlainPath
     AllocatePosix,         // allocate
     ReleasePosix,          // release
+    MemoryReadablePosix,   // memoryReadable
+    TextLengthPosix,       // textLength
 };
 
 void DisableThreadNotifications(void*) {}

@@ -4,6 +4,7 @@
 #include "environment/platform.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include "environment/plain_file_win32.h"
@@ -33,6 +34,16 @@ int CreateDirectoryWin32(const char* path) {
     static WidePath wide;
     ToWidePath(path, wide);
     return wide.valid && CreateDirectoryW(wide.text, nullptr) != 0 ? 1 : 0;
+}
+
+PathKind PathKindWin32(const char* path) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    DWORD attributes = wide.valid ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return kPathMissing;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kPathFolder : kPathOther;
 }
 
 unsigned long long FileTimeValue(const FILETIME& time) {
@@ -258,29 +269,44 @@ FileOutcome RemoveFileWin32(const char* path) {
     return wide.valid ? RemovePlainFile(wide.text) : FileOutcome::kFailed;
 }
 
-// A byte-range lock belongs to the handle: a second handle, in this process or another, is refused.
-// It also reaches the Linux file under Wine, whatever Wine server the other process runs under. The
-// file goes with the last handle, even when the host is killed.
-FileOutcome LockFileWin32(const char* path, PlatformFile* file) {
+// A named mutex of the system's, one per output folder: its name is made from the folder's full
+// path, upper-cased, so that every copy of the plugin that would publish there, in this process or
+// another, in any session, finds it. A lock file in the folder would keep the folder from being
+// deleted while the server runs, and could not stop a copy that reached it by a path of another text
+// either. The mutex is never waited for: only whether it existed already counts.
+FileOutcome LockFolderWin32(const char* folder, PlatformFile* lock) {
     static WidePath wide;
-    ToWidePath(path, wide);
-    if (!wide.valid) {
+    static wchar_t full[kWidePathCapacity];
+    ToWidePath(folder[0] != '\0' ? folder : ".", wide);
+    DWORD length = wide.valid ? GetFullPathNameW(wide.text, kWidePathCapacity, full, nullptr) : 0;
+    if (length == 0 || length >= kWidePathCapacity) {
         return FileOutcome::kFailed;
     }
-    HANDLE opened = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
+    uint64_t key = 14695981039346656037ull; // FNV-1a over the upper-cased path
+    for (DWORD i = 0; i < length; ++i) {
+        wchar_t c = full[i] >= L'a' && full[i] <= L'z' ? static_cast<wchar_t>(full[i] - 32) : full[i];
+        key = (key ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+    }
+    wchar_t name[48] = L"Global\\Zolvarin.";
+    size_t at = 16;
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name[at++] = L"0123456789abcdef"[(key >> shift) & 0xF];
+    }
+    name[at] = L'\0';
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) {
         return FileOutcome::kFailed;
     }
-    OVERLAPPED at = {};
-    if (LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) == 0) {
-        bool held = GetLastError() == ERROR_LOCK_VIOLATION;
-        CloseHandle(opened);
-        return held ? FileOutcome::kRefused : FileOutcome::kFailed;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return FileOutcome::kRefused;
     }
-    *file = AsPlatformFile(opened);
+    *lock = AsPlatformFile(mutex);
     return FileOutcome::kDone;
+}
+
+void UnlockFolderWin32(PlatformFile lock, const char*) {
+    CloseHandle(AsHandle(lock));
 }
 
 unsigned long long MillisecondsWin32() {
@@ -300,6 +326,67 @@ void PauseBrieflyWin32() {
     } while (now.QuadPart - start.QuadPart < wait);
 }
 
+// Memory the host hands over is read under a structured exception handler, so that a broken record
+// costs one update rather than the host's process. Only a read that faults is caught, and only in a
+// called function: the probes hold nothing that would need unwinding, and clang catches no fault of
+// an instruction inside the guarded block itself.
+constexpr size_t kPageSize = 4096; // the unit of memory protection on every x64 Windows
+
+int ReadFaultFilter(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    bool readFault = (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
+                      record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+                     record->NumberParameters >= 1 && record->ExceptionInformation[0] == 0;
+    return readFault ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// One byte of every page from start to its last byte, which is all that protection can tell apart.
+__declspec(noinline) void TouchPages(const volatile unsigned char* start, size_t size) {
+    unsigned char sum = 0;
+    for (size_t at = 0; at < size; at += kPageSize) {
+        sum = static_cast<unsigned char>(sum + start[at]);
+    }
+    sum = static_cast<unsigned char>(sum + start[size - 1]);
+    static_cast<void>(sum);
+}
+
+__declspec(noinline) size_t MeasureText(const char* text) {
+    return strlen(text);
+}
+
+// __try is Microsoft's own; clang names it an extension, which is what it is here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wlanguage-extension-token"
+#endif
+
+int MemoryReadableWin32(const void* start, size_t size) {
+    if (size == 0) {
+        return 1;
+    }
+    __try {
+        TouchPages(static_cast<const volatile unsigned char*>(start), size);
+    } __except (ReadFaultFilter(static_cast<EXCEPTION_POINTERS*>(_exception_info()))) {
+        return 0;
+    }
+    return 1;
+}
+
+int TextLengthWin32(const char* text, size_t* length) {
+    size_t measured = 0;
+    __try {
+        measured = MeasureText(text);
+    } __except (ReadFaultFilter(static_cast<EXCEPTION_POINTERS*>(_exception_info()))) {
+        return 0;
+    }
+    *length = measured;
+    return 1;
+}
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
 void* AllocateWin32(size_t size) noexcept {
     return malloc(size);
 }
@@ -314,6 +401,7 @@ extern const PlatformServices kBackendServices = {
     LocalTimeWin32,        // localTime
     CurrentDirectoryWin32, // currentDirectory
     CreateDirectoryWin32,  // createDirectory
+    PathKindWin32,         // pathKind
     FileStampWin32,        // fileStamp
     ProfileIntWin32,       // profileInt
     CreateTemporaryWin32,  // createTemporary
@@ -324,13 +412,16 @@ extern const PlatformServices kBackendServices = {
     CloseFileWin32,        // closeFile
     DiscardFileWin32,      // discardFile
     RemoveFileWin32,       // removeFile
-    LockFileWin32,         // lockFile
+    LockFolderWin32,       // lockFolder
+    UnlockFolderWin32,     // unlockFolder
     PauseBrieflyWin32,     // pauseBriefly
     MillisecondsWin32,     // milliseconds
     "\r\n",                // lineEnd
     kLongestPlainPath,     // longestPlainPath
     AllocateWin32,         // allocate
     ReleaseWin32,          // release
+    MemoryReadableWin32,   // memoryReadable
+    TextLengthWin32,       // textLength
 };
 
 void DisableThreadNotifications(void* module) {

@@ -6,13 +6,15 @@
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "publish/failure_streaks.h"
+#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 void ResetModuleState() {
     ReleaseFolderLocks();
-    ResetOutputLocations();
     ResetRunState();
+    ResetOutputFolderNotes();
     ResetSettingsSnapshot();
     ResetStreamFiles();
     ResetFailureStreaks();
+    ResetRecordChecks();
 }

@@ -5,6 +5,9 @@
 
 #include <string.h>
 
+#include "environment/output_locations.h"
+#include "environment/platform.h"
+
 namespace {
 
 char fileBuffer[kFileBufferCapacity];
@@ -12,6 +15,11 @@ bool fileBufferInUse = false;
 
 // For a file opened while another holds the buffer, which never happens on the update's path.
 char lineBuffer[DocumentFile::kLineRoom];
+
+// A folder that someone deleted while the server runs is made again, and the file with it.
+bool WorthAnotherTry(FileOutcome outcome) {
+    return (outcome == FileOutcome::kFailed || outcome == FileOutcome::kMissing) && RemakeOutputFolders();
+}
 
 } // namespace
 
@@ -28,6 +36,9 @@ DocumentFile::~DocumentFile() {
 FileOutcome DocumentFile::CreateTemporary(const char* path) {
     PlatformFile file = kNoFile;
     FileOutcome outcome = Platform().createTemporary(path, &file);
+    if (WorthAnotherTry(outcome)) {
+        outcome = Platform().createTemporary(path, &file);
+    }
     if (outcome == FileOutcome::kDone) {
         Opened(file, path);
         sizeAtOpen_ = 0;
@@ -39,6 +50,9 @@ FileOutcome DocumentFile::OpenForAppending(const char* path, bool createMissing)
     PlatformFile file = kNoFile;
     unsigned long long size = 0;
     FileOutcome outcome = Platform().openForAppending(path, createMissing ? 1 : 0, &file, &size);
+    if (WorthAnotherTry(outcome)) {
+        outcome = Platform().openForAppending(path, createMissing ? 1 : 0, &file, &size);
+    }
     if (outcome == FileOutcome::kDone) {
         Opened(file, path);
         sizeAtOpen_ = size;

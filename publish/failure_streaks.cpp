@@ -6,30 +6,26 @@
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 namespace {
 
-// A streak of failed publications of one output file: how many failed since it last worked without a
-// break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
-// once, and when the last one failed; and since when every attempt has failed, and whether the log
-// said that the file is stale.
-struct FailureStreak {
-    uint32_t failedAttempts;
-    uint32_t kindsLogged;
-    uint64_t lastFailureAt; // platform milliseconds
-    bool lastAttemptWorked;
-    uint64_t failingSince; // platform milliseconds, of the first failure since the last success
-    bool staleLogged;
-};
-
-// One for each output file, by OutputFile's value; zero-initialised at load.
+// One streak of failed publications for each output file, by OutputFile's value; zero-initialised at load.
 constexpr unsigned kOutputFileCount = 3;
 FailureStreak failureStreaks[kOutputFileCount];
 
 FailureStreak& StreakOf(OutputFile file) {
     return failureStreaks[static_cast<uint32_t>(file)];
 }
+
+// Since when every publication of a file has failed, and whether the log said that it is stale.
+struct Staleness {
+    bool failing;
+    bool logged;
+    uint64_t failingSince; // platform milliseconds
+};
+Staleness staleness[kOutputFileCount];
 
 const char* PathOf(OutputFile file) {
     return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
@@ -108,27 +104,64 @@ void EndStreak(OutputFile file) {
     StreakOf(file) = FailureStreak{};
 }
 
+// A failure while updates arrive: the file has not been published since the first of them.
+void NoteStale(OutputFile file) {
+    Staleness& stale = staleness[static_cast<uint32_t>(file)];
+    const unsigned long long now = Platform().milliseconds();
+    if (!stale.failing) {
+        stale = {true, false, now};
+    }
+    if (!stale.logged && now - stale.failingSince >= kStaleMilliseconds) {
+        stale.logged = true;
+        Log("%s '%s' has not been published for %llu s; readers see what it held then.", CapitalNameOf(file),
+            PathOf(file), (now - stale.failingSince) / 1000);
+    }
+}
+
+void NoteFresh(OutputFile file) {
+    Staleness& stale = staleness[static_cast<uint32_t>(file)];
+    if (stale.logged) {
+        Log("%s '%s' is published again after %llu s.", CapitalNameOf(file), PathOf(file),
+            (Platform().milliseconds() - stale.failingSince) / 1000);
+    }
+    stale = Staleness{};
+}
+
 } // namespace
 
-void NoteFailure(OutputFile file, Failure failure) {
-    FailureStreak& failures = StreakOf(file);
-    const unsigned long long now = Platform().milliseconds();
-    if (failures.failedAttempts == 0 || failures.lastAttemptWorked) {
-        failures.failingSince = now;
+bool CountFailure(FailureStreak& streak, uint32_t kind) {
+    ++streak.failedAttempts;
+    streak.lastFailureAt = Platform().milliseconds();
+    streak.lastAttemptWorked = false;
+    if ((streak.kindsLogged & kind) != 0) {
+        return false;
     }
-    ++failures.failedAttempts;
-    failures.lastFailureAt = now;
-    failures.lastAttemptWorked = false;
-    uint32_t kind = static_cast<uint32_t>(failure);
-    if ((failures.kindsLogged & kind) == 0) {
-        failures.kindsLogged |= kind;
+    streak.kindsLogged |= kind;
+    return true;
+}
+
+bool CountSuccess(FailureStreak& streak) {
+    if (!StreakIsOpen(streak)) {
+        return false;
+    }
+    streak.lastAttemptWorked = true;
+    // Within the quiet time the streak goes on: a failure may come again.
+    return Platform().milliseconds() - streak.lastFailureAt >= kQuietMilliseconds;
+}
+
+bool StreakIsOpen(const FailureStreak& streak) {
+    return streak.failedAttempts != 0 || streak.kindsLogged != 0;
+}
+
+const char* AttemptsWord(uint32_t count) {
+    return count == 1 ? "attempt" : "attempts";
+}
+
+void NoteFailure(OutputFile file, Failure failure) {
+    if (CountFailure(StreakOf(file), static_cast<uint32_t>(failure))) {
         LogFailure(file, failure);
     }
-    if (!failures.staleLogged && now - failures.failingSince >= kStaleMilliseconds) {
-        failures.staleLogged = true;
-        Log("%s '%s' has not been published for %llu s; readers see what it held then.", CapitalNameOf(file),
-            PathOf(file), (now - failures.failingSince) / 1000);
-    }
+    NoteStale(file);
 }
 
 void NoteDroppedText(OutputFile file) {
@@ -141,21 +174,13 @@ void NoteDroppedText(OutputFile file) {
 }
 
 void NoteSuccess(OutputFile file) {
+    NoteFresh(file);
     FailureStreak& failures = StreakOf(file);
-    if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+    if (!CountSuccess(failures)) {
         return;
     }
-    if (failures.staleLogged) {
-        failures.staleLogged = false;
-        Log("%s '%s' is published again after %llu s.", CapitalNameOf(file), PathOf(file),
-            (Platform().milliseconds() - failures.failingSince) / 1000);
-    }
-    failures.lastAttemptWorked = true;
-    if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
-        return; // still within the streak: a failure may come again
-    }
-    Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
-        PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
+    Log("Publishing %s '%s' has worked for %llu s again; %u %s failed before.", NameOf(file), PathOf(file),
+        kQuietMilliseconds / 1000, failures.failedAttempts, AttemptsWord(failures.failedAttempts));
     EndStreak(file);
 }
 
@@ -163,22 +188,27 @@ void EndFailureStreaks() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
         FailureStreak& failures = StreakOf(file);
-        if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+        if (!StreakIsOpen(failures)) {
             continue;
         }
+        const char* attempts = AttemptsWord(failures.failedAttempts);
         if (failures.lastAttemptWorked) {
-            Log("Publishing %s '%s' works again; %u attempts failed before.", NameOf(file), PathOf(file),
-                failures.failedAttempts);
+            Log("Publishing %s '%s' works again; %u %s failed before.", NameOf(file), PathOf(file),
+                failures.failedAttempts, attempts);
         } else {
-            Log("Publishing %s '%s' still fails; %u attempts failed so far.", NameOf(file), PathOf(file),
-                failures.failedAttempts);
+            Log("Publishing %s '%s' still fails; %u %s failed so far.", NameOf(file), PathOf(file),
+                failures.failedAttempts, attempts);
         }
         EndStreak(file);
     }
+    EndBrokenRecordStreak();
 }
 
 void ResetFailureStreaks() {
     for (FailureStreak& failures : failureStreaks) {
         failures = FailureStreak{};
+    }
+    for (Staleness& stale : staleness) {
+        stale = Staleness{};
     }
 }

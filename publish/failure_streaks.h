@@ -10,9 +10,28 @@
 // How long publishing must work without a failure before a streak of failures is over.
 constexpr unsigned long long kQuietMilliseconds = 30000;
 
+// A streak of failures: how many failed since it last worked without a break, which kinds of failure
+// were logged already (one bit each), so a lasting fault is logged once, and when the last one failed.
+struct FailureStreak {
+    uint32_t failedAttempts;
+    uint32_t kindsLogged;
+    uint64_t lastFailureAt; // platform milliseconds
+    bool lastAttemptWorked;
+};
+
+// The bookkeeping of one streak, shared by every kind of streak (publishing, broken host records).
+// Counts a failure; true when kind (one bit) is the first of its kind in the streak, to be logged.
+bool CountFailure(FailureStreak& streak, uint32_t kind);
+// Counts a success; true when it ends the streak, since the last failure is kQuietMilliseconds ago.
+bool CountSuccess(FailureStreak& streak);
+// Whether anything failed since the streak was last summed up.
+bool StreakIsOpen(const FailureStreak& streak);
+// "attempt" or "attempts", as count asks.
+const char* AttemptsWord(uint32_t count);
+
 enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
 
-// How long a document may stay unreplaced while updates arrive before the log says it is stale.
+// How long a file may go unpublished while updates arrive before the log says it is stale.
 constexpr unsigned long long kStaleMilliseconds = 5000;
 
 enum class Failure : uint32_t {
@@ -34,8 +53,8 @@ void NoteFailure(OutputFile file, Failure failure);
 // the bytes; the streak's last line reports them.
 void NoteDroppedText(OutputFile file);
 
-// A successful publication of file; says when a stale file is published again, and ends a streak of
-// failures with one line once the last failure is kQuietMilliseconds ago.
+// A successful publication of file; ends a streak of failures with one line once the last failure is
+// kQuietMilliseconds ago.
 void NoteSuccess(OutputFile file);
 
 // Ends every streak of failures still open with its line, whether publishing works again or still

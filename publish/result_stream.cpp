@@ -10,6 +10,7 @@
 #include "environment/folder_lock.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
+#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 namespace {
@@ -32,8 +33,9 @@ bool HoldsScoreNode(const char* line, size_t length) {
 class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file) : file_(file) {
-        if (!OpenStreamForAppending(file, out_)) {
-            return; // noted there
+        BeginKeptUpdate(file);
+        if (!OpenStreamForAppending(file, out_, &notOpened_)) {
+            return; // a form still owed is noted there, a file that did not open at Finish
         }
         open_ = true;
         sizeBefore_ = out_.SizeAtOpen();
@@ -55,6 +57,9 @@ public:
     // before is kept again, and the caller writes this update's text once more, to be kept.
     bool Finish() {
         if (!open_) {
+            if (notOpened_ != Failure::kNone) {
+                NoteFailure(file_, notOpened_);
+            }
             return true;
         }
         open_ = false;
@@ -67,6 +72,7 @@ public:
         out_.Close();
         NoteFailure(file_, Failure::kNotWritten);
         KeepTakenTextAgain(file_, keptBefore_);
+        BeginKeptUpdate(file_);
         return false;
     }
 
@@ -76,6 +82,7 @@ private:
     unsigned long long sizeBefore_ = 0;
     uint32_t keptBefore_ = 0;
     bool open_ = false;
+    Failure notOpened_ = Failure::kNone;
 };
 
 // Hands an update's text to its stream file with writeText(StreamAppend&), once more to be kept
@@ -103,8 +110,7 @@ void WriteKeptLines(StreamAppend& filtered, const char* text) {
     }
 }
 
-void AppendWholeText(const char* text) {
-    size_t length = strlen(text);
+void AppendWholeText(const char* text, size_t length) {
     AppendUpdate(OutputFile::kStream, [text, length](StreamAppend& stream) { stream.Write(text, length); });
 }
 
@@ -123,19 +129,17 @@ bool FilterResultStream(const char* text) {
 
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
-        const char* text = record.resultStream;
         if (!MayPublish()) {
             return;
         }
-        bool hasText = text != nullptr && text[0] != '\0';
+        const char* text = "";
+        size_t length = 0;
+        ResultStreamText(record, &text, &length); // a text that cannot be read is left out, and logged
         // Without text of its own an update still delivers what a held file kept waiting.
-        if (!hasText && !OwesStreamText()) {
+        if (length == 0 && !OwesStreamText()) {
             return;
         }
-        if (!hasText) {
-            text = "";
-        }
-        AppendWholeText(text);
+        AppendWholeText(text, length);
         FilterResultStream(text);
     } catch (...) {
         Log("General exception in UpdateScoring().");

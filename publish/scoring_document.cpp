@@ -10,24 +10,28 @@
 #include "publish/document_layout.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
+#include "publish/record_checks.h"
 
 namespace {
 
-void WriteDocument(DocumentFile& file, const HostScoringRecord& record) {
+// vehicleCount is the record's own, checked, or 0 for a record that names vehicles but no array.
+void WriteDocument(DocumentFile& file, const HostScoringRecord& record, int32_t vehicleCount) {
     LineWriter w(file);
-    WriteHead(w, run, record);
+    WriteHead(w, run, record, vehicleCount);
     // Compared as signed: a negative count writes no block and leaves the array unread.
-    for (int32_t i = 0; i < record.vehicleCount; ++i) {
+    for (int32_t i = 0; i < vehicleCount; ++i) {
         WriteSlot(w, i, record.vehicles[i]);
     }
     WriteTail(w);
 }
 
 // False when the temporary file did not open, was not written whole, or its writing raised an exception.
-bool WriteTemporary(DocumentFile& file, const HostScoringRecord& record) {
+bool WriteTemporary(DocumentFile& file, const HostScoringRecord& record, int32_t vehicleCount) {
     try {
-        Publication written = WriteTemporaryFile(file, run.scoringTempPath,
-                                                 [&record](DocumentFile& f) { WriteDocument(f, record); });
+        Publication written =
+            WriteTemporaryFile(file, run.scoringTempPath, [&record, vehicleCount](DocumentFile& f) {
+                WriteDocument(f, record, vehicleCount);
+            });
         if (!written.Published()) {
             NotePublication(OutputFile::kScoring, written);
             return false;
@@ -53,8 +57,12 @@ void WriteScoringDocument(const HostScoringRecord& record) {
     if (!MayPublish()) {
         return;
     }
+    int32_t vehicleCount = 0;
+    if (!VehiclesToRead(record, &vehicleCount)) {
+        return; // refused for this update, and logged there: the data file keeps its document
+    }
     DocumentFile file;
-    if (WriteTemporary(file, record)) {
+    if (WriteTemporary(file, record, vehicleCount)) {
         PutDocumentInPlace(file);
     }
 }

@@ -22,14 +22,18 @@ bool RenewStreamFile(OutputFile file, StreamForm form, int32_t serverState);
 
 // Opens a stream file for appending into out: puts an owed form in place first, and starts a file
 // that has gone missing again with its header. The file's size at opening (out.SizeAtOpen()) is
-// what an append that fails returns it to. False while the file still owes its form or did not
-// open; the failure is noted.
-bool OpenStreamForAppending(OutputFile file, DocumentFile& out);
+// what an append that fails returns it to. False while the file still owes its form (noted), or
+// when it did not open: *notOpened then says how, for the caller to note once the text is kept.
+bool OpenStreamForAppending(OutputFile file, DocumentFile& out, Failure* notOpened);
 
 // True while either file owes a form or holds kept text: an update without text still delivers it.
 bool OwesStreamText();
 
-// Keeps bytes after the text the file already keeps; what does not fit is dropped and noted.
+// Begins the text of one update that the file is to keep: it is kept whole or, when it does not fit
+// the room left, dropped whole and noted, never cut.
+void BeginKeptUpdate(OutputFile file);
+
+// Keeps bytes of the update begun after the text the file already keeps.
 void KeepStreamText(OutputFile file, const char* bytes, size_t count);
 
 // Hands out the kept text to be appended: from now on the buffer counts as empty.

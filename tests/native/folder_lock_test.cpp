@@ -1,6 +1,7 @@
 // One writer per output folder: a copy of the plugin that finds another holding its folder's lock
-// says so once and publishes nothing there, neither documents nor log lines; the lock file goes
-// with the load that held it.
+// says so once and publishes nothing there, neither documents nor log lines. Natively the other
+// copy is the host holding the folder's lock file; under Wine it is a second copy of the DLL in the
+// same host, which meets the first one's named mutex as another server's process would.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,7 +63,8 @@ TEST_P(FolderLockTest, AnotherProfilesFolderIsNoneOfItsBusiness) {
     EXPECT_EQ(Output("Zolvarin/Zolvarin.log").find("Another copy"), std::string::npos);
 }
 
-INSTANTIATE_ON_BOTH_HOSTS(FolderLockTest);
+// Under Wine the lock is a named mutex, which only another copy of the DLL takes: see TwoCopiesTest.
+INSTANTIATE_TEST_SUITE_P(Hosts, FolderLockTest, testing::Values(HostKind::kNative), HostKindName);
 
 // Two copies of the DLL in one host (the README allows renaming a second one): the first to
 // publish holds the folder, and the stream text and the log carry every line once.
@@ -86,6 +88,23 @@ TEST_P(TwoCopiesTest, TheSecondCopyInOneHostPublishesNothing) {
     EXPECT_EQ(log.find("Server is starting new session ..."), log.rfind("Server is starting new session ..."))
         << "the second copy is silent after its one line:\n"
         << log;
+}
+
+TEST_P(TwoCopiesTest, CopiesInTwoProfilesFoldersBothPublish) {
+    std::string copy = dir() / "copy/Zolvarin.dll";
+    std::filesystem::create_directories(dir() / "copy");
+    std::filesystem::copy_file(std::string(ZOLVARIN_WIN64_DIR) + "/InternalsPlugin.dll", copy);
+    WriteBytes(dir() / "Zolvarin.ini", "[DataOutput]\nUseSubfolders=1\n");
+    RecordBuilder first, second;
+    first.SessionText(session_at::kPlayerFileName, 64, "Driver1").Stream("<Line>one</Line>\n");
+    second.SessionText(session_at::kPlayerFileName, 64, "Driver2").Stream("<Line>two</Line>\n");
+    Run("load\ncreate 0\nload " + copy + "\ncreate 1\nslot 0 1 1880\nslot 1 1 1880\nscoring 0 " +
+        RecordFile(first) + "\nscoring 1 " + RecordFile(second) + "\ndestroy 0\ndestroy 1\n");
+    EXPECT_NE(Output("Zolvarin/Driver1/CurrentStreamFiltered.xml").find("<Line>one</Line>\n"),
+              std::string::npos);
+    EXPECT_NE(Output("Zolvarin/Driver2/CurrentStreamFiltered.xml").find("<Line>two</Line>\n"),
+              std::string::npos);
+    EXPECT_EQ(Output("Zolvarin/Zolvarin.log").find("Another copy"), std::string::npos);
 }
 
 // Natively one process holds one copy of the core.
