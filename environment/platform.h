@@ -52,7 +52,7 @@ struct PlatformServices {
     PathKind (*pathKind)(const char* path);
     // Fills stamp for an existing file; zero when there is no such file.
     int (*fileStamp)(const char* path, FileStamp* stamp);
-    // GetPrivateProfileIntA's answer, taken as a signed integer.
+    // GetPrivateProfileIntW's answer, taken as a signed integer.
     int (*profileInt)(const char* section, const char* key, int defaultValue, const char* iniPath);
 
     // Creates a temporary file new, for writing and for being put in place by replaceWithFile. A
