@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "publish/document_file.h"
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 #include "publish/xml_text.h"
 
 class LineWriter {
@@ -63,7 +63,7 @@ public:
         if (Room() < static_cast<size_t>(kLongestFixedPoint)) {
             return Text(FixedPoint(value, decimals).text);
         }
-        length_ = static_cast<size_t>(AppendFixed(line_ + length_, value, decimals) - line_);
+        length_ = static_cast<size_t>(AppendFixedPoint(line_ + length_, value, decimals) - line_);
         return *this;
     }
     // A host text field, read no further than its own capacity, as element content.

@@ -5,7 +5,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 #include "publish/xml_text.h"
 
 namespace {
@@ -49,7 +49,7 @@ public:
     }
 
     Writer& Real(double value, int decimals) {
-        out_ = AppendFixed(out_, value, decimals);
+        out_ = AppendFixedPoint(out_, value, decimals);
         return *this;
     }
 

@@ -2,7 +2,7 @@
 // that are not finite ("nan", "-nan", "inf", "nan(ind)") and on exact halves, and printf is most of
 // the cost of a scoring update. A double is mantissa * 2^exponent; with at most three decimals the
 // mantissa times 10^decimals still fits in 64 bits, so rounding a fraction is one product and a shift.
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -108,7 +108,7 @@ char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
 
 } // namespace
 
-char* AppendFixed(char* out, double value, int decimals) {
+char* AppendFixedPoint(char* out, double value, int decimals) {
     uint64_t bits;
     memcpy(&bits, &value, sizeof bits);
     bool negative = (bits >> 63) != 0;
@@ -132,8 +132,8 @@ char* AppendFixed(char* out, double value, int decimals) {
     return AppendRounded(out, mantissa, -exponent, decimals);
 }
 
-RealText FixedPoint(double value, int decimals) {
-    RealText result;
-    *AppendFixed(result.text, value, decimals) = '\0';
+FixedPointText FixedPoint(double value, int decimals) {
+    FixedPointText result;
+    *AppendFixedPoint(result.text, value, decimals) = '\0';
     return result;
 }
