@@ -16,4 +16,13 @@ struct FixedPointText {
 // to even, the sign of a negative value kept when it rounds to zero ("-0.000").
 char* AppendFixedPoint(char* out, double value, int decimals);
 
+// The same for a number of decimals fixed where the text is composed (0 to 3), as the documents'
+// elements are: AppendFixedPoint<3>(out, lapTime).
+template <int Decimals>
+char* AppendFixedPoint(char* out, double value);
+extern template char* AppendFixedPoint<0>(char* out, double value);
+extern template char* AppendFixedPoint<1>(char* out, double value);
+extern template char* AppendFixedPoint<2>(char* out, double value);
+extern template char* AppendFixedPoint<3>(char* out, double value);
+
 FixedPointText FixedPoint(double value, int decimals);

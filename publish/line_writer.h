@@ -59,11 +59,26 @@ public:
         return *this;
     }
     // A real number with 1, 2 or 3 decimals, as FixedPoint writes it.
+    // The decimals are a constant where it is called, so that the switch folds to one instance.
     LineWriter& Real(double value, int decimals) {
         if (Room() < static_cast<size_t>(kLongestFixedPoint)) {
             return Text(FixedPoint(value, decimals).text);
         }
-        length_ = static_cast<size_t>(AppendFixedPoint(line_ + length_, value, decimals) - line_);
+        char* at = line_ + length_;
+        switch (decimals) {
+        case 1:
+            at = AppendFixedPoint<1>(at, value);
+            break;
+        case 2:
+            at = AppendFixedPoint<2>(at, value);
+            break;
+        case 3:
+            at = AppendFixedPoint<3>(at, value);
+            break;
+        default:
+            at = AppendFixedPoint(at, value, decimals);
+        }
+        length_ = static_cast<size_t>(at - line_);
         return *this;
     }
     // A host text field, read no further than its own capacity, as element content.
