@@ -33,6 +33,8 @@ public:
         return buffer_ + buffered_;
     }
     void Commit(size_t count) { buffered_ += count; }
+    // The room left after Reserve, all of which a writer may fill before it commits.
+    size_t FreeRoom() const { return capacity_ - buffered_; }
     static constexpr size_t kLineRoom = 4096;
 
     // Hands text (the host's stream text) to the file, its "\n" as the platform's line end.

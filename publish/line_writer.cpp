@@ -6,10 +6,24 @@ static_assert(LineWriter::kLineCapacity > 3 * kLongestFixedPoint + 100 &&
 // Room() keeps one byte free for the line end; a two-byte one takes one more of the file's room.
 static_assert(LineWriter::kLineCapacity + 1 <= DocumentFile::kLineRoom);
 
+LineWriter::LineWriter(DocumentFile& file) : file_(file) {
+    const char* lineEnd = file.LineEnd();
+    lineEnd_[0] = lineEnd[0];
+    lineEnd_[1] = lineEnd[0] != '\0' ? lineEnd[1] : '\0';
+    start_ = line_ = at_ = file.Reserve(kLineCapacity + 1);
+    roomEnd_ = start_ + file.FreeRoom();
+}
+
+void LineWriter::Renew() {
+    file_.Commit(static_cast<size_t>(line_ - start_));
+    start_ = line_ = at_ = file_.Reserve(kLineCapacity + 1);
+    roomEnd_ = start_ + file_.FreeRoom();
+}
+
 LineWriter& LineWriter::Bytes(const char* bytes, size_t count) {
     size_t taken = count < Room() ? count : Room();
-    memcpy(line_ + length_, bytes, taken);
-    length_ += taken;
+    memcpy(at_, bytes, taken);
+    at_ += taken;
     return *this;
 }
 
@@ -27,7 +41,7 @@ LineWriter& LineWriter::CutInt(bool negative, const char* digits, size_t count) 
 
 LineWriter& LineWriter::HostText(const char* field, size_t capacity) {
     if (Room() >= kLongestXmlText) {
-        length_ = static_cast<size_t>(AppendXmlFromHostText(line_ + length_, field, capacity) - line_);
+        at_ = AppendXmlFromHostText(at_, field, capacity);
         return *this;
     }
     return Text(XmlFromHostText(field, capacity).text);

@@ -1,6 +1,6 @@
-// Composes one line of a document from its fixed pieces, left to right, each copied once straight to
-// its place in the file's buffer, and hands the finished line to the file: the document is written
-// line by line. Numbers and host texts go through the documents' own conversions.
+// Composes the lines of a document from their fixed pieces, left to right, each copied once straight
+// to its place in the file's buffer; finished lines are handed to the file when the writer goes back
+// to it for room, and when it ends. Numbers and host texts go through the documents' own conversions.
 #pragma once
 
 #include <stddef.h>
@@ -18,7 +18,9 @@ public:
     static constexpr size_t kLineCapacity = 2048;
     static_assert(kLineCapacity <= DocumentFile::kLineRoom);
 
-    explicit LineWriter(DocumentFile& file) : file_(file), line_(file.Reserve(kLineCapacity + 1)) {}
+    explicit LineWriter(DocumentFile& file);
+    // Hands the finished lines to the file; a line not ended is left out.
+    ~LineWriter() { file_.Commit(static_cast<size_t>(line_ - start_)); }
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
@@ -28,8 +30,8 @@ public:
         if (Room() < N - 1) {
             return Bytes(text, N - 1);
         }
-        memcpy(line_ + length_, text, N - 1);
-        length_ += N - 1;
+        memcpy(at_, text, N - 1);
+        at_ += N - 1;
         return *this;
     }
     // A text of the run state, as it stands.
@@ -48,14 +50,14 @@ public:
         }
         // Through a local pointer: a store through the line's char pointer could alias the members,
         // which the compiler would then read again after every digit.
-        char* at = line_ + length_;
+        char* at = at_;
         if (value < 0) {
             *at++ = '-';
         }
         while (count > 0) {
             *at++ = digits[--count];
         }
-        length_ = static_cast<size_t>(at - line_);
+        at_ = at;
         return *this;
     }
     // A real number with 1, 2 or 3 decimals, as FixedPoint writes it.
@@ -64,7 +66,7 @@ public:
         if (Room() < static_cast<size_t>(kLongestFixedPoint)) {
             return Text(FixedPoint(value, decimals).text);
         }
-        char* at = line_ + length_;
+        char* at = at_;
         switch (decimals) {
         case 1:
             at = AppendFixedPoint<1>(at, value);
@@ -78,7 +80,7 @@ public:
         default:
             at = AppendFixedPoint(at, value, decimals);
         }
-        length_ = static_cast<size_t>(at - line_);
+        at_ = at;
         return *this;
     }
     // A host text field, read no further than its own capacity, as element content.
@@ -86,30 +88,32 @@ public:
     LineWriter& Host(const char (&field)[N]) {
         return HostText(field, N);
     }
-    // Ends the line with the platform's line end and hands it to the file; the writer goes on with
-    // the next line.
+    // Ends the line with the platform's line end; the writer goes on with the next line. The file's
+    // room is taken whole, and asked for again only when less than a line's worth is left of it.
     void End() {
-        const char* lineEnd = file_.LineEnd();
-        char first = lineEnd[0];
-        char second = first != '\0' ? lineEnd[1] : '\0';
-        char* at = line_ + length_;
-        *at++ = first;
-        if (second != '\0') {
-            *at++ = second;
+        char* at = at_;
+        *at++ = lineEnd_[0];
+        if (lineEnd_[1] != '\0') {
+            *at++ = lineEnd_[1];
         }
-        file_.Commit(static_cast<size_t>(at - line_));
-        length_ = 0;
-        line_ = file_.Reserve(kLineCapacity + 1);
+        line_ = at_ = at;
+        if (static_cast<size_t>(roomEnd_ - at) < kLineCapacity + 1) {
+            Renew();
+        }
     }
 
 private:
-    size_t Room() const { return kLineCapacity - 1 - length_; }
+    size_t Room() const { return static_cast<size_t>(line_ + (kLineCapacity - 1) - at_); }
+    void Renew();
     LineWriter& Bytes(const char* bytes, size_t count);
     // The digits of Int (lowest first) where they do not all fit.
     LineWriter& CutInt(bool negative, const char* digits, size_t count);
     LineWriter& HostText(const char* field, size_t capacity);
 
     DocumentFile& file_;
-    char* line_;
-    size_t length_ = 0;
+    char lineEnd_[2]; // one character, then '\0', or two
+    char* start_;     // of the lines not yet handed to the file
+    char* line_;      // of the line being composed
+    char* at_;        // where its next piece goes
+    char* roomEnd_;   // of the room taken from the file
 };
