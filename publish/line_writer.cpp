@@ -10,20 +10,21 @@ LineWriter::LineWriter(DocumentFile& file) : file_(file) {
     const char* lineEnd = file.LineEnd();
     lineEnd_[0] = lineEnd[0];
     lineEnd_[1] = lineEnd[0] != '\0' ? lineEnd[1] : '\0';
-    start_ = line_ = at_ = file.Reserve(kLineCapacity + 1);
+    start_ = line_ = file.Reserve(kLineCapacity + 1);
     roomEnd_ = start_ + file.FreeRoom();
 }
 
-void LineWriter::Renew() {
-    file_.Commit(static_cast<size_t>(line_ - start_));
-    start_ = line_ = at_ = file_.Reserve(kLineCapacity + 1);
+char* LineWriter::Renew(char* lineStart) {
+    file_.Commit(static_cast<size_t>(lineStart - start_));
+    start_ = file_.Reserve(kLineCapacity + 1);
     roomEnd_ = start_ + file_.FreeRoom();
+    return start_;
 }
 
 LineWriter& LineWriter::Bytes(const char* bytes, size_t count) {
     size_t taken = count < Room() ? count : Room();
-    memcpy(at_, bytes, taken);
-    at_ += taken;
+    memcpy(line_ + length_, bytes, taken);
+    length_ += taken;
     return *this;
 }
 
@@ -41,7 +42,7 @@ LineWriter& LineWriter::CutInt(bool negative, const char* digits, size_t count) 
 
 LineWriter& LineWriter::HostText(const char* field, size_t capacity) {
     if (Room() >= kLongestXmlText) {
-        at_ = AppendXmlFromHostText(at_, field, capacity);
+        length_ = static_cast<size_t>(AppendXmlFromHostText(line_ + length_, field, capacity) - line_);
         return *this;
     }
     return Text(XmlFromHostText(field, capacity).text);

@@ -30,8 +30,8 @@ public:
         if (Room() < N - 1) {
             return Bytes(text, N - 1);
         }
-        memcpy(at_, text, N - 1);
-        at_ += N - 1;
+        memcpy(line_ + length_, text, N - 1);
+        length_ += N - 1;
         return *this;
     }
     // A text of the run state, as it stands.
@@ -50,14 +50,14 @@ public:
         }
         // Through a local pointer: a store through the line's char pointer could alias the members,
         // which the compiler would then read again after every digit.
-        char* at = at_;
+        char* at = line_ + length_;
         if (value < 0) {
             *at++ = '-';
         }
         while (count > 0) {
             *at++ = digits[--count];
         }
-        at_ = at;
+        length_ = static_cast<size_t>(at - line_);
         return *this;
     }
     // A real number with 1, 2 or 3 decimals, as FixedPoint writes it.
@@ -66,7 +66,7 @@ public:
         if (Room() < static_cast<size_t>(kLongestFixedPoint)) {
             return Text(FixedPoint(value, decimals).text);
         }
-        char* at = at_;
+        char* at = line_ + length_;
         switch (decimals) {
         case 1:
             at = AppendFixedPoint<1>(at, value);
@@ -80,7 +80,7 @@ public:
         default:
             at = AppendFixedPoint(at, value, decimals);
         }
-        at_ = at;
+        length_ = static_cast<size_t>(at - line_);
         return *this;
     }
     // A host text field, read no further than its own capacity, as element content.
@@ -91,20 +91,23 @@ public:
     // Ends the line with the platform's line end; the writer goes on with the next line. The file's
     // room is taken whole, and asked for again only when less than a line's worth is left of it.
     void End() {
-        char* at = at_;
-        *at++ = lineEnd_[0];
-        if (lineEnd_[1] != '\0') {
-            *at++ = lineEnd_[1];
+        char first = lineEnd_[0];
+        char second = lineEnd_[1];
+        char* at = line_ + length_;
+        *at++ = first;
+        if (second != '\0') {
+            *at++ = second;
         }
-        line_ = at_ = at;
         if (static_cast<size_t>(roomEnd_ - at) < kLineCapacity + 1) {
-            Renew();
+            at = Renew(at);
         }
+        line_ = at;
+        length_ = 0;
     }
 
 private:
-    size_t Room() const { return static_cast<size_t>(line_ + (kLineCapacity - 1) - at_); }
-    void Renew();
+    size_t Room() const { return kLineCapacity - 1 - length_; }
+    char* Renew(char* lineStart);
     LineWriter& Bytes(const char* bytes, size_t count);
     // The digits of Int (lowest first) where they do not all fit.
     LineWriter& CutInt(bool negative, const char* digits, size_t count);
@@ -114,6 +117,6 @@ private:
     char lineEnd_[2]; // one character, then '\0', or two
     char* start_;     // of the lines not yet handed to the file
     char* line_;      // of the line being composed
-    char* at_;        // where its next piece goes
-    char* roomEnd_;   // of the room taken from the file
+    size_t length_ = 0;
+    char* roomEnd_; // of the room taken from the file
 };
