@@ -1,11 +1,12 @@
-// The document line by line as the plugin writes it, each value appended in place. Host texts and
-// real numbers go through the plugin's own conversions, since those define the bytes.
+// The document line by line as the plugin writes it, each value appended in place. Numbers go
+// through the floor's own text (checked against the plugin's); host texts through the plugin's
+// conversion, since that defines their bytes.
 #include "benchmarks/support/floor_document.h"
 
 #include <math.h>
 #include <string.h>
 
-#include "publish/fixed_point.h"
+#include "benchmarks/support/floor_numbers.h"
 #include "publish/xml_text.h"
 
 namespace {
@@ -49,7 +50,7 @@ public:
     }
 
     Writer& Real(double value, int decimals) {
-        out_ = AppendFixedPoint(out_, value, decimals);
+        out_ = FloorFixedPoint(out_, value, decimals);
         return *this;
     }
 

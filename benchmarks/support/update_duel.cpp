@@ -8,6 +8,7 @@
 
 #include "benchmarks/support/bench_clock.h"
 #include "benchmarks/support/file_bytes.h"
+#include "benchmarks/support/floor_numbers.h"
 #include "benchmarks/support/floor_stream.h"
 
 namespace {
@@ -51,10 +52,16 @@ int CompareSamples(const void* a, const void* b) {
 } // namespace
 
 bool StartDuel(UpdateDuel& duel, int cars, size_t streamBytes, const PluginSide& plugin,
-               const char* floorFolder, const char* lineEnd, const char* inGameStart) {
+               const char* floorFolder, const char* settingsPath, const char* lineEnd,
+               const char* inGameStart) {
     memset(&duel, 0, sizeof duel);
+    if (!FloorNumbersMatch(duel.message, sizeof duel.message)) {
+        duel.failed = true;
+        return false;
+    }
     duel.plugin = plugin;
     duel.lineEnd = lineEnd;
+    snprintf(duel.floorFiles.settingsPath, sizeof duel.floorFiles.settingsPath, "%s", settingsPath);
     Compose(duel.floorFiles.tempPath, sizeof duel.floorFiles.tempPath, floorFolder, "CurrentScoring.tmp~");
     Compose(duel.floorFiles.dataPath, sizeof duel.floorFiles.dataPath, floorFolder, "CurrentScoring.xml");
     Compose(duel.floorFiles.streamPath, sizeof duel.floorFiles.streamPath, floorFolder, "CurrentStream.xml");
@@ -162,6 +169,17 @@ void FinishDuel(UpdateDuel& duel) {
     free(duel.streamHeader);
     free(duel.filteredHeader);
     duel.document = duel.stream = duel.filtered = duel.streamHeader = duel.filteredHeader = nullptr;
+}
+
+double MedianPairRatio(const double* pluginSeconds, const double* floorSeconds, size_t count,
+                       double* scratch) {
+    size_t pairs = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (floorSeconds[i] > 0) {
+            scratch[pairs++] = pluginSeconds[i] / floorSeconds[i];
+        }
+    }
+    return MedianOf(scratch, pairs);
 }
 
 double MedianOf(double* samples, size_t count) {
