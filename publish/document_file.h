@@ -39,6 +39,8 @@ public:
 
     // Hands text (the host's stream text) to the file, its "\n" as the platform's line end.
     void Write(const char* text, size_t count);
+    // Hands one line (bytes without a "\n") to the file, with the platform's line end after it.
+    void WriteLine(const char* bytes, size_t count);
 
     // Writes what is buffered and closes; true only when every write reached the system.
     bool Close();
