@@ -1,18 +1,12 @@
 // With SSE2 (every x86-64 processor) sixteen bytes are compared at once and the first match is the
-// lowest bit of the compare's mask; elsewhere one byte at a time. TextLength reads the aligned blocks
+// lowest bit of the compare's mask; without it one byte at a time. TextLength reads the aligned blocks
 // that hold the text, so it may read up to 15 bytes past the terminator, but never past the block
 // it lies in: an aligned block never crosses a page, so nothing is read that could not be.
 #include "publish/text_search.h"
 
 #include <stdint.h>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#define ZOLVARIN_SEARCH_SSE2 1
-#include <emmintrin.h>
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
-#endif
+#include <string.h>
 
 // The whole-block reads of TextLength are outside the text, and deliberately so.
 #if defined(__clang__) || defined(__GNUC__)
@@ -23,41 +17,75 @@
 #define ZOLVARIN_READS_WHOLE_BLOCKS
 #endif
 
+// Sixteen bytes as one value: Microsoft's intrinsics, or the compiler's own vectors where the C
+// runtime's headers come without the intrinsics' (the clang cross build).
+#if defined(_MSC_VER) && !defined(__clang__) && defined(_M_X64)
+#define ZOLVARIN_SEARCH_BLOCKS 1
+#include <emmintrin.h>
+#include <intrin.h>
+#elif (defined(__clang__) || defined(__GNUC__)) && defined(__SSE2__)
+#define ZOLVARIN_SEARCH_BLOCKS 1
+#endif
+
 namespace {
 
-#ifdef ZOLVARIN_SEARCH_SSE2
+#ifdef ZOLVARIN_SEARCH_BLOCKS
 constexpr size_t kBlock = 16;
 
+#if defined(_MSC_VER) && !defined(__clang__)
+using Block = __m128i;
+
+Block Load(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+Block Splat(char c) {
+    return _mm_set1_epi8(c);
+}
+// Bit i set where byte i of block equals that of pattern.
+unsigned Matches(Block block, Block pattern) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
+}
 // The index of the lowest set bit; mask is not 0.
 unsigned LowestBit(unsigned mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
     unsigned long index;
     _BitScanForward(&index, mask);
     return static_cast<unsigned>(index);
+}
 #else
-    return static_cast<unsigned>(__builtin_ctz(mask));
-#endif
-}
+typedef char Block __attribute__((vector_size(16)));
 
-unsigned Matches(__m128i block, __m128i pattern) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
+Block Load(const char* at) {
+    Block block;
+    memcpy(&block, at, sizeof block);
+    return block;
 }
+Block Splat(char c) {
+    Block block = {};
+    return block + c;
+}
+unsigned Matches(Block block, Block pattern) {
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(block == pattern));
+}
+unsigned LowestBit(unsigned mask) {
+    return static_cast<unsigned>(__builtin_ctz(mask));
+}
+#endif
 #endif
 
 } // namespace
 
 ZOLVARIN_READS_WHOLE_BLOCKS size_t TextLength(const char* text) {
-#ifdef ZOLVARIN_SEARCH_SSE2
-    const __m128i zero = _mm_setzero_si128();
+#ifdef ZOLVARIN_SEARCH_BLOCKS
+    const Block zero = Splat('\0');
     size_t offset = reinterpret_cast<uintptr_t>(text) % kBlock;
     const char* block = text - offset;
-    unsigned mask = Matches(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero) >> offset;
+    unsigned mask = Matches(Load(block), zero) >> offset;
     if (mask != 0) {
         return LowestBit(mask);
     }
     for (;;) {
         block += kBlock;
-        mask = Matches(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero);
+        mask = Matches(Load(block), zero);
         if (mask != 0) {
             return static_cast<size_t>(block - text) + LowestBit(mask);
         }
@@ -72,10 +100,10 @@ ZOLVARIN_READS_WHOLE_BLOCKS size_t TextLength(const char* text) {
 }
 
 const char* FindByte(const char* at, const char* end, char c) {
-#ifdef ZOLVARIN_SEARCH_SSE2
-    const __m128i pattern = _mm_set1_epi8(c);
+#ifdef ZOLVARIN_SEARCH_BLOCKS
+    const Block pattern = Splat(c);
     for (; end - at >= static_cast<ptrdiff_t>(kBlock); at += kBlock) {
-        unsigned mask = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), pattern);
+        unsigned mask = Matches(Load(at), pattern);
         if (mask != 0) {
             return at + LowestBit(mask);
         }
@@ -88,10 +116,10 @@ const char* FindByte(const char* at, const char* end, char c) {
 }
 
 const char* FindEitherByte(const char* at, const char* end, char a, char b) {
-#ifdef ZOLVARIN_SEARCH_SSE2
-    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(b);
+#ifdef ZOLVARIN_SEARCH_BLOCKS
+    const Block first = Splat(a), second = Splat(b);
     for (; end - at >= static_cast<ptrdiff_t>(kBlock); at += kBlock) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        Block block = Load(at);
         unsigned mask = Matches(block, first) | Matches(block, second);
         if (mask != 0) {
             return at + LowestBit(mask);
