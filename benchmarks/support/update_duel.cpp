@@ -86,13 +86,13 @@ bool StartDuel(UpdateDuel& duel, int cars, size_t streamBytes, const PluginSide&
     RunPluginUpdate(duel);
     size_t length = 0;
     char* first = ReadFileBytes(plugin.files.dataPath, &length);
-    bool found = first != nullptr && ReadDocumentConstants(first, duel.constants);
+    bool found = first != nullptr && ReadDocumentConstants(first, duel.floorState);
     free(first);
     if (!found) {
         Fail(duel, "the plugin's first document lacks its version and time texts", plugin.files.dataPath);
         return false;
     }
-    snprintf(duel.constants.inGameStart, sizeof duel.constants.inGameStart, "%s", inGameStart);
+    duel.floorState.inGameStart = atoi(inGameStart);
     if (!WriteHeaders(duel, duel.floorFiles)) {
         Fail(duel, "cannot start the floor's stream files", duel.floorFiles.streamPath);
         return false;
@@ -118,12 +118,13 @@ void RunFloorUpdate(UpdateDuel& duel) {
     const HostScoringRecord& record = duel.field.record;
     FloorOutput output = {};
     output.document = duel.document;
-    output.documentLength = FormatScoringDocument(duel.document, record, duel.constants, duel.lineEnd);
+    output.documentLength = FormatScoringDocument(duel.document, record, duel.floorState, duel.lineEnd);
     if (record.resultStream != nullptr && record.resultStream[0] != '\0') {
+        StreamTexts texts = MakeStreamTexts(record.resultStream, duel.lineEnd, duel.stream, duel.filtered);
         output.stream = duel.stream;
-        output.streamLength = CopyStreamText(duel.stream, record.resultStream, duel.lineEnd);
+        output.streamLength = texts.streamLength;
         output.filtered = duel.filtered;
-        output.filteredLength = FilterStreamText(duel.filtered, record.resultStream, duel.lineEnd);
+        output.filteredLength = texts.filteredLength;
     }
     if (!PublishFloor(duel.floorFiles, output)) {
         Fail(duel, "the floor could not write its files", duel.floorFiles.dataPath);

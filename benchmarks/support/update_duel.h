@@ -20,7 +20,7 @@ struct UpdateDuel {
     RaceField field;
     PluginSide plugin;
     FloorFiles floorFiles;
-    DocumentConstants constants;
+    RunState floorState; // the texts of the plugin's run state that its documents show
     const char* lineEnd;
     char* document;
     char* stream;
