@@ -106,7 +106,7 @@ bool ReadDocumentConstants(const char* document, RunState& state) {
 size_t ScoringDocumentCapacity(int cars) {
     // A line holds at most one host text (5 bytes per byte) or three numbers of 320 characters.
     constexpr size_t kHead = 40 * 1100;
-    constexpr size_t kSlot = 37 * 1100;
+    constexpr size_t kSlot = 64 * 1100; // 37 lines today, and room for more elements
     return kHead + kSlot * static_cast<size_t>(cars < 0 ? 0 : cars);
 }
 
