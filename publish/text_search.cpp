@@ -52,7 +52,7 @@ unsigned LowestBit(unsigned mask) {
     return static_cast<unsigned>(index);
 }
 #else
-typedef char Block __attribute__((vector_size(16)));
+typedef char Block __attribute__((vector_size(16), may_alias));
 
 Block Load(const char* at) {
     Block block;
@@ -70,22 +70,32 @@ unsigned LowestBit(unsigned mask) {
     return static_cast<unsigned>(__builtin_ctz(mask));
 }
 #endif
+
+// The aligned block at block, which may hold bytes past the text's terminator: read in place, never
+// through a call the sanitizer would check.
+ZOLVARIN_READS_WHOLE_BLOCKS Block LoadWholeBlock(const char* block) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+#else
+    return *reinterpret_cast<const Block*>(block);
+#endif
+}
 #endif
 
 } // namespace
 
-ZOLVARIN_READS_WHOLE_BLOCKS size_t TextLength(const char* text) {
+size_t TextLength(const char* text) {
 #ifdef ZOLVARIN_SEARCH_BLOCKS
     const Block zero = Splat('\0');
     size_t offset = reinterpret_cast<uintptr_t>(text) % kBlock;
     const char* block = text - offset;
-    unsigned mask = Matches(Load(block), zero) >> offset;
+    unsigned mask = Matches(LoadWholeBlock(block), zero) >> offset;
     if (mask != 0) {
         return LowestBit(mask);
     }
     for (;;) {
         block += kBlock;
-        mask = Matches(Load(block), zero);
+        mask = Matches(LoadWholeBlock(block), zero);
         if (mask != 0) {
             return static_cast<size_t>(block - text) + LowestBit(mask);
         }
