@@ -30,11 +30,15 @@ constexpr int kCarCounts[] = {1, 20, 128};
 constexpr long kStreamSizes[] = {0, 1 << 10, 32 << 10, 1 << 20};
 constexpr int kCountedUpdates = 8;
 constexpr int kQuickUpdates = 4;
+// Three runs of every case on a busy machine give medians of pair ratios within 0.03 of each other
+// with a second of plugin time: 200 updates with 1 MB of stream text, over 700 without.
+constexpr double kCaseSeconds = 1.0;
+constexpr long kLeastUpdates = 100;
 
 struct Options {
     char dll[MAX_PATH];
     char folder[MAX_PATH];
-    long updates; // 0: enough for about half a second of plugin time, at least 30
+    long updates; // 0: enough for kCaseSeconds of plugin time, at least kLeastUpdates
     int cars;     // 0: all
     long stream;  // -1: all
 };
@@ -205,7 +209,7 @@ void TimeUpdates(UpdateDuel& duel, long updates, Result& result) {
     double pluginTotal = 0;
     long done = 0;
     while (!duel.failed && done < capacity &&
-           (updates > 0 ? done < updates : pluginTotal < 0.5 || done < 30)) {
+           (updates > 0 ? done < updates : pluginTotal < kCaseSeconds || done < kLeastUpdates)) {
         TimedDuelUpdate(duel, &pluginTimes[done], &floorTimes[done]);
         pluginTotal += pluginTimes[done];
         ++done;
