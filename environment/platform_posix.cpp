@@ -4,6 +4,7 @@
 #include "environment/platform.h"
 
 #include "environment/profile_ini_posix.h"
+#include "environment/text_search.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -65,6 +66,15 @@ int ReplaceFilePosix(const char* source, const char* destination) {
     PosixPath from = ToPosixPath(source);
     PosixPath to = ToPosixPath(destination);
     return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
+}
+
+PathKind PathKindPosix(const char* path) {
+    PosixPath posix = ToPosixPath(path);
+    struct stat status;
+    if (!posix.valid || stat(posix.text, &status) != 0) {
+        return kPathMissing;
+    }
+    return S_ISDIR(status.st_mode) ? kPathFolder : kPathOther;
 }
 
 int FileStampPosix(const char* path, FileStamp* stamp) {
@@ -133,6 +143,16 @@ void ReleasePosix(void* memory) noexcept {
     free(memory);
 }
 
+// A fault here cannot be caught and carried on from: the native build trusts the memory it is given.
+int MemoryReadablePosix(const void*, size_t) {
+    return 1;
+}
+
+int TextLengthPosix(const char* text, size_t* length) {
+    *length = TextLength(text);
+    return 1;
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
@@ -140,6 +160,7 @@ extern const PlatformServices kBackendServices = {
     CurrentDirectoryPosix, // currentDirectory
     CreateDirectoryPosix,  // createDirectory
     ReplaceFilePosix,      // replaceFile
+    PathKindPosix,         // pathKind
     FileStampPosix,        // fileStamp
     ProfileIntPosix,       // profileInt
     OpenFilePosix,         // openFile
@@ -152,6 +173,8 @@ extern const PlatformServices kBackendServices = {
     "\n",                  // lineEnd
     AllocatePosix,         // allocate
     ReleasePosix,          // release
+    MemoryReadablePosix,   // memoryReadable
+    TextLengthPosix,       // textLength
 };
 
 void DisableThreadNotifications(void*) {}

@@ -9,10 +9,11 @@
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
+#include "environment/text_search.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
+#include "publish/record_checks.h"
 #include "publish/stream_files.h"
-#include "publish/text_search.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ const char* EndOfLine(const char* line, const char* end, bool* holdsScoreNode) {
 class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file) : file_(file) {
+        BeginKeptUpdate(file);
         if (!PrepareStreamForAppending(file, &sizeBefore_)) {
             return; // noted there
         }
@@ -92,6 +94,7 @@ public:
         NoteFailure(file_, Failure::kNotWritten);
         Platform().truncateFile(StreamPathOf(file_), sizeBefore_);
         KeepTakenTextAgain(file_, keptBefore_);
+        BeginKeptUpdate(file_);
         return false;
     }
 
@@ -127,8 +130,7 @@ void WriteKeptLines(StreamAppend& filtered, const char* text) {
     }
 }
 
-void AppendWholeText(const char* text) {
-    size_t length = TextLength(text);
+void AppendWholeText(const char* text, size_t length) {
     AppendUpdate(OutputFile::kStream, [text, length](StreamAppend& stream) { stream.Write(text, length); });
 }
 
@@ -147,16 +149,14 @@ bool FilterResultStream(const char* text) {
 
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
-        const char* text = record.resultStream;
-        bool hasText = text != nullptr && text[0] != '\0';
+        const char* text = "";
+        size_t length = 0;
+        ResultStreamText(record, &text, &length); // a text that cannot be read is left out, and logged
         // Without text of its own an update still delivers what a held file kept waiting.
-        if (!hasText && !OwesStreamText()) {
+        if (length == 0 && !OwesStreamText()) {
             return;
         }
-        if (!hasText) {
-            text = "";
-        }
-        AppendWholeText(text);
+        AppendWholeText(text, length);
         FilterResultStream(text);
     } catch (...) {
         Log("General exception in UpdateScoring().");

@@ -113,7 +113,7 @@ size_t ScoringDocumentCapacity(int cars) {
 size_t FormatScoringDocument(char* out, const HostScoringRecord& record, const RunState& state,
                              const char* lineEnd) {
     Writer w(out, lineEnd);
-    WriteHead(w, state, record);
+    WriteHead(w, state, record, record.vehicleCount);
     for (int32_t i = 0; i < record.vehicleCount; ++i) {
         WriteSlot(w, i, record.vehicles[i]);
     }

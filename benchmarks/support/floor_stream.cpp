@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "publish/text_search.h"
+#include "environment/text_search.h"
 
 size_t StreamTextCapacity(size_t textBytes) {
     return textBytes * 2 + 2;

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "publish/text_search.h"
+#include "environment/text_search.h"
 
 namespace {
 

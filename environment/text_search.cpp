@@ -2,7 +2,7 @@
 // lowest bit of the compare's mask; without it one byte at a time. TextLength reads the aligned blocks
 // that hold the text, so it may read up to 15 bytes past the terminator, but never past the block
 // it lies in: an aligned block never crosses a page, so nothing is read that could not be.
-#include "publish/text_search.h"
+#include "environment/text_search.h"
 
 #include <stdint.h>
 
