@@ -118,8 +118,8 @@ void AppendUpdate(OutputFile file, WriteText writeText) {
     }
 }
 
-void WriteKeptLines(StreamAppend& filtered, const char* text) {
-    const char* end = text + TextLength(text);
+void WriteKeptLines(StreamAppend& filtered, const char* text, size_t length) {
+    const char* end = text + length;
     for (const char* line = text; line < end;) {
         bool holdsScoreNode = false;
         const char* lineEnd = EndOfLine(line, end, &holdsScoreNode);
@@ -137,9 +137,13 @@ void AppendWholeText(const char* text, size_t length) {
 } // namespace
 
 bool FilterResultStream(const char* text) {
+    return FilterResultStream(text, TextLength(text));
+}
+
+bool FilterResultStream(const char* text, size_t length) {
     try {
         AppendUpdate(OutputFile::kFiltered,
-                     [text](StreamAppend& filtered) { WriteKeptLines(filtered, text); });
+                     [text, length](StreamAppend& filtered) { WriteKeptLines(filtered, text, length); });
         return true;
     } catch (...) {
         Log("General exception FilterResultStream().");
@@ -157,7 +161,7 @@ void CaptureResultStream(const HostScoringRecord& record) {
             return;
         }
         AppendWholeText(text, length);
-        FilterResultStream(text);
+        FilterResultStream(text, length);
     } catch (...) {
         Log("General exception in UpdateScoring().");
     }
