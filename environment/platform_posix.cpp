@@ -4,6 +4,7 @@
 #include "environment/platform.h"
 
 #include "environment/profile_ini_posix.h"
+#include "environment/text_search.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -262,7 +263,7 @@ int MemoryReadablePosix(const void*, size_t) {
 }
 
 int TextLengthPosix(const char* text, size_t* length) {
-    *length = strlen(text);
+    *length = TextLength(text);
     return 1;
 }
 

@@ -7,8 +7,12 @@
 #include <string.h>
 #include <windows.h>
 
+<<<<<<< HEAD
 #include "environment/plain_file_win32.h"
 #include "environment/wide_path_win32.h"
+=======
+#include "environment/text_search.h"
+>>>>>>> helper/speed
 
 namespace {
 
@@ -350,8 +354,9 @@ __declspec(noinline) void TouchPages(const volatile unsigned char* start, size_t
     static_cast<void>(sum);
 }
 
+// Sixteen bytes at a time, never across a page; ucrtbase's strlen takes one byte at a time.
 __declspec(noinline) size_t MeasureText(const char* text) {
-    return strlen(text);
+    return TextLength(text);
 }
 
 // __try is Microsoft's own; clang names it an extension, which is what it is here.

@@ -9,7 +9,7 @@
 #include "environment/settings.h"
 #include "environment/timestamp.h"
 #include "publish/failure_streaks.h"
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 #include "publish/status_documents.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "environment/output_locations.h"
 #include "environment/platform.h"
+#include "environment/text_search.h"
 
 namespace {
 
@@ -84,15 +85,19 @@ void DocumentFile::Write(const char* text, size_t count) {
     }
     const char* end = text + count;
     while (text < end) {
-        const char* lineFeed = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
-        const char* stop = lineFeed != nullptr ? lineFeed : end;
-        Append(text, static_cast<size_t>(stop - text));
-        if (lineFeed == nullptr) {
+        const char* lineFeed = FindByte(text, end, '\n');
+        Append(text, static_cast<size_t>(lineFeed - text));
+        if (lineFeed == end) {
             return;
         }
         Append(lineEnd_, lineEndLength_);
         text = lineFeed + 1;
     }
+}
+
+void DocumentFile::WriteLine(const char* bytes, size_t count) {
+    Append(bytes, count);
+    Append(lineEnd_, lineEndLength_);
 }
 
 void DocumentFile::Append(const char* bytes, size_t count) {

@@ -37,10 +37,14 @@ public:
         return buffer_ + buffered_;
     }
     void Commit(size_t count) { buffered_ += count; }
+    // The room left after Reserve, all of which a writer may fill before it commits.
+    size_t FreeRoom() const { return capacity_ - buffered_; }
     static constexpr size_t kLineRoom = 4096;
 
     // Hands text (the host's stream text) to the file, its "\n" as the platform's line end.
     void Write(const char* text, size_t count);
+    // Hands one line (bytes without a "\n") to the file, with the platform's line end after it.
+    void WriteLine(const char* bytes, size_t count);
 
     // Writes what is buffered; true only when every write so far reached the system. The file stays open.
     bool Finish();

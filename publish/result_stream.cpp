@@ -1,13 +1,16 @@
 // Publishes the result stream straight from the host's text: lines are found by their bounds rather
 // than by cutting a copy, so a text of any length reaches both files whole and the host's text is
-// never changed. While a stream file cannot be written (a reader holds it, its form could not be
-// put in place) its text is kept by the stream file (stream_files.h) until it can.
+// never changed. The text is searched sixteen bytes at a time (text_search.h): one pass over each
+// line finds its end and its score node. While a stream file cannot be written (a reader holds it, its form
+// could not be put in place) its text is kept by the stream file (stream_files.h) until it can.
 #include "publish/result_stream.h"
 
 #include <string.h>
 
 #include "environment/event_log.h"
 #include "environment/folder_lock.h"
+#include "environment/platform.h"
+#include "environment/text_search.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
 #include "publish/record_checks.h"
@@ -18,13 +21,22 @@ namespace {
 constexpr char kScoreNode[] = "<Score";
 constexpr size_t kScoreNodeLength = sizeof kScoreNode - 1;
 
-bool HoldsScoreNode(const char* line, size_t length) {
-    for (size_t i = 0; i + kScoreNodeLength <= length; ++i) {
-        if (memcmp(line + i, kScoreNode, kScoreNodeLength) == 0) {
-            return true;
+// The end of the line that starts at line (its "\n", or end), found together with the line's first
+// score node in one pass over the line.
+const char* EndOfLine(const char* line, const char* end, bool* holdsScoreNode) {
+    for (const char* at = line;;) {
+        const char* mark = FindEitherByte(at, end, '\n', '<');
+        if (mark == end || *mark == '\n') {
+            *holdsScoreNode = false;
+            return mark;
         }
+        if (static_cast<size_t>(end - mark) >= kScoreNodeLength &&
+            memcmp(mark, kScoreNode, kScoreNodeLength) == 0) {
+            *holdsScoreNode = true;
+            return FindByte(mark + kScoreNodeLength, end, '\n');
+        }
+        at = mark + 1;
     }
-    return false;
 }
 
 // Appends one update's text to a stream file, or keeps it when the file cannot take it now. An
@@ -50,6 +62,16 @@ public:
             out_.Write(bytes, count);
         } else {
             KeepStreamText(file_, bytes, count);
+        }
+    }
+
+    // One line without its "\n", and a "\n" after it.
+    void WriteLine(const char* line, size_t length) {
+        if (open_) {
+            out_.WriteLine(line, length);
+        } else {
+            KeepStreamText(file_, line, length);
+            KeepStreamText(file_, "\n", 1);
         }
     }
 
@@ -96,17 +118,15 @@ void AppendUpdate(OutputFile file, WriteText writeText) {
     }
 }
 
-void WriteKeptLines(StreamAppend& filtered, const char* text) {
-    for (const char* line = text; *line != '\0';) {
-        size_t length = strcspn(line, "\n");
-        if (length > 0 && !HoldsScoreNode(line, length)) {
-            filtered.Write(line, length);
-            filtered.Write("\n", 1);
+void WriteKeptLines(StreamAppend& filtered, const char* text, size_t length) {
+    const char* end = text + length;
+    for (const char* line = text; line < end;) {
+        bool holdsScoreNode = false;
+        const char* lineEnd = EndOfLine(line, end, &holdsScoreNode);
+        if (lineEnd > line && !holdsScoreNode) {
+            filtered.WriteLine(line, static_cast<size_t>(lineEnd - line));
         }
-        line += length;
-        if (*line == '\n') {
-            ++line;
-        }
+        line = lineEnd + 1; // past the "\n", or past the terminator, which ends the loop
     }
 }
 
@@ -117,9 +137,13 @@ void AppendWholeText(const char* text, size_t length) {
 } // namespace
 
 bool FilterResultStream(const char* text) {
+    return FilterResultStream(text, TextLength(text));
+}
+
+bool FilterResultStream(const char* text, size_t length) {
     try {
         AppendUpdate(OutputFile::kFiltered,
-                     [text](StreamAppend& filtered) { WriteKeptLines(filtered, text); });
+                     [text, length](StreamAppend& filtered) { WriteKeptLines(filtered, text, length); });
         return true;
     } catch (...) {
         Log("General exception FilterResultStream().");
@@ -140,7 +164,7 @@ void CaptureResultStream(const HostScoringRecord& record) {
             return;
         }
         AppendWholeText(text, length);
-        FilterResultStream(text);
+        FilterResultStream(text, length);
     } catch (...) {
         Log("General exception in UpdateScoring().");
     }
