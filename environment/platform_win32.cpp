@@ -7,12 +7,9 @@
 #include <string.h>
 #include <windows.h>
 
-<<<<<<< HEAD
 #include "environment/plain_file_win32.h"
-#include "environment/wide_path_win32.h"
-=======
 #include "environment/text_search.h"
->>>>>>> helper/speed
+#include "environment/wide_path_win32.h"
 
 namespace {
 
