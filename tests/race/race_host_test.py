@@ -233,6 +233,7 @@ class OptionTest(unittest.TestCase):
             (("--laps", "0"), "--laps takes"),
             (("--minutes", "0.1"), "--minutes takes"),
             (("--speed", "-1"), "--speed takes"),
+            (("--pause", "-1"), "--pause takes"),
             (("--profile", "../up"), "--profile takes"),
             (("--profile", "CON"), "--profile takes"),
             (("--realtime=1",), "takes no value"),

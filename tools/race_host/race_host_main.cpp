@@ -167,6 +167,16 @@ void RunSession(Event& event, SessionKind kind, bool finalSession) {
     CloseSession(field);
 }
 
+// As a server waits between sessions: the session-end documents are what readers see meanwhile.
+void PauseAfterSession(const Event& event, bool finalSession) {
+    if (finalSession || event.options.pause <= 0.0) {
+        return;
+    }
+    printf("   between sessions for %.0f s\n", event.options.pause);
+    fflush(stdout);
+    Sleep(static_cast<DWORD>(event.options.pause * 1000.0));
+}
+
 void PrintLocation(const Event& event, const char* what, const char* relative, const char* note) {
     char windowsPath[MAX_PATH], shown[MAX_PATH];
     snprintf(windowsPath, sizeof windowsPath, "%s\\%s", event.workdir, relative);
@@ -212,6 +222,7 @@ int RunEvent(Event& event) {
     for (int kind = 0; kind < kSessionKindCount; ++kind) {
         if (event.options.sessions[kind]) {
             RunSession(event, static_cast<SessionKind>(kind), kind == last);
+            PauseAfterSession(event, kind == last);
         }
     }
     CallPlainSlot(event.plugin.object, kSlotShutdown);
