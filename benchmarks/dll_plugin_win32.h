@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 struct DllPlugin {
     void* module;

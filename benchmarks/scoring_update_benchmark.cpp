@@ -23,8 +23,8 @@
 #include "benchmarks/support/update_duel.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
-#include "plugin/example_plugin.h"
 #include "plugin/exports.h"
+#include "plugin/plugin_class.h"
 #include "tests/native/support/allocation_counter.h"
 
 namespace {

@@ -14,12 +14,40 @@ set(_zv_lld_names)
 foreach(_zv_version RANGE 30 16 -1)
   list(APPEND _zv_lld_names lld-link-${_zv_version})
 endforeach()
+
+# The major version lld-link reports of itself, or nothing when it is not there to ask.
+function(_zv_lld_major linker result)
+  set(_zv_text "")
+  if(EXISTS "${linker}")
+    execute_process(COMMAND "${linker}" --version OUTPUT_VARIABLE _zv_text ERROR_QUIET)
+  endif()
+  string(STRIP "${_zv_text}" _zv_text)
+  string(REGEX MATCH "LLD ([0-9]+)" _zv_match "${_zv_text}")
+  set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${result}_TEXT "${_zv_text}" PARENT_SCOPE)
+endfunction()
+
+# A cache from an earlier configure may name a linker that was too old then (that configure stopped
+# here) or has since gone: look again, so that installing a newer lld is all a user has to do.
+if(ZOLVARIN_LLD_LINK)
+  _zv_lld_major("${ZOLVARIN_LLD_LINK}" _zv_cached)
+  if(NOT _zv_cached OR _zv_cached LESS 16)
+    if(_zv_cached)
+      set(_zv_why "is LLD ${_zv_cached}, older than 16")
+    else()
+      set(_zv_why "is gone")
+    endif()
+    message(NOTICE "win64 toolchain: the linker an earlier configure found, ${ZOLVARIN_LLD_LINK}, ${_zv_why}; "
+                   "looking for lld-link again")
+    unset(ZOLVARIN_LLD_LINK CACHE)
+  endif()
+endif()
 find_program(ZOLVARIN_LLD_LINK NAMES ${_zv_lld_names} lld-link REQUIRED)
-execute_process(COMMAND "${ZOLVARIN_LLD_LINK}" --version OUTPUT_VARIABLE _zv_lld_version ERROR_QUIET)
-string(REGEX MATCH "LLD ([0-9]+)" _zv_lld_match "${_zv_lld_version}")
-if(NOT CMAKE_MATCH_1 OR CMAKE_MATCH_1 LESS 16)
-  message(FATAL_ERROR "${ZOLVARIN_LLD_LINK} is '${_zv_lld_version}': the DLL needs lld-link 16 or later, "
-                      "whose export table starts at ordinal 1 (bash scripts/setup.sh installs one)")
+_zv_lld_major("${ZOLVARIN_LLD_LINK}" _zv_lld)
+if(NOT _zv_lld OR _zv_lld LESS 16)
+  message(FATAL_ERROR "${ZOLVARIN_LLD_LINK} is '${_zv_lld_TEXT}': the DLL needs lld-link 16 or later, "
+                      "whose export table starts at ordinal 1 (bash scripts/setup.sh installs one; "
+                      "the next configure finds it without anything to delete)")
 endif()
 # clang runs the linker it finds beside itself under this name.
 set(_zv_lld_dir "${CMAKE_BINARY_DIR}/lld-link")

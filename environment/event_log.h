@@ -1,6 +1,8 @@
 // The event log "Zolvarin.log": one timestamped line per event, appended, never truncated.
 // Callers compose the message into run.logMessage and call WriteLogLine; Log does both.
 // Host thread only: logMessage is shared by every operation without a lock.
+// Every message is a fixed text, written where it is logged, that readers of the log match as it
+// stands, misspellings included ("Server is shuting down ..."): never reword one.
 #pragma once
 
 #include "environment/text_format.h"

@@ -90,13 +90,12 @@ int32_t InitScoringOutput() {
     }
 }
 
-bool AdoptProfile(const HostScoringRecord& record) {
+bool AdoptProfile(const char* playerFileName, size_t capacity) {
     try {
-        if (record.playerFileName[0] == '\0' || run.profileName[0] != '\0') {
+        if (capacity == 0 || playerFileName[0] == '\0' || run.profileName[0] != '\0') {
             return false;
         }
-        MakeProfileFolderName(record.playerFileName, sizeof record.playerFileName, run.profileName,
-                              sizeof run.profileName);
+        MakeProfileFolderName(playerFileName, capacity, run.profileName, sizeof run.profileName);
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();
         return true;

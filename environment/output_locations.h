@@ -3,9 +3,8 @@
 // in a subfolder of it named after the player's profile.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
-
-#include "plugin/host_interface/host_records.h"
 
 // At Startup: captures the working directory and composes the flat paths, logging each.
 void ResolveFlatLocations();
@@ -15,6 +14,12 @@ void ResolveFlatLocations();
 int32_t InitScoringOutput();
 
 // Scoring update stage: adopts the first player file name a record names as the profile, once per load,
-// and settles the output locations for it. True when this call adopted a profile: the caller then
-// starts the stream files afresh where the output now lies.
-bool AdoptProfile(const HostScoringRecord& record);
+// and settles the output locations for it. The name is the host's field, read no further than its
+// capacity, terminated or not. True when this call adopted a profile: the caller then writes the
+// stream files' headers where the output now lies.
+bool AdoptProfile(const char* playerFileName, size_t capacity);
+
+template <size_t N>
+bool AdoptProfile(const char (&playerFileName)[N]) {
+    return AdoptProfile(playerFileName, N);
+}

@@ -22,9 +22,6 @@ constexpr RunState kInitialRunState = {
     /* outputReady */ 0,
     /* useSubfolders */ 0,
     /* sessionIndex */ 0,
-    /* failureRuns */ {},
-    /* streamDebts */ {},
-    /* settings */ {},
 };
 
 } // namespace

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The in-game start values read from the settings file, kept while the file stays as it was read.
+struct SettingsSnapshot {
+    char iniPath[kDirectoryCapacity]; // the file the values belong to
+    FileStamp stamp;                  // the file as it was when they were read
+    bool fileExists;
+    uint32_t valuesRead; // one bit per session type whose value is below
+    int32_t inGameStarts[kSessionTypeCount];
+};
+
+// Zero-initialised at load: no file, nothing read.
+SettingsSnapshot settingsSnapshot;
+
 struct InGameStartKey {
     const char* key;
     int32_t defaultValue;
@@ -32,7 +44,7 @@ static_assert(sizeof kInGameStartKeys / sizeof kInGameStartKeys[0] == kSessionTy
 constexpr unsigned long long kSettledSeconds = 3;
 
 bool SameFile(const SettingsSnapshot& snapshot, bool exists, const FileStamp& stamp) {
-    return snapshot.fileExists == (exists ? 1 : 0) && strcmp(snapshot.iniPath, run.iniPath) == 0 &&
+    return snapshot.fileExists == exists && strcmp(snapshot.iniPath, run.iniPath) == 0 &&
            (!exists || (snapshot.stamp.size == stamp.size && snapshot.stamp.writeTime == stamp.writeTime));
 }
 
@@ -44,14 +56,14 @@ bool KeepsValues(SettingsSnapshot& snapshot) {
     if (!SameFile(snapshot, exists, stamp)) {
         FormatText(snapshot.iniPath, "%s", run.iniPath);
         snapshot.stamp = stamp;
-        snapshot.fileExists = exists ? 1 : 0;
+        snapshot.fileExists = exists;
         snapshot.valuesRead = 0;
     }
     return !exists || stamp.secondsSinceWrite >= kSettledSeconds;
 }
 
 int32_t LookUpInGameStart(int32_t sessionIndex) {
-    SettingsSnapshot& snapshot = run.settings;
+    SettingsSnapshot& snapshot = settingsSnapshot;
     const uint32_t bit = 1u << sessionIndex;
     bool keep = KeepsValues(snapshot);
     if (keep && (snapshot.valuesRead & bit) != 0) {
@@ -88,4 +100,8 @@ int32_t ReadInGameStart() {
         run.inGameStart = kInGameStartLookupFailed;
         return kInGameStartLookupFailed;
     }
+}
+
+void ResetSettingsSnapshot() {
+    settingsSnapshot = SettingsSnapshot{};
 }

@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+// The session types the host numbers 0 to 13, each with an in-game start key of its own.
+constexpr unsigned kSessionTypeCount = 14;
+
 // Codes that stand in the "InGameStart" element when no configured or default value could be had.
 constexpr int32_t kInGameStartNoSessionType = -24; // session index outside 0 to 13; the file is not read
 constexpr int32_t kInGameStartLookupFailed = -25;  // an exception during the lookup
@@ -12,5 +15,9 @@ constexpr int32_t kInGameStartCallFailed = -26;    // an exception left the look
 // Sets run.useSubfolders from key "UseSubfolders" of section "DataOutput", default 0.
 void ReadSubfolderSetting();
 
-// Looks up the in-game start number of run.sessionIndex afresh, stores it in run.inGameStart, returns it.
+// Gives the in-game start number of run.sessionIndex and stores it in run.inGameStart: read from the
+// file, or kept from an earlier read while the file stays as it was then (see settings.cpp).
 int32_t ReadInGameStart();
+
+// Forgets the values kept from the settings file, as a fresh load of the module has none.
+void ResetSettingsSnapshot();

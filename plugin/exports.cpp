@@ -2,7 +2,7 @@
 // Microsoft ABI lies 8 bytes into the object; the class conversions below adjust the address.
 #include "plugin/exports.h"
 
-#include "plugin/example_plugin.h"
+#include "plugin/plugin_class.h"
 
 namespace {
 constexpr char kPluginName[] = "Zolvarin for rFactor2";

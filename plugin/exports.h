@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "plugin/host_interface/internals_plugin.h"
+#include "host/internals_plugin.h"
 
 extern "C" {
 PluginObject* CreatePluginObject();

@@ -8,7 +8,7 @@
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "environment/timestamp.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 #include "publish/status_documents.h"
 
 namespace {
@@ -52,7 +52,7 @@ void HandleShutdown() {
     Log("New server start time is '%s'.", run.serverStartTime);
     InitScoringOutput();
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
-    EndFailureRuns();
+    EndFailureStreaks();
 }
 
 void HandleStartSession() {
@@ -69,7 +69,7 @@ void HandleEndSession() {
     Log("Server is ending current session ...");
     InitScoringOutput();
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
-    EndFailureRuns();
+    EndFailureStreaks();
 }
 
 void HandleEnterRealtime() {

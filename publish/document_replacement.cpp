@@ -26,7 +26,7 @@ bool ReplaceDocument(const char* temporaryPath, const char* dataPath) {
 
 bool NotePublication(OutputFile file, Publication outcome) {
     switch (outcome) {
-    case Publication::kPublished:
+    case Publication::kSucceeded:
         NoteSuccess(file);
         return true;
     case Publication::kTemporaryNotOpened:

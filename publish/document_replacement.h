@@ -5,9 +5,9 @@
 
 #include "environment/run_state.h"
 #include "publish/document_file.h"
-#include "publish/failure_runs.h"
+#include "publish/failure_streaks.h"
 
-enum class Publication { kPublished, kTemporaryNotOpened, kNotWritten, kNotReplaced };
+enum class Publication { kSucceeded, kTemporaryNotOpened, kNotWritten, kNotReplaced };
 
 // The temporary file beside a data file: its ".xml" becomes ".tmp~" ("CurrentStream.tmp~").
 void TemporaryPathOf(const char* dataPath, char (&temporaryPath)[kPathCapacity]);
@@ -16,7 +16,7 @@ void TemporaryPathOf(const char* dataPath, char (&temporaryPath)[kPathCapacity])
 // fail; one retry after about a millisecond lets most of them go, and the host's thread waits no more.
 bool ReplaceDocument(const char* temporaryPath, const char* dataPath);
 
-// Writes the temporary file with writeLines(DocumentFile&); kPublished here means written whole.
+// Writes the temporary file with writeLines(DocumentFile&); kSucceeded here means written whole.
 // An exception from writeLines leaves it with the file closed.
 template <typename WriteLines>
 Publication WriteTemporaryFile(const char* temporaryPath, WriteLines writeLines) {
@@ -25,18 +25,18 @@ Publication WriteTemporaryFile(const char* temporaryPath, WriteLines writeLines)
         return Publication::kTemporaryNotOpened;
     }
     writeLines(file);
-    return file.Close() ? Publication::kPublished : Publication::kNotWritten;
+    return file.Close() ? Publication::kSucceeded : Publication::kNotWritten;
 }
 
 // Both steps: the temporary file, then the replacement.
 template <typename WriteLines>
 Publication PublishDocument(const char* temporaryPath, const char* dataPath, WriteLines writeLines) {
     Publication written = WriteTemporaryFile(temporaryPath, writeLines);
-    if (written != Publication::kPublished) {
+    if (written != Publication::kSucceeded) {
         return written;
     }
-    return ReplaceDocument(temporaryPath, dataPath) ? Publication::kPublished : Publication::kNotReplaced;
+    return ReplaceDocument(temporaryPath, dataPath) ? Publication::kSucceeded : Publication::kNotReplaced;
 }
 
-// Notes the outcome for the file's run of failures; true when it was published.
+// Notes the outcome for the file's streak of failures; true when it was published.
 bool NotePublication(OutputFile file, Publication outcome);

@@ -1,27 +1,21 @@
 // Publishes the result stream straight from the host's text: lines are found by their bounds rather
 // than by cutting a copy, so a text of any length reaches both files whole and the host's text is
 // never changed. While a stream file cannot be written (a reader holds it, its form could not be
-// put in place) its text waits in a static keep buffer and goes out first, in order, once it can.
+// put in place) its text is kept by the stream file (stream_files.h) until it can.
 #include "publish/result_stream.h"
 
 #include <string.h>
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
-#include "environment/run_state.h"
 #include "publish/document_file.h"
-#include "publish/failure_runs.h"
-#include "publish/status_documents.h"
+#include "publish/failure_streaks.h"
+#include "publish/stream_files.h"
 
 namespace {
 
 constexpr char kScoreNode[] = "<Score";
 constexpr size_t kScoreNodeLength = sizeof kScoreNode - 1;
-
-// A busy session of 128 cars sends a few kilobytes of stream text a second: half a megabyte keeps
-// well over a minute of it while a reader holds a file.
-constexpr size_t kKeepCapacity = 512 * 1024;
-char keptText[2][kKeepCapacity];
 
 bool HoldsScoreNode(const char* line, size_t length) {
     for (size_t i = 0; i + kScoreNodeLength <= length; ++i) {
@@ -37,19 +31,17 @@ bool HoldsScoreNode(const char* line, size_t length) {
 // line, and the text goes back to being kept.
 class StreamAppend {
 public:
-    explicit StreamAppend(OutputFile file)
-        : file_(file), index_(file == OutputFile::kStream ? 0 : 1), debt_(run.streamDebts[index_]) {
+    explicit StreamAppend(OutputFile file) : file_(file) {
         if (!PrepareStreamForAppending(file, &sizeBefore_)) {
             return; // noted there
         }
-        if (!out_.Open(Path(), "a")) {
+        if (!out_.Open(StreamPathOf(file), "a")) {
             notOpened_ = true;
             return;
         }
         open_ = true;
-        keptBefore_ = debt_.keptLength;
-        out_.Write(keptText[index_], debt_.keptLength);
-        debt_.keptLength = 0;
+        const char* kept = TakeKeptText(file, &keptBefore_);
+        out_.Write(kept, keptBefore_);
     }
     StreamAppend(const StreamAppend&) = delete;
     StreamAppend& operator=(const StreamAppend&) = delete;
@@ -58,7 +50,7 @@ public:
         if (open_) {
             out_.Write(bytes, count);
         } else {
-            Keep(bytes, count);
+            KeepStreamText(file_, bytes, count);
         }
     }
 
@@ -77,27 +69,13 @@ public:
             return true;
         }
         NoteFailure(file_, Failure::kNotWritten);
-        Platform().truncateFile(Path(), sizeBefore_);
-        debt_.keptLength = keptBefore_; // those bytes are still in the buffer, untouched
+        Platform().truncateFile(StreamPathOf(file_), sizeBefore_);
+        KeepTakenTextAgain(file_, keptBefore_);
         return false;
     }
 
 private:
-    const char* Path() const {
-        return file_ == OutputFile::kStream ? run.streamPath : run.filteredStreamPath;
-    }
-
-    void Keep(const char* bytes, size_t count) {
-        size_t room = kKeepCapacity - debt_.keptLength;
-        size_t taken = count < room ? count : room;
-        memcpy(keptText[index_] + debt_.keptLength, bytes, taken);
-        debt_.keptLength += static_cast<uint32_t>(taken);
-        NoteDroppedText(file_, count - taken);
-    }
-
     OutputFile file_;
-    unsigned index_;
-    StreamDebt& debt_;
     DocumentFile out_;
     unsigned long long sizeBefore_ = 0;
     uint32_t keptBefore_ = 0;
@@ -128,15 +106,6 @@ void WriteKeptLines(StreamAppend& filtered, const char* text) {
             ++line;
         }
     }
-}
-
-bool OwesStreamText() {
-    for (const StreamDebt& debt : run.streamDebts) {
-        if (debt.keptLength > 0 || debt.pendingForm != 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void AppendWholeText(const char* text) {

@@ -2,7 +2,7 @@
 // and its lines without score nodes (lines holding "<Score") to "CurrentStreamFiltered.xml".
 #pragma once
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 // The last stage of the scoring update. Neither file is opened for an empty text.
 void CaptureResultStream(const HostScoringRecord& record);

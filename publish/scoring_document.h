@@ -1,8 +1,8 @@
 // The live scoring document "CurrentScoring.xml": the full snapshot of one scoring update.
 #pragma once
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
-// Writes the document to the temporary file, line by line straight into the file stream, then puts
-// it in place of the data file. Failures are logged (once per run of them) and contained here.
+// Writes the document to the temporary file, line by line into the file's static buffer, then puts
+// it in place of the data file. Failures are logged (once per streak of them) and contained here.
 void WriteScoringDocument(const HostScoringRecord& record);

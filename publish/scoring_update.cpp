@@ -24,7 +24,7 @@ void RefreshInGameStart(const HostScoringRecord& record) {
 
 void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
     try {
-        if (AdoptProfile(record) && !WriteStreamHeaders()) {
+        if (AdoptProfile(record.playerFileName) && !WriteStreamHeaders()) {
             WriteStreamHeaders();
         }
     } catch (...) {

@@ -3,7 +3,7 @@
 // Host thread only; allocates nothing.
 #pragma once
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 void RunScoringUpdate(const HostScoringRecord& record);
 

@@ -1,31 +1,20 @@
-// Writes the status forms and stream headers line by line into temporary files and puts each in
-// place of its data file.
+// Composes the status forms and stream headers line by line. The scoring status form is published
+// here; a stream file's form is handed to the stream file, which puts it in place.
 #include "publish/status_documents.h"
 
-#include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
+#include "publish/stream_files.h"
 
 namespace {
-
-// What a stream file owes (StreamDebt::pendingForm).
-constexpr int32_t kNoFormOwed = 0;
-constexpr int32_t kHeaderOwed = 1;
-constexpr int32_t kStatusFormOwed = 2;
 
 // Lines 1 to 11 shared by both status forms and both headers; root is the document's element.
 void WriteSessionInfo(LineWriter& w, const char* root, int32_t serverState, const char* sessionStart) {
     w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
     w.Lit("<").Text(root).Lit(">").End();
     w.End();
-    w.Lit("<SessionInfo>").End();
-    w.Lit(" <rFactorID>2</rFactorID>").End();
-    w.Lit(" <rFactorVersion>").Text(run.hostVersionText).Lit("</rFactorVersion>").End();
-    w.Lit(" <PluginVersion>").Text(run.pluginVersionText).Lit("</PluginVersion>").End();
-    w.Lit(" <ServerStart>").Text(run.serverStartTime).Lit("</ServerStart>").End();
-    w.Lit(" <ServerState>").Int(serverState).Lit("</ServerState>").End();
-    w.Lit(" <SessionStart>").Text(sessionStart).Lit("</SessionStart>").End();
+    WriteSessionHead(w, run, serverState, sessionStart);
     w.Lit("</SessionInfo>").End();
 }
 
@@ -46,14 +35,6 @@ void WriteStreamHeader(LineWriter& w, const char* nodesEnabled) {
         .End();
 }
 
-StreamDebt& DebtOf(OutputFile file) {
-    return run.streamDebts[file == OutputFile::kStream ? 0 : 1];
-}
-
-const char* PathOf(OutputFile file) {
-    return file == OutputFile::kStream ? run.streamPath : run.filteredStreamPath;
-}
-
 void PublishScoringStatus(int32_t serverState) {
     Publication outcome =
         PublishDocument(run.scoringTempPath, run.scoringDataPath, [serverState](DocumentFile& f) {
@@ -63,40 +44,16 @@ void PublishScoringStatus(int32_t serverState) {
     NotePublication(OutputFile::kScoring, outcome);
 }
 
-// The stream file is to take a new form; text kept for its old content is discarded with it.
-void OweStreamForm(OutputFile file, int32_t form, int32_t serverState) {
-    StreamDebt& debt = DebtOf(file);
-    debt.keptLength = 0;
-    debt.pendingForm = form;
-    debt.pendingServerState = serverState;
-}
-
-// Puts the owed form in place; true when nothing is owed any more.
-bool SettleStreamForm(OutputFile file) {
-    StreamDebt& debt = DebtOf(file);
-    if (debt.pendingForm == kNoFormOwed) {
-        return true;
-    }
-    char temporaryPath[kPathCapacity];
-    TemporaryPathOf(PathOf(file), temporaryPath);
-    const int32_t form = debt.pendingForm;
-    const int32_t serverState = debt.pendingServerState;
-    Publication outcome =
-        PublishDocument(temporaryPath, PathOf(file), [file, form, serverState](DocumentFile& f) {
-            LineWriter w(f);
-            if (form == kStatusFormOwed) {
-                WriteStatusForm(w, "rFactorStream", serverState);
-            } else {
-                WriteStreamHeader(w, file == OutputFile::kStream ? "all nodes" : "all but for score nodes");
-            }
-        });
-    if (outcome == Publication::kPublished) {
-        debt.pendingForm = kNoFormOwed;
-    }
-    return NotePublication(file, outcome);
-}
-
 } // namespace
+
+void WriteStreamForm(DocumentFile& document, OutputFile file, StreamForm form, int32_t serverState) {
+    LineWriter w(document);
+    if (form == StreamForm::kStatusForm) {
+        WriteStatusForm(w, "rFactorStream", serverState);
+    } else {
+        WriteStreamHeader(w, file == OutputFile::kStream ? "all nodes" : "all but for score nodes");
+    }
+}
 
 bool WriteStatusDocuments(int32_t serverState) {
     if (run.outputReady != 1) {
@@ -108,8 +65,7 @@ bool WriteStatusDocuments(int32_t serverState) {
         return false; // the stream file is not attempted
     }
     try {
-        OweStreamForm(OutputFile::kStream, kStatusFormOwed, serverState);
-        SettleStreamForm(OutputFile::kStream);
+        RenewStreamFile(OutputFile::kStream, StreamForm::kStatusForm, serverState);
         return true;
     } catch (...) {
         return false;
@@ -121,34 +77,14 @@ bool WriteStreamHeaders() {
         return true;
     }
     try {
-        OweStreamForm(OutputFile::kStream, kHeaderOwed, 0);
-        SettleStreamForm(OutputFile::kStream);
+        RenewStreamFile(OutputFile::kStream, StreamForm::kHeader, 0);
     } catch (...) {
         return false; // the filtered file is not attempted
     }
     try {
-        OweStreamForm(OutputFile::kFiltered, kHeaderOwed, 0);
-        SettleStreamForm(OutputFile::kFiltered);
+        RenewStreamFile(OutputFile::kFiltered, StreamForm::kHeader, 0);
         return true;
     } catch (...) {
         return false;
     }
-}
-
-bool PrepareStreamForAppending(OutputFile file, unsigned long long* size) {
-    StreamDebt& debt = DebtOf(file);
-    FileStamp stamp;
-    bool exists = Platform().fileStamp(PathOf(file), &stamp) != 0;
-    // Before the output is settled no header is written anywhere, so a missing file is simply created.
-    if (debt.pendingForm == kNoFormOwed && run.outputReady == 1 && !exists) {
-        debt.pendingForm = kHeaderOwed;
-    }
-    if (debt.pendingForm != kNoFormOwed) {
-        if (!SettleStreamForm(file)) {
-            return false;
-        }
-        exists = Platform().fileStamp(PathOf(file), &stamp) != 0;
-    }
-    *size = exists ? stamp.size : 0;
-    return true;
 }

@@ -2,25 +2,19 @@
 // "CurrentStream.xml", and the open headers that start both stream files of a session.
 // Both writers write only while run.outputReady is 1. They report false only after a caught
 // failure; callers then call them once more. Each document replaces its file in one step; a stream
-// file that could not be replaced still owes its new form, which is put in place before the next
-// stream text is appended to it.
+// file that could not be replaced still owes its new form (stream_files.h), which is put in place
+// before the next stream text is appended to it.
 #pragma once
 
 #include <stdint.h>
 
-#include "publish/failure_runs.h"
-
-// Server state codes of the "ServerState" element.
-constexpr int32_t kServerShutDown = 0;
-constexpr int32_t kServerStarted = 1;
-constexpr int32_t kServerSessionRunning = 2;
-constexpr int32_t kServerSessionEnded = 3;
+#include "publish/document_file.h"
+#include "publish/document_layout.h" // the server state codes
+#include "publish/stream_files.h"
 
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
 
-// Readies a stream file (OutputFile::kStream or kFiltered) for appending: puts an owed form in
-// place, and starts a file that has gone missing again with its header. Gives the file's size (0 when
-// there is none yet), which an append that fails returns it to. False while the file still owes its
-// form; the failure is noted.
-bool PrepareStreamForAppending(OutputFile file, unsigned long long* size);
+// Writes the lines of a stream file's form (not kNone) into document: the file's header, or the
+// status form of serverState. The stream file calls it when it puts an owed form in place.
+void WriteStreamForm(DocumentFile& document, OutputFile file, StreamForm form, int32_t serverState);

@@ -56,17 +56,19 @@ if [ "$live" -eq 1 ] && [ "$paced" -eq 0 ]; then
   args+=(--realtime)
 fi
 
-echo "demo: checking the build and test packages (scripts/setup.sh)"
-bash "$root/scripts/setup.sh"
+echo "demo: checking the build tools and Wine (scripts/setup.sh demo)"
+bash "$root/scripts/setup.sh" demo
 
 echo "demo: building the win64 preset in $build"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! (cd "$root" && cmake --preset win64 -B "$build" && cmake --build "$build") >"$log" 2>&1; then
+if ! (bash "$root/scripts/configure.sh" win64 "$build" && cmake --build "$build") >"$log" 2>&1; then
   cat "$log" >&2
   echo "demo: the build failed" >&2
   exit 1
 fi
+# What the configure mended on its way (a stale cache, a linker found again) is worth a line.
+sed -n -e '/^configure: /p' -e '/^win64 toolchain: /p' "$log"
 
 echo "demo: preparing Wine (the first time takes a few seconds)"
 "$root/tests/wine/run_under_wine.sh" --prepare

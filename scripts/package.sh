@@ -12,10 +12,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZOLVARIN_BUILD_DIR:-$root/build/win64}
 output=${1:-$root/build}
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" demo
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! (cd "$root" && cmake --preset win64 -B "$build" && cmake --build "$build" --target InternalsPlugin) \
+if ! (bash "$root/scripts/configure.sh" win64 "$build" && cmake --build "$build" --target InternalsPlugin) \
   >"$log" 2>&1; then
   cat "$log" >&2
   echo "package: the build failed" >&2

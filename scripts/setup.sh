@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever this machine lacks to build and test Zolvarin:
-# the native toolchain and test libraries, clang with lld-link 16 or later for the Windows DLL, and
-# Wine. Safe to run again: it installs nothing that is already there.
+# Installs, from Debian's packages, whatever this machine lacks to build or test Zolvarin, in groups:
+#   bash scripts/setup.sh demo   the build tools (clang with lld-link 16 or later) and Wine
+#   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, and git
+# Safe to run again: it installs nothing that is already there, and says nothing then. For each group
+# it does install it prints one line: what, and how long it took.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang clang-format llvm
-  libgtest-dev libbenchmark-dev
-  libxml2-dev libxml2-utils python3
-  wine64 libwine-dev
-)
-# The release package's tests: xsltproc for the stylesheet, Debian's Chromium for the live page.
-packages+=(xsltproc chromium)
+case ${1:-test} in
+  demo) want_tests=0 ;;
+  test) want_tests=1 ;;
+  *)
+    echo "usage: bash scripts/setup.sh [demo|test]" >&2
+    exit 2
+    ;;
+esac
+root=$(cd "$(dirname "$0")/.." && pwd)
 
+# No pipeline here ends in a reader that stops early (grep -q, head): under pipefail the writer's
+# SIGPIPE would fail the whole test at random. Outputs are taken whole and then compared.
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]
 }
 
 # An lld of version 16 or later already here, by its versioned package.
 have_new_lld() {
   local name
-  for name in $(dpkg-query -W -f='${Package}\n' 'lld-*' 2>/dev/null); do
+  for name in $(dpkg-query -W -f='${Package}\n' 'lld-*' 2>/dev/null || true); do
     if [[ $name =~ ^lld-([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -ge 16 ] && installed "$name"; then
       return 0
     fi
@@ -28,38 +33,91 @@ have_new_lld() {
   return 1
 }
 
-# The newest versioned lld the distribution offers, 16 or later; plain lld when it offers none
-# (the build then says which version it found and why it needs another).
+# The newest versioned lld of version 16 or later that the package lists offer; empty when none.
 offered_lld() {
-  local version
+  local version candidate
   for version in $(apt-cache pkgnames lld- 2>/dev/null | sed -n 's/^lld-\([0-9][0-9]*\)$/\1/p' | sort -rn); do
-    if [ "$version" -ge 16 ] && apt-cache policy "lld-$version" | grep -q 'Candidate: [0-9]'; then
+    [ "$version" -ge 16 ] || continue
+    candidate=$(apt-cache policy "lld-$version" 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+    if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
       echo "lld-$version"
       return
     fi
   done
-  echo lld
 }
 
-missing=()
-for package in "${packages[@]}"; do
-  installed "$package" || missing+=("$package")
-done
+# Each group: a name to print, then its packages; only the missing ones are installed.
+groups=()
+add_group() {
+  local name=$1 package missing=()
+  shift
+  for package in "$@"; do
+    installed "$package" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] || groups+=("$name|${missing[*]}")
+}
+
+add_group "the build tools" cmake ninja-build clang llvm python3
 need_lld=0
 have_new_lld || need_lld=1
+add_group "Wine" wine64 libwine-dev
+if [ "$want_tests" -eq 1 ]; then
+  add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
+  add_group "the page and style checks" xsltproc chromium clang-format
+  # The style check lists the sources with git in a git checkout; a tree from an archive needs none.
+  if [ -e "$root/.git" ]; then
+    add_group "git (for the style check's file list)" git
+  fi
+fi
 
-if [ ${#missing[@]} -eq 0 ] && [ "$need_lld" -eq 0 ]; then
+if [ ${#groups[@]} -eq 0 ] && [ "$need_lld" -eq 0 ]; then
   exit 0
 fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || {
+    echo "setup: installing packages needs root or sudo; run this as root once" >&2
+    exit 1
+  }
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
+
+# Runs a command quietly, with one line saying what it is for and how long it took. What it said is
+# shown only when it fails: apt's notices on the way (debconf's "delaying package configuration")
+# would break the line.
+timed() {
+  local what=$1 start=$SECONDS said
+  shift
+  said=$(mktemp)
+  printf 'setup: %s ...' "$what"
+  if ! "$@" >"$said" 2>&1; then
+    printf ' failed\n'
+    cat "$said" >&2
+    rm -f "$said"
+    return 1
+  fi
+  rm -f "$said"
+  printf ' %d s\n' $((SECONDS - start))
+}
+
+timed "reading Debian's package lists" "${sudo_cmd[@]}" apt-get update -qq
 if [ "$need_lld" -eq 1 ]; then
-  missing+=("$(offered_lld)")
+  lld=$(offered_lld)
+  if [ -z "$lld" ]; then
+    echo "setup: Debian's package lists offer no lld of version 16 or later (lld-16, lld-19, ...)" >&2
+    exit 1
+  fi
+  # lld-link for the DLL belongs with the build tools.
+  if [[ ${groups[0]:-} == "the build tools|"* ]]; then
+    groups[0]+=" $lld"
+  else
+    groups=("the build tools|$lld" ${groups[@]+"${groups[@]}"})
+  fi
 fi
-echo "setup: installing ${missing[*]}"
-"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+for group in "${groups[@]}"; do
+  read -r -a packages <<<"${group#*|}"
+  timed "installing ${group%%|*} (${packages[*]})" \
+    "${sudo_cmd[@]}" apt-get install -y -qq "${packages[@]}"
+done

@@ -6,16 +6,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 
 step() { printf '\n== %s\n' "$*"; }
 
+# The C++ sources, NUL-separated: git's list in a checkout, else every such file outside the build
+# and demo folders (a tree unpacked from an archive).
+cxx_sources() {
+  if [ -e .git ]; then
+    git ls-files -z '*.cpp' '*.h' '*.inc'
+  else
+    find . \( -path ./build -o -path ./demo -o -path ./node_modules \) -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0
+  fi
+}
+
 step "House style (clang-format)"
-git ls-files -z '*.cpp' '*.h' '*.inc' | xargs -0 clang-format --dry-run -Werror
+cxx_sources | xargs -0 clang-format --dry-run -Werror
 
 step "Windows DLL and Windows-side test programs (win64)"
-cmake --preset win64 -DZOLVARIN_WERROR=ON >/dev/null
+bash scripts/configure.sh win64 build/win64 -DZOLVARIN_WERROR=ON >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
 # Tests that need the DLL fail instead of skipping.
@@ -36,7 +47,7 @@ kept_documents=$PWD/build/native/kept-documents
 rm -rf "$kept_documents" && mkdir -p "$kept_documents"
 for preset in native native-asan; do
   step "Core and tests ($preset)"
-  cmake --preset "$preset" -DZOLVARIN_WERROR=ON >/dev/null
+  bash scripts/configure.sh "$preset" "build/$preset" -DZOLVARIN_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   if [ "$preset" = native ]; then
     ZOLVARIN_KEEP_DOCUMENTS=$kept_documents ctest --preset "$preset" -j "$jobs"

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 // The document's texts that stay the same through a session: the versions and times set by Startup
 // and StartSession, read from the plugin's first document, and the in-game start number that the

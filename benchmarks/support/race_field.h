@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 constexpr int kStreamVariants = 8; // result stream texts taken in turn, so no two updates in a row match
 

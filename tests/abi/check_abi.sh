@@ -7,7 +7,7 @@ source_dir=${1:?usage: check_abi.sh SOURCE_DIR [CLANG++]}
 clangxx=${2:-clang++}
 probe=$(mktemp --suffix=.cpp)
 trap 'rm -f "$probe"' EXIT
-printf '#include "plugin/example_plugin.h"\nExampleInternalsPlugin* made = new ExampleInternalsPlugin;\n' > "$probe"
+printf '#include "plugin/plugin_class.h"\nExampleInternalsPlugin* made = new ExampleInternalsPlugin;\n' > "$probe"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -34,11 +34,12 @@ entries=$("${msvc[@]}" -S -o /dev/null -Xclang -fdump-vtable-layouts "$probe" 2>
 [ "$entries" = 1 ] || fail "the plugin's virtual table should have exactly 46 slots"
 
 layout=$("${msvc[@]}" -fsyntax-only -Xclang -fdump-record-layouts "$probe" 2>&1)
-printf '%s\n' "$layout" | grep -q "^         8 |                 class PluginObject (base) (empty)$" ||
+# Here-strings, not pipes: grep -q stops at its match, and a writer cut off then fails under pipefail.
+grep -q "^         8 |                 class PluginObject (base) (empty)$" <<<"$layout" ||
   fail "PluginObject should lie at offset 8"
 
 itanium=$("$clangxx" --target=x86_64-w64-windows-gnu -ffreestanding -fsyntax-only -I "$source_dir" "$probe" 2>&1 || true)
-printf '%s\n' "$itanium" | grep -q "This compiler uses the Itanium ABI" ||
+grep -q "This compiler uses the Itanium ABI" <<<"$itanium" ||
   fail "a MinGW-style build must stop with the ABI message, got: $itanium"
 
 [ "$failures" = 0 ] && echo "ABI checks passed"

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Layers point one way: environment/ knows nothing of publish/ or the plugin class, and publish/
-# knows nothing of the plugin class; both may use the host's declarations in plugin/host_interface/.
+# Layers point one way, down: plugin/ over publish/ over environment/ over host/, the host's
+# declarations. Each folder's files may include, of the project's own files, only those of their
+# own layer and of the layers below it.
 set -euo pipefail
 cd "${1:?usage: check_layers.sh SOURCE_DIR}"
-upward() { # folder, then the include prefixes it must not use
+outside() { # folder, then the folders it may include from
     local folder=$1
     shift
-    for prefix in "$@"; do
-        grep -n -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$prefix" "$folder"/*.h "$folder"/*.cpp |
-            grep -v -E "\"plugin/host_interface/" || true
-    done
+    local allowed
+    allowed=$(printf '%s/|' "$@")
+    grep -n -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"" "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
+        grep -v -E "#[[:space:]]*include[[:space:]]*\"(${allowed%|})" || true
 }
 found=$(
-    upward environment publish/ plugin/
-    upward publish plugin/
+    outside host host
+    outside environment environment host
+    outside publish publish environment host
+    outside plugin plugin publish environment host
 )
 if [ -n "$found" ]; then
-    printf 'These includes point up a layer:\n%s\n' "$found"
+    printf 'These includes point up a layer or out of the layers:\n%s\n' "$found"
     exit 1
 fi
 echo "Layer includes point one way"

@@ -7,6 +7,7 @@
 #include "environment/event_log.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
+#include "plugin/module_state.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/work_dir.h"
@@ -21,7 +22,7 @@ struct ClockCase {
 class EventLogTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         platform_.SetClock({2015, 3, 7, 18, 5, 9});
     }
 

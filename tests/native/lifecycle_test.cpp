@@ -14,6 +14,7 @@
 
 #include "environment/run_state.h"
 #include "plugin/lifecycle_handlers.h"
+#include "plugin/module_state.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
@@ -346,7 +347,7 @@ INSTANTIATE_ON_BOTH_HOSTS(LifecycleScenarioTest);
 class LifecycleTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         platform_.SetClock({});
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
@@ -426,7 +427,7 @@ TEST_F(LifecycleTest, AWriterIsCalledASecondTimeOnlyAfterItReportsFalse) {
         {"StartSession", HandleStartSession, "CurrentStream.tmp~", 1000, 0, 2, 0},
     };
     for (const WriterCase& c : cases) {
-        ResetRunState();
+        ResetModuleState();
         platform_.ForgetRequests();
         platform_.FailOpening(c.failingFile, c.failures);
         c.call();

@@ -15,6 +15,7 @@
 #include "environment/run_state.h"
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
+#include "plugin/module_state.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
@@ -56,7 +57,7 @@ const std::string kFilteredHeaderWithoutTimes = expected::FilteredStreamHeader("
 class OutputLocationsTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
@@ -122,7 +123,7 @@ TEST_F(OutputLocationsTest, TheFilteredStreamPathKeepsAProfilePathAcrossStartup)
 TEST_F(OutputLocationsTest, ADirectoryTooLongForThePathsGivesPathsRelativeToIt) {
     // "" makes the service fail; 1010 characters still leave room for "\Zolvarin.ini" in 1024 bytes.
     for (size_t length : {size_t{0}, size_t{1011}, size_t{1023}, size_t{1500}}) {
-        ResetRunState();
+        ResetModuleState();
         std::filesystem::remove("Zolvarin/Zolvarin.log");
         platform_.SetWorkingDirectory(length == 0 ? "" : "/" + std::string(length - 1, 'd'));
         ResolveFlatLocations();
@@ -175,7 +176,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
     RecordBuilder named;
     named.SessionText(session_at::kPlayerFileName, 64, "Driver1").Stream("<Line/>\n");
     for (size_t length : {size_t{1010}, size_t{1015}, size_t{1023}, size_t{1024}, size_t{1100}}) {
-        ResetRunState();
+        ResetModuleState();
         std::string longDir = MakeDirectoryOfLength(dir_ / std::to_string(length), length);
         ASSERT_EQ(longDir.size(), length);
         std::filesystem::current_path(longDir);
@@ -224,7 +225,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
 
 TEST_F(OutputLocationsTest, TheFlatLayoutOnlyMarksTheOutputReady) {
     for (int32_t setting : {0, 2, -1}) {
-        ResetRunState();
+        ResetModuleState();
         ResolveAndClearLog();
         WriteFlatFiles();
         std::filesystem::create_directories("Zolvarin/Driver1");
@@ -240,7 +241,7 @@ TEST_F(OutputLocationsTest, TheFlatLayoutOnlyMarksTheOutputReady) {
 
 TEST_F(OutputLocationsTest, WithoutAProfileThePerProfileLayoutWaits) {
     for (int32_t ready : {0, 1}) {
-        ResetRunState();
+        ResetModuleState();
         ResolveAndClearLog();
         WriteFlatFiles();
         run.useSubfolders = 1;
@@ -335,11 +336,11 @@ TEST_F(AdoptProfileTest, AdoptionReportsItselfOnceAndLeavesTheStreamFilesToTheUp
     ResolveAndClearLog();
     run.useSubfolders = 1;
     RecordBuilder unnamed;
-    EXPECT_FALSE(AdoptProfile(unnamed.Record()));
-    EXPECT_TRUE(AdoptProfile(Named("Driver1").Record()));
+    EXPECT_FALSE(AdoptProfile(unnamed.Record().playerFileName));
+    EXPECT_TRUE(AdoptProfile(Named("Driver1").Record().playerFileName));
     EXPECT_TRUE(Exists("Zolvarin/Driver1"));
     EXPECT_FALSE(Exists("Zolvarin/Driver1/CurrentStream.xml"));
-    EXPECT_FALSE(AdoptProfile(Named("Other").Record()));
+    EXPECT_FALSE(AdoptProfile(Named("Other").Record().playerFileName));
 }
 
 TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
@@ -400,7 +401,7 @@ TEST_F(AdoptProfileTest, TheHeadersAreWrittenASecondTimeOnlyAfterAFailure) {
     // Never, once, and on every attempt: the second call comes only after a failure, and never a third.
     const Case cases[] = {{0, 1, 1, true}, {1, 2, 1, true}, {1000, 2, 0, false}};
     for (const Case& c : cases) {
-        ResetRunState();
+        ResetModuleState();
         platform_.ForgetRequests();
         platform_.FailOpening("CurrentStream.tmp~", c.failures); // where the header is written first
         std::filesystem::remove_all("Zolvarin/Driver1");

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "plugin/example_plugin.h"
 #include "plugin/exports.h"
+#include "plugin/plugin_class.h"
 #include "tests/native/support/fake_platform.h"
 
 namespace {

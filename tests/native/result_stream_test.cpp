@@ -12,7 +12,8 @@
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
-#include "publish/failure_runs.h"
+#include "plugin/module_state.h"
+#include "publish/failure_streaks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
 #include "publish/status_documents.h"
@@ -128,7 +129,7 @@ void ExpectSameBytes(const std::string& actual, const std::string& expected, con
 class ResultStreamTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState(); // outputReady is 0: the stage appends whatever it holds
+        ResetModuleState(); // outputReady is 0: the stage appends whatever it holds
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
@@ -286,8 +287,8 @@ TEST_F(ResultStreamTest, ARunStillOpenIsSummedUpWhenItsEndIsAskedFor) {
     ASSERT_EQ(mkdir("Zolvarin/CurrentStream.xml", 0777), 0);
     Update("<A/>\n");
     Update("<B/>\n");
-    EndFailureRuns();
-    EndFailureRuns();
+    EndFailureStreaks();
+    EndFailureStreaks();
     EXPECT_EQ(LogLines(), "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
                           "reader?); its text is kept until it works.\n"
                           "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' still fails; 2 "
@@ -463,7 +464,7 @@ TEST_F(ResultStreamTest, ATextOfHundredsOfKilobytesIsPublishedWholeWithItsLinesI
 // The whole scoring update, with a long stream text and vehicles, takes no memory from the heap.
 TEST(ScoringUpdateAllocationTest, AnUpdateAllocatesNothingOnTheHeap) {
     WorkDir dir;
-    ResetRunState();
+    ResetModuleState();
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     WriteBytes(dir / "Zolvarin.ini", "[InGameStart]\nRace1=4\n");
     FormatText(run.iniPath, "%s", "Zolvarin.ini");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/run_state.h"
+#include "plugin/module_state.h"
 #include "publish/scoring_document.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
@@ -580,7 +581,7 @@ TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOn
     Run("load\ncreate 0\nscoring 0 " + RecordFile(first) + "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " +
         RecordFile(second) + "\nscoring 0 " + RecordFile(second) + "\nrelease\nscoring 0 " +
         RecordFile(third) + "\ndestroy 0\n");
-    // The second load logs its own first failure; the end of the run waits for a quiet while.
+    // The second load logs its own first failure; the end of the streak waits for a quiet while.
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
               "<TIME>: Error copying scoring temp file to scoring data file.\n"
               "<TIME>: Error copying scoring temp file to scoring data file.\n");
@@ -588,7 +589,7 @@ TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOn
               std::vector<std::string>{" <TrackName>Third</TrackName>"});
     EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/CurrentScoring.tmp~"));
 
-    // A run not yet quiet for long enough ends with the session, which sums it up.
+    // A streak not yet quiet for long enough ends with the session, which sums it up.
     std::filesystem::remove(dir() / "Zolvarin/Zolvarin.log");
     Run("load\ncreate 0\nscoring 0 " + RecordFile(first) + "\nhold Zolvarin/CurrentScoring.xml\nscoring 0 " +
         RecordFile(second) + "\nrelease\nslot 0 6\ndestroy 0\n");
@@ -611,7 +612,7 @@ protected:
 
     // A fresh load, and a plugin folder that holds the document of an earlier update.
     void Start() {
-        ResetRunState();
+        ResetModuleState();
         std::filesystem::remove_all(dir_ / "Zolvarin");
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         WriteBytes(dir_ / "Zolvarin/CurrentScoring.xml", "previous document\n");

@@ -1,5 +1,6 @@
-// The settings file: the in-game start number of each session type, looked up afresh on every scoring
-// update, the codes that stand in when there is none, and the layout switch read at Startup.
+// The settings file: the in-game start number of each session type, which every scoring update
+// carries as the file holds it then (an edit shows at the next update), the codes that stand in when
+// there is none, and the layout switch read at Startup.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "environment/settings.h"
 #include "environment/text_format.h"
 #include "plugin/lifecycle_handlers.h"
+#include "plugin/module_state.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
@@ -35,7 +37,7 @@ std::string LineWith(const std::string& document, const std::string& element) {
 class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         FormatText(run.iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
     }
 
@@ -87,7 +89,7 @@ TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
     run.sessionIndex = 9;
     ReadInGameStart();
     ReadSubfolderSetting();
-    ResetRunState(); // before any Startup the path is the unset text "0"
+    ResetModuleState(); // before any Startup the path is the unset text "0"
     run.sessionIndex = 13;
     ReadInGameStart();
     ReadSubfolderSetting();

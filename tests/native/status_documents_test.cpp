@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <string>
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
+#include "plugin/module_state.h"
 #include "publish/status_documents.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
@@ -40,7 +40,7 @@ bool WriteStatusForStarted() {
 class StatusDocumentsTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRunState();
+        ResetModuleState();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         run.outputReady = 1;
         FormatText(run.hostVersionText, "%s", kHostVersion);
@@ -132,8 +132,8 @@ TEST_F(StatusDocumentsTest, AFileThatCannotBeReplacedIsNoFailureAndTheOtherIsSti
     for (const WriterCase& c : kWriterCases) {
         SCOPED_TRACE(c.name);
         WorkDir dir;
-        std::fill(std::begin(run.failureRuns), std::end(run.failureRuns), FailureRun{});
-        std::fill(std::begin(run.streamDebts), std::end(run.streamDebts), StreamDebt{});
+        ResetFailureStreaks();
+        ResetStreamFiles();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         ASSERT_EQ(mkdir(c.brokenFile, 0777), 0); // a folder in the file's place, as a held file
         EXPECT_TRUE(c.writer());

@@ -1,6 +1,6 @@
 // The one place where the host's picture of the records (tests/shared/host_layout.h) meets the
-// plugin's (plugin/host_interface/host_records.h): any field on which they disagree stops the build.
-#include "plugin/host_interface/host_records.h"
+// plugin's (host/host_records.h): any field on which they disagree stops the build.
+#include "host/host_records.h"
 #include "tests/shared/host_layout.h"
 
 #define SAME_OFFSET(record, field, offset) static_assert(offsetof(record, field) == (offset), #field)

@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "environment/run_state.h"
-#include "plugin/example_plugin.h"
 #include "plugin/exports.h"
+#include "plugin/module_state.h"
+#include "plugin/plugin_class.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/script_host.h"
 
@@ -163,7 +163,7 @@ private:
             return;
         }
         if (word == "load") {
-            ResetRunState();
+            ResetModuleState();
             Say("loaded");
         } else if (word == "unload") {
             Say("unloaded");

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "plugin/host_interface/internals_plugin.h"
+#include "host/internals_plugin.h"
 
 class ExampleInternalsPlugin : public InternalsPluginV06 {
 public:

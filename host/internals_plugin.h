@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "plugin/host_interface/host_records.h"
+#include "host/host_records.h"
 
 #if defined(_WIN32) && !defined(_MSC_VER)
 #error "Build the plugin with the Microsoft C++ ABI (MSVC, or clang --target=x86_64-pc-windows-msvc). \

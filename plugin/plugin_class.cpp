@@ -1,5 +1,5 @@
 // Wires the host's slots to the lifecycle handlers and the scoring update.
-#include "plugin/example_plugin.h"
+#include "plugin/plugin_class.h"
 
 #include "environment/platform.h"
 #include "plugin/lifecycle_handlers.h"

@@ -1,27 +1,35 @@
-// The texts of the publishing failures and recoveries. The copy message is kept from the time the
-// document was copied into place; readers of the log look for it.
-#include "publish/failure_runs.h"
+// The texts of the publishing failures and recoveries: fixed texts that readers of the log match
+// (see event_log.h). The copy message is kept from the time the document was copied into place;
+// readers of the log look for it.
+#include "publish/failure_streaks.h"
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/stream_files.h"
 
 namespace {
 
-FailureRun& RunOf(OutputFile file) {
-    return run.failureRuns[static_cast<uint32_t>(file)];
+// A streak of failed publications of one output file: how many failed since it last worked without a
+// break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
+// once, and when the last one failed.
+struct FailureStreak {
+    uint32_t failedAttempts;
+    uint32_t kindsLogged;
+    uint64_t lastFailureAt; // platform milliseconds
+    bool lastAttemptWorked;
+};
+
+// One for each output file, by OutputFile's value; zero-initialised at load.
+constexpr unsigned kOutputFileCount = 3;
+FailureStreak failureStreaks[kOutputFileCount];
+
+FailureStreak& StreakOf(OutputFile file) {
+    return failureStreaks[static_cast<uint32_t>(file)];
 }
 
 const char* PathOf(OutputFile file) {
-    switch (file) {
-    case OutputFile::kScoring:
-        return run.scoringDataPath;
-    case OutputFile::kStream:
-        return run.streamPath;
-    case OutputFile::kFiltered:
-        return run.filteredStreamPath;
-    }
-    return "";
+    return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
 }
 
 const char* NameOf(OutputFile file) {
@@ -63,26 +71,25 @@ void LogFailure(OutputFile file, Failure failure) {
     }
 }
 
-// Reports the text a full keep buffer dropped during the run, and forgets the run.
-void EndRun(OutputFile file) {
+// Reports the text a full keep buffer dropped during the streak, and forgets the streak.
+void EndStreak(OutputFile file) {
     if (file != OutputFile::kScoring) {
-        StreamDebt& debt = run.streamDebts[static_cast<uint32_t>(file) - 1];
-        if (debt.droppedBytes > 0) {
+        uint64_t dropped = TakeDroppedBytes(file);
+        if (dropped > 0) {
             Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
-                static_cast<unsigned long long>(debt.droppedBytes), NameOf(file), PathOf(file));
-            debt.droppedBytes = 0;
+                static_cast<unsigned long long>(dropped), NameOf(file), PathOf(file));
         }
     }
-    RunOf(file) = FailureRun{};
+    StreakOf(file) = FailureStreak{};
 }
 
 } // namespace
 
 void NoteFailure(OutputFile file, Failure failure) {
-    FailureRun& failures = RunOf(file);
+    FailureStreak& failures = StreakOf(file);
     ++failures.failedAttempts;
     failures.lastFailureAt = Platform().milliseconds();
-    failures.lastAttemptWorked = 0;
+    failures.lastAttemptWorked = false;
     uint32_t kind = static_cast<uint32_t>(failure);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
@@ -90,12 +97,8 @@ void NoteFailure(OutputFile file, Failure failure) {
     }
 }
 
-void NoteDroppedText(OutputFile file, uint64_t bytes) {
-    if (file == OutputFile::kScoring || bytes == 0) {
-        return;
-    }
-    run.streamDebts[static_cast<uint32_t>(file) - 1].droppedBytes += bytes;
-    FailureRun& failures = RunOf(file);
+void NoteDroppedText(OutputFile file) {
+    FailureStreak& failures = StreakOf(file);
     uint32_t kind = static_cast<uint32_t>(Failure::kKeepBufferFull);
     if ((failures.kindsLogged & kind) == 0) {
         failures.kindsLogged |= kind;
@@ -104,33 +107,39 @@ void NoteDroppedText(OutputFile file, uint64_t bytes) {
 }
 
 void NoteSuccess(OutputFile file) {
-    FailureRun& failures = RunOf(file);
+    FailureStreak& failures = StreakOf(file);
     if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
         return;
     }
-    failures.lastAttemptWorked = 1;
+    failures.lastAttemptWorked = true;
     if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
-        return; // still within the run: a failure may come again
+        return; // still within the streak: a failure may come again
     }
     Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
         PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
-    EndRun(file);
+    EndStreak(file);
 }
 
-void EndFailureRuns() {
+void EndFailureStreaks() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
-        FailureRun& failures = RunOf(file);
+        FailureStreak& failures = StreakOf(file);
         if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
             continue;
         }
-        if (failures.lastAttemptWorked != 0) {
+        if (failures.lastAttemptWorked) {
             Log("Publishing %s '%s' works again; %u attempts failed before.", NameOf(file), PathOf(file),
                 failures.failedAttempts);
         } else {
             Log("Publishing %s '%s' still fails; %u attempts failed so far.", NameOf(file), PathOf(file),
                 failures.failedAttempts);
         }
-        EndRun(file);
+        EndStreak(file);
+    }
+}
+
+void ResetFailureStreaks() {
+    for (FailureStreak& failures : failureStreaks) {
+        failures = FailureStreak{};
     }
 }

@@ -1,4 +1,4 @@
-// Publishing failures are logged once per run of failures, not once per update: the first failure
+// Publishing failures are logged once per streak of failures, not once per update: the first failure
 // of each kind, then nothing until the file has been published without a failure for a while, then
 // one line that says so and how many publications failed. A lasting fault (a full disk, a reader
 // holding a file) and a recurring one (a reader that polls in a tight loop and now and then holds the
@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-// How long publishing must work without a failure before a run of failures is over.
+// How long publishing must work without a failure before a streak of failures is over.
 constexpr unsigned long long kQuietMilliseconds = 30000;
 
 enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
@@ -20,16 +20,20 @@ enum class Failure : uint32_t {
     kKeepBufferFull = 1u << 4,     // stream text kept for a held file no longer fits and is dropped
 };
 
-// One failed publication of file; logs the failure if it is the first of its kind in this run.
+// One failed publication of file; logs the failure if it is the first of its kind in this streak.
 void NoteFailure(OutputFile file, Failure failure);
 
-// Text dropped from a full keep buffer: logged once a run, counted for the recovery line.
-void NoteDroppedText(OutputFile file, uint64_t bytes);
+// Text of a stream file dropped from its full keep buffer: logged once a streak. The stream file counts
+// the bytes; the streak's last line reports them.
+void NoteDroppedText(OutputFile file);
 
-// A successful publication of file; ends a run of failures with one line once the last failure is
+// A successful publication of file; ends a streak of failures with one line once the last failure is
 // kQuietMilliseconds ago.
 void NoteSuccess(OutputFile file);
 
-// Ends every run of failures still open with its line, whether publishing works again or still
-// fails, so that no run goes unsummed when a session ends or the server shuts down.
-void EndFailureRuns();
+// Ends every streak of failures still open with its line, whether publishing works again or still
+// fails, so that no streak goes unsummed when a session ends or the server shuts down.
+void EndFailureStreaks();
+
+// Forgets every streak of failures, as a fresh load of the module has none.
+void ResetFailureStreaks();

@@ -1,0 +1,132 @@
+// The state of each stream file and its transitions. A form owed is put in place before anything
+// else touches the file; text kept while the file could not be written goes out first, in order,
+// once it can.
+#include "publish/stream_files.h"
+
+#include <string.h>
+
+#include "environment/platform.h"
+#include "environment/run_state.h"
+#include "publish/document_replacement.h"
+#include "publish/status_documents.h"
+
+namespace {
+
+// A busy session of 128 cars sends a few kilobytes of stream text a second: half a megabyte keeps
+// well over a minute of it while a reader holds a file.
+constexpr size_t kKeepCapacity = 512 * 1024;
+
+struct StreamFile {
+    StreamForm owedForm;
+    int32_t owedServerState; // of an owed status form
+    uint32_t keptLength;     // bytes waiting at the start of keptText
+    uint64_t droppedBytes;   // text that did not fit into keptText, since last taken
+    char keptText[kKeepCapacity];
+};
+
+// Zero-initialised at load: no form owed, nothing kept.
+StreamFile streamFiles[2];
+
+StreamFile& StreamFileOf(OutputFile file) {
+    return streamFiles[file == OutputFile::kStream ? 0 : 1];
+}
+
+// Puts the owed form in place; true when nothing is owed any more.
+bool SettleOwedForm(OutputFile file) {
+    StreamFile& stream = StreamFileOf(file);
+    if (stream.owedForm == StreamForm::kNone) {
+        return true;
+    }
+    char temporaryPath[kPathCapacity];
+    TemporaryPathOf(StreamPathOf(file), temporaryPath);
+    const StreamForm form = stream.owedForm;
+    const int32_t serverState = stream.owedServerState;
+    Publication outcome =
+        PublishDocument(temporaryPath, StreamPathOf(file), [file, form, serverState](DocumentFile& f) {
+            WriteStreamForm(f, file, form, serverState);
+        });
+    if (outcome == Publication::kSucceeded) {
+        stream.owedForm = StreamForm::kNone;
+    }
+    return NotePublication(file, outcome);
+}
+
+} // namespace
+
+const char* StreamPathOf(OutputFile file) {
+    return file == OutputFile::kStream ? run.streamPath : run.filteredStreamPath;
+}
+
+bool RenewStreamFile(OutputFile file, StreamForm form, int32_t serverState) {
+    StreamFile& stream = StreamFileOf(file);
+    stream.keptLength = 0;
+    stream.owedForm = form;
+    stream.owedServerState = serverState;
+    return SettleOwedForm(file);
+}
+
+bool PrepareStreamForAppending(OutputFile file, unsigned long long* size) {
+    StreamFile& stream = StreamFileOf(file);
+    FileStamp stamp;
+    bool exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
+    // Before the output is settled no header is written anywhere, so a missing file is simply created.
+    if (stream.owedForm == StreamForm::kNone && run.outputReady == 1 && !exists) {
+        stream.owedForm = StreamForm::kHeader;
+    }
+    if (stream.owedForm != StreamForm::kNone) {
+        if (!SettleOwedForm(file)) {
+            return false;
+        }
+        exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
+    }
+    *size = exists ? stamp.size : 0;
+    return true;
+}
+
+bool OwesStreamText() {
+    for (const StreamFile& stream : streamFiles) {
+        if (stream.keptLength > 0 || stream.owedForm != StreamForm::kNone) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeepStreamText(OutputFile file, const char* bytes, size_t count) {
+    StreamFile& stream = StreamFileOf(file);
+    size_t room = kKeepCapacity - stream.keptLength;
+    size_t taken = count < room ? count : room;
+    memcpy(stream.keptText + stream.keptLength, bytes, taken);
+    stream.keptLength += static_cast<uint32_t>(taken);
+    if (taken < count) {
+        stream.droppedBytes += count - taken;
+        NoteDroppedText(file);
+    }
+}
+
+const char* TakeKeptText(OutputFile file, uint32_t* length) {
+    StreamFile& stream = StreamFileOf(file);
+    *length = stream.keptLength;
+    stream.keptLength = 0;
+    return stream.keptText;
+}
+
+void KeepTakenTextAgain(OutputFile file, uint32_t length) {
+    StreamFileOf(file).keptLength = length;
+}
+
+uint64_t TakeDroppedBytes(OutputFile file) {
+    StreamFile& stream = StreamFileOf(file);
+    uint64_t dropped = stream.droppedBytes;
+    stream.droppedBytes = 0;
+    return dropped;
+}
+
+void ResetStreamFiles() {
+    for (StreamFile& stream : streamFiles) {
+        stream.owedForm = StreamForm::kNone;
+        stream.owedServerState = 0;
+        stream.keptLength = 0;
+        stream.droppedBytes = 0;
+    }
+}

@@ -1,0 +1,45 @@
+// The two stream files, "CurrentStream.xml" and "CurrentStreamFiltered.xml", and what each owes its
+// readers: the form (header or status form) that must replace it before more text is appended, and
+// the text kept in its own static keep buffer while it could not be written.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "publish/failure_streaks.h"
+
+// The form a stream file is to be replaced by before text is appended to it again.
+enum class StreamForm : uint8_t { kNone, kHeader, kStatusForm };
+
+// The file's path in the run state; file is OutputFile::kStream or kFiltered, as everywhere below.
+const char* StreamPathOf(OutputFile file);
+
+// The file takes a new form: the text kept for its old content is discarded with it, and the form is
+// put in place (status forms carry serverState). False when the file still owes it; the failure is
+// noted.
+bool RenewStreamFile(OutputFile file, StreamForm form, int32_t serverState);
+
+// Readies a stream file for appending: puts an owed form in place, and starts a file that has gone
+// missing again with its header. Gives the file's size (0 when there is none yet), which an append
+// that fails returns it to. False while the file still owes its form; the failure is noted.
+bool PrepareStreamForAppending(OutputFile file, unsigned long long* size);
+
+// True while either file owes a form or holds kept text: an update without text still delivers it.
+bool OwesStreamText();
+
+// Keeps bytes after the text the file already keeps; what does not fit is dropped and noted.
+void KeepStreamText(OutputFile file, const char* bytes, size_t count);
+
+// Hands out the kept text to be appended: from now on the buffer counts as empty.
+const char* TakeKeptText(OutputFile file, uint32_t* length);
+
+// The append of the text handed out failed: its length bytes, still in the buffer untouched, are
+// kept again.
+void KeepTakenTextAgain(OutputFile file, uint32_t length);
+
+// The bytes dropped since this was last asked; the count starts again from 0. The failure log reports
+// them when a streak of failures ends.
+uint64_t TakeDroppedBytes(OutputFile file);
+
+// Both files as a fresh load of the module has them: no form owed, nothing kept or dropped.
+void ResetStreamFiles();
