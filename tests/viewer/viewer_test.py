@@ -9,6 +9,7 @@ live_serving_test.py, run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -70,6 +71,29 @@ class StylesheetTest(unittest.TestCase):
                 self.assertEqual(page.text("server-state"), line)
                 self.assertNotIn("table", page.tags)
 
+    def test_the_head_decodes_the_codes(self):
+        race = race_document().read_text(encoding="utf-8")
+        practice = (RUNS["20"] / "RaceHost" / "Practice" / "CurrentScoring.xml").read_text(encoding="utf-8")
+        no_cars = re.sub(r"<Slots>.*</Slots>", "<Slots>\n</Slots>", race, flags=re.S)
+        yellow = race.replace("<SessionState>8<", "<SessionState>6<").replace(
+            "<YellowFlagState>0<", "<YellowFlagState>2<").replace("<SectorFlags>0::0::0<", "<SectorFlags>1::0::2<")
+        cases = [
+            ("a race", race, "Lap 8/8, 0 laps left", "Chequered flag",
+             "Sector 1 clear, sector 2 clear, sector 3 clear"),
+            ("a race with no cars", no_cars, "8 laps left", "Chequered flag",
+             "Sector 1 clear, sector 2 clear, sector 3 clear"),
+            ("a full-course yellow, sectors 2 and 3 yellow", yellow, "Lap 8/8, 0 laps left",
+             "Full-course yellow (yellow: pits closed)", "Sector 1 clear, sector 2 yellow, sector 3 yellow"),
+            ("practice", practice, "6:33 of 5:00, 0:00 left", "Chequered flag",
+             "Sector 1 clear, sector 2 clear, sector 3 clear"),
+        ]
+        for what, text, remaining, phase, sectors in cases:
+            with self.subTest(what):
+                page = transform(text)
+                self.assertEqual((page.text("remaining"), page.text("phase"), page.text("sector-flags")),
+                                 (remaining, phase, sectors))
+                self.assertNotIn("NaN", page.source)
+
     def test_a_hostile_name_stays_text(self):
         page = transform(with_driver_name(race_document(), 3, HOSTILE_NAME))
         self.assertEqual(page.rows["tbody"][2]["cells"][1], HOSTILE_NAME)
@@ -104,6 +128,14 @@ class SchemaTest(unittest.TestCase):
                 " <SlotID>0</SlotID>\n <SlotSID>0</SlotSID>", " <SlotSID>0</SlotSID>\n <SlotID>0</SlotID>", 1)),
             ("a status form with a session start", "CurrentScoring.xml",
              status.replace("<SessionStart>0<", "<SessionStart>2026-12-22-22-47-07<")),
+            ("a status form with a state no status form has", "CurrentScoring.xml",
+             re.sub(r"<ServerState>\d</ServerState>", "<ServerState>2</ServerState>", status)),
+            ("a server start in month 13", "CurrentScoring.xml",
+             re.sub(r"<ServerStart>(\d{4})-\d\d-", r"<ServerStart>\1-13-", scoring)),
+            ("a session start at hour 24", "CurrentScoring.xml",
+             re.sub(r"<SessionStart>(\d{4}-\d\d-\d\d)-\d\d-", r"<SessionStart>\1-24-", scoring)),
+            ("a session start at second 60", "CurrentScoring.xml",
+             re.sub(r"<SessionStart>(\d{4}(-\d\d){4})-\d\d<", r"<SessionStart>\1-60<", scoring)),
             ("a stream without the plugin's lines", "CurrentStreamFiltered.xml",
              "".join(line for line in stream.splitlines(True) if not line.startswith("<Plugin "))),
         ]
