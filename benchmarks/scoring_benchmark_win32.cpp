@@ -13,11 +13,12 @@
 #include <string.h>
 #include <windows.h>
 
-#include "benchmarks/dll_plugin_win32.h"
 #include "benchmarks/heap_hooks_win32.h"
 #include "benchmarks/support/bench_settings.h"
 #include "benchmarks/support/file_bytes.h"
 #include "benchmarks/support/update_duel.h"
+#include "tools/host_side/plugin_dll_win32.h"
+#include "tools/host_side/slot_calls.h"
 
 #ifdef ZOLVARIN_BARE_CRT
 extern "C" int _fltused = 0; // normally from the C++ runtime, which this build leaves out
@@ -111,8 +112,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
+// context is the plugin object, as CreatePluginObject returned it.
 void UpdateThroughDll(void* context, const HostScoringRecord& record) {
-    DllUpdateScoring(*static_cast<DllPlugin*>(context), record);
+    CallPointerSlot(context, kSlotUpdateScoring, &record);
 }
 
 void RemoveRunFolder(const char* folder) {
@@ -223,23 +225,26 @@ bool RunCase(const Options& options, int index, int cars, long stream, Result& r
         snprintf(message, static_cast<size_t>(capacity), "cannot prepare the folder %s", folder);
         return false;
     }
-    DllPlugin plugin;
-    if (!LoadDllPlugin(options.dll, plugin, message, capacity)) {
+    PluginDll dll;
+    if (!LoadPluginDll(options.dll, dll, message, static_cast<size_t>(capacity))) {
         return false;
     }
     // The object's own allocation is the one heap call of ours the hooks must see: proof they work.
-    bool hooked = InstallHeapHooks(plugin.module, message, capacity);
+    bool hooked = InstallHeapHooks(dll.module, message, capacity);
     StartHeapCount();
-    bool created = hooked && CreateDllPluginObject(plugin, message, capacity);
+    void* plugin = hooked ? dll.create() : nullptr;
     result.creationHeapOurs = StopHeapCount().pluginAllocations;
-    if (!created) {
+    if (plugin == nullptr) {
+        if (hooked) {
+            snprintf(message, static_cast<size_t>(capacity), "CreatePluginObject gave no object");
+        }
         RemoveHeapHooks();
-        UnloadDllPlugin(plugin);
+        FreePluginDll(dll);
         return false;
     }
-    DllStartup(plugin, kBenchHostVersion);
-    DllStartSession(plugin);
-    PluginSide side{&plugin, UpdateThroughDll, {}};
+    CallStartupSlot(plugin, kBenchHostVersion);
+    CallPlainSlot(plugin, kSlotStartSession);
+    PluginSide side{plugin, UpdateThroughDll, {}};
     PluginFiles(side.files, folder);
     UpdateDuel duel;
     if (StartDuel(duel, cars, static_cast<size_t>(stream), side, "ZolvarinFloor\\", "\r\n",
@@ -253,9 +258,10 @@ bool RunCase(const Options& options, int index, int cars, long stream, Result& r
         snprintf(message, static_cast<size_t>(capacity), "%s", duel.message);
     }
     FinishDuel(duel);
-    DllShutdown(plugin);
+    CallPlainSlot(plugin, kSlotShutdown);
     RemoveHeapHooks();
-    UnloadDllPlugin(plugin);
+    dll.destroy(plugin);
+    FreePluginDll(dll);
     SetCurrentDirectoryA(options.folder);
     RemoveRunFolder(folder);
     return ok;

@@ -24,8 +24,9 @@
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "plugin/exports.h"
+#include "plugin/module_state.h"
 #include "plugin/plugin_class.h"
-#include "tests/native/support/allocation_counter.h"
+#include "tools/host_side/allocation_counter.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void ScoringUpdateAgainstFloor(benchmark::State& state) {
         anyFailure = true;
         return;
     }
-    ResetRunState();
+    ResetModuleState();
     PluginObject* object = CreatePluginObject();
     ExampleInternalsPlugin* plugin = static_cast<ExampleInternalsPlugin*>(object);
     plugin->Startup(kBenchHostVersion);

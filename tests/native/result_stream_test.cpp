@@ -17,12 +17,12 @@
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
 #include "publish/status_documents.h"
-#include "tests/native/support/allocation_counter.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
 #include "tests/native/support/work_dir.h"
+#include "tools/host_side/allocation_counter.h"
 
 namespace {
 

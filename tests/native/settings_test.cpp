@@ -297,6 +297,45 @@ TEST_P(SettingsScenarioTest, OnlyUseSubfoldersOneGivesTheProfileLayout) {
     }
 }
 
+// The kept values must go with every edit, and the file's stamp is what tells: its write time, since an
+// edit that keeps the size changes nothing else, and its path, since a second Startup may read another
+// folder's file of the same size and time.
+TEST_P(SettingsScenarioTest, AnEditOfTheSameSizeShowsAtTheNextUpdate) {
+    std::filesystem::create_directories(dir() / "edited");
+    const std::string ini = dir() / "edited/Zolvarin.ini";
+    WriteBytes(ini, "[InGameStart]\nRace1=5\n");
+    std::filesystem::last_write_time(ini, std::filesystem::last_write_time(ini) - std::chrono::hours(1));
+    WriteBytes(dir() / "edited/edit.ini", "[InGameStart]\nRace1=7\n");
+    RecordBuilder race1;
+    race1.Session(session_at::kSessionNumber, int32_t{10});
+    std::string record = RecordFile(race1);
+    RunInFolder("edited", nullptr,
+                "scoring 0 " + record + "\ncopy edit.ini Zolvarin.ini\nscoring 0 " + record + "\n");
+    EXPECT_EQ(LineWith(Output("edited/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>7</InGameStart>");
+}
+
+TEST_P(SettingsScenarioTest, ASecondStartupReadsTheFileOfItsOwnFolder) {
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::pair<const char*, const char*> folders[] = {{"first", "5"}, {"second", "7"}};
+    for (const auto& [folder, value] : folders) {
+        std::filesystem::create_directories(dir() / folder);
+        const std::string ini = dir() / folder + "/Zolvarin.ini";
+        WriteBytes(ini, std::string("[InGameStart]\nRace1=") + value + "\n");
+        std::filesystem::last_write_time(ini, settled);
+    }
+    RecordBuilder race1;
+    race1.Session(session_at::kSessionNumber, int32_t{10});
+    std::string record = RecordFile(race1);
+    RunInFolder("first", nullptr,
+                "scoring 0 " + record + "\nchdir " + (dir() / "second") + "\nslot 0 1 1880\nscoring 0 " +
+                    record + "\n");
+    EXPECT_EQ(LineWith(Output("first/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>5</InGameStart>");
+    EXPECT_EQ(LineWith(Output("second/Zolvarin/CurrentScoring.xml"), "<InGameStart>"),
+              " <InGameStart>7</InGameStart>");
+}
+
 INSTANTIATE_ON_BOTH_HOSTS(SettingsScenarioTest);
 
 } // namespace

@@ -1,8 +1,8 @@
-// A stand-in for the host at machine level, for tests under Wine: loads the DLL with LoadLibraryA,
-// finds the exports by name, holds plugin objects by the pointer CreatePluginObject returns and calls
-// slot N of their virtual tables by number (tests/shared/slot_calls.h). Its slot table is its own,
-// written from the host interface's slot list, so a layout mistake in the plugin's headers cannot
-// hide behind the same mistake here. C runtime only.
+// A stand-in for the host at machine level, for tests under Wine: loads the DLL and finds its exports
+// (tools/host_side/plugin_dll_win32.h), holds plugin objects by the pointer CreatePluginObject
+// returns and calls slot N of their virtual tables by number (tools/host_side/slot_calls.h). Its slot
+// table is its own, written from the host interface's slot list, so a layout mistake in the plugin's
+// headers cannot hide behind the same mistake here. C runtime only.
 //
 // Reads one command per line from the script named by its argument and prints one line per answer:
 //   load PATH | unload | exports | create K | destroy K | destroy-null
@@ -13,6 +13,8 @@
 //   chdir DIR | echo TEXT
 //   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
 //   release            close the file that hold opened
+//   copy FROM TO       write the bytes of FROM into TO, as an editor saves a file: TO gets the time of
+//                      this write, not FROM's
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -20,8 +22,9 @@
 #include <string.h>
 #include <windows.h>
 
-#include "tests/shared/host_layout.h"
-#include "tests/shared/slot_calls.h"
+#include "tools/host_side/host_layout.h"
+#include "tools/host_side/plugin_dll_win32.h"
+#include "tools/host_side/slot_calls.h"
 
 #ifdef ZOLVARIN_BARE_CRT
 extern "C" int _fltused = 0; // normally from the C++ runtime, which this build leaves out
@@ -33,18 +36,8 @@ namespace {
 constexpr char kSlotKinds[kSlotCount + 1] = "DVVVVVVVVBVIVBVBBVVVBBVVBVBVVVVVVVVVBBBVVBBVVV";
 constexpr int kObjectCapacity = 16;
 
-typedef void* (*CreateFunction)();
-typedef void (*DestroyFunction)(void*);
-typedef const char* (*NameFunction)();
-typedef int32_t (*NumberFunction)();
-
 struct Host {
-    HMODULE module = nullptr;
-    CreateFunction create = nullptr;
-    DestroyFunction destroy = nullptr;
-    NameFunction name = nullptr;
-    NumberFunction type = nullptr;
-    NumberFunction version = nullptr;
+    PluginDll dll = {};
     void* objects[kObjectCapacity] = {};
     bool quiet = false;
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -154,26 +147,12 @@ void CallScoring(Host& host, long index, const char* path) {
     Say(host, "scoring %s", path);
 }
 
-FARPROC Export(Host& host, const char* name) {
-    FARPROC function = GetProcAddress(host.module, name);
-    if (function == nullptr) {
-        printf("error missing export %s\n", name);
-        exit(2);
-    }
-    return function;
-}
-
 void Load(Host& host, const char* path) {
-    host.module = LoadLibraryA(path);
-    if (host.module == nullptr) {
-        printf("error cannot load %s (%lu)\n", path, GetLastError());
+    char message[1024 + 64]; // a path from a script line (under 1024 bytes) and a few words
+    if (!LoadPluginDll(path, host.dll, message, sizeof message)) {
+        printf("error %s\n", message);
         exit(2);
     }
-    host.create = reinterpret_cast<CreateFunction>(Export(host, "CreatePluginObject"));
-    host.destroy = reinterpret_cast<DestroyFunction>(Export(host, "DestroyPluginObject"));
-    host.name = reinterpret_cast<NameFunction>(Export(host, "GetPluginName"));
-    host.type = reinterpret_cast<NumberFunction>(Export(host, "GetPluginType"));
-    host.version = reinterpret_cast<NumberFunction>(Export(host, "GetPluginVersion"));
     Say(host, "loaded");
 }
 
@@ -193,6 +172,25 @@ void Repeat(Host& host, char* rest) {
     Say(host, "repeated %ld", count);
 }
 
+// Copies with the C runtime rather than CopyFileA, which would give the copy the source's write time.
+bool CopyBytes(const char* from, const char* to) {
+    FILE* source = fopen(from, "rb");
+    if (source == nullptr) {
+        return false;
+    }
+    FILE* target = fopen(to, "wb");
+    bool copied = target != nullptr;
+    char buffer[4096];
+    for (size_t count; copied && (count = fread(buffer, 1, sizeof buffer, source)) > 0;) {
+        copied = fwrite(buffer, 1, count, target) == count;
+    }
+    fclose(source);
+    if (target != nullptr) {
+        copied = fclose(target) == 0 && copied;
+    }
+    return copied;
+}
+
 void Run(Host& host, char* line) {
     line[strcspn(line, "\r\n")] = '\0';
     char* rest = line + strcspn(line, " ");
@@ -208,25 +206,24 @@ void Run(Host& host, char* line) {
     } else if (strcmp(word, "load") == 0) {
         Load(host, rest);
     } else if (strcmp(word, "unload") == 0) {
-        FreeLibrary(host.module);
-        host.module = nullptr;
+        FreePluginDll(host.dll);
         Say(host, "unloaded");
     } else if (strcmp(word, "exports") == 0) {
-        const char* first = host.name();
-        bool stable = host.name() == first && host.name() == first;
+        const char* first = host.dll.name();
+        bool stable = host.dll.name() == first && host.dll.name() == first;
         Say(host, "name %s", first);
         Say(host, "name pointer %s", stable ? "stable" : "changes");
-        Say(host, "type %d", host.type());
-        Say(host, "version %d", host.version());
+        Say(host, "type %d", host.dll.type());
+        Say(host, "version %d", host.dll.version());
     } else if (strcmp(word, "create") == 0) {
-        host.objects[number] = host.create();
+        host.objects[number] = host.dll.create();
         Say(host, host.objects[number] != nullptr ? "created %ld" : "create failed %ld", number);
     } else if (strcmp(word, "destroy") == 0) {
-        host.destroy(ObjectAt(host, number));
+        host.dll.destroy(ObjectAt(host, number));
         host.objects[number] = nullptr;
         Say(host, "destroyed %ld", number);
     } else if (strcmp(word, "destroy-null") == 0) {
-        host.destroy(nullptr);
+        host.dll.destroy(nullptr);
         Say(host, "destroyed null");
     } else if (strcmp(word, "slot") == 0) {
         char* slotText = nullptr;
@@ -264,6 +261,12 @@ void Run(Host& host, char* line) {
             host.held = INVALID_HANDLE_VALUE;
         }
         Say(host, released ? "released" : "release failed");
+    } else if (strcmp(word, "copy") == 0) {
+        char* to = rest + strcspn(rest, " ");
+        if (*to != '\0') {
+            *to++ = '\0';
+        }
+        Say(host, CopyBytes(rest, to) ? "copied %s %s" : "copy failed %s %s", rest, to);
     } else {
         printf("error unknown command %s\n", word);
         exit(2);

@@ -6,11 +6,11 @@
 #include <string.h>
 #include <windows.h>
 
-#include "tests/shared/slot_calls.h"
+#include "tools/host_side/plugin_dll_win32.h"
+#include "tools/host_side/slot_calls.h"
 #include "tools/race_host/host_paths.h"
 #include "tools/race_host/options.h"
 #include "tools/race_host/pacer.h"
-#include "tools/race_host/plugin_loader.h"
 #include "tools/race_host/record_writer.h"
 #include "tools/race_host/session_copies.h"
 #include "tools/race_model/entry_list.h"
@@ -26,7 +26,8 @@ struct Event {
     char dllPath[MAX_PATH];
     char workdir[MAX_PATH];
     char pluginFolder[MAX_PATH]; // relative to the working folder
-    LoadedPlugin plugin;
+    PluginDll dll;
+    void* plugin; // the plugin object, as CreatePluginObject returned it
     bool wantsTelemetry;
     bool wantsGraphics;
     Car cars[kMostCars];
@@ -86,20 +87,35 @@ int PrepareFolders(Event& event) {
     return 0;
 }
 
+// As the host does: the DLL's exports are read before its object is created, and a DLL that is no
+// internals plugin is refused.
 int LoadAndStart(Event& event) {
     char message[512];
-    if (!LoadPlugin(event.dllPath, event.plugin, message, sizeof message)) {
+    if (!LoadPluginDll(event.dllPath, event.dll, message, sizeof message)) {
         return Fail("%s", message);
+    }
+    const char* name = event.dll.name();
+    int32_t type = event.dll.type();
+    int32_t version = event.dll.version();
+    if (type != kInternalsPluginType) {
+        FreePluginDll(event.dll);
+        snprintf(message, sizeof message, "plugin type %d is not an internals plugin (%d)", type,
+                 kInternalsPluginType);
+        return Fail("%s", message);
+    }
+    event.plugin = event.dll.create();
+    if (event.plugin == nullptr) {
+        FreePluginDll(event.dll);
+        return Fail("%s", "CreatePluginObject gave no object");
     }
     char shown[MAX_PATH];
     ToDisplayPath(event.dllPath, shown, sizeof shown);
-    printf("Loaded %s: \"%s\", type %d, interface version %d\n", shown, event.plugin.name, event.plugin.type,
-           event.plugin.version);
-    CallStartupSlot(event.plugin.object, event.options.hostVersion);
+    printf("Loaded %s: \"%s\", type %d, interface version %d\n", shown, name, type, version);
+    CallStartupSlot(event.plugin, event.options.hostVersion);
     // Asked once, as the host asks: the plugin wants scoring, and neither telemetry nor graphics.
-    bool wantsScoring = CallTruthSlot(event.plugin.object, kSlotWantsScoring);
-    event.wantsTelemetry = CallNumberSlot(event.plugin.object, kSlotWantsTelemetry) != 0;
-    event.wantsGraphics = CallTruthSlot(event.plugin.object, kSlotWantsGraphics);
+    bool wantsScoring = CallTruthSlot(event.plugin, kSlotWantsScoring);
+    event.wantsTelemetry = CallNumberSlot(event.plugin, kSlotWantsTelemetry) != 0;
+    event.wantsGraphics = CallTruthSlot(event.plugin, kSlotWantsGraphics);
     printf("The plugin wants scoring %s, telemetry %s, graphics %s\n", wantsScoring ? "yes" : "no",
            event.wantsTelemetry ? "yes" : "no", event.wantsGraphics ? "yes" : "no");
     return 0;
@@ -108,12 +124,12 @@ int LoadAndStart(Event& event) {
 void SendUpdate(Event& event, Field& field, FILE* sent) {
     RecordSource source{&field, event.stream.text, event.options.profile, true};
     WriteScoringRecord(event.record, source);
-    CallPointerSlot(event.plugin.object, kSlotUpdateScoring, event.record.session);
+    CallPointerSlot(event.plugin, kSlotUpdateScoring, event.record.session);
     if (event.wantsTelemetry) {
-        CallPointerSlot(event.plugin.object, kSlotUpdateTelemetry, unreadRecord);
+        CallPointerSlot(event.plugin, kSlotUpdateTelemetry, unreadRecord);
     }
     if (event.wantsGraphics) {
-        CallPointerSlot(event.plugin.object, kSlotUpdateGraphics, unreadRecord);
+        CallPointerSlot(event.plugin, kSlotUpdateGraphics, unreadRecord);
     }
     if (sent != nullptr) {
         fputs(event.stream.text, sent);
@@ -151,15 +167,15 @@ void RunSession(Event& event, SessionKind kind, bool finalSession) {
     BeginSession(field, settings, event.grid);
     PrintSessionStart(stdout, field);
     FILE* sent = OpenSentStream(kind);
-    CallPlainSlot(event.plugin.object, kSlotStartSession);
-    CallPlainSlot(event.plugin.object, kSlotEnterRealtime);
+    CallPlainSlot(event.plugin, kSlotStartSession);
+    CallPlainSlot(event.plugin, kSlotEnterRealtime);
     RunUpdates(event, field, sent);
     if (sent != nullptr) {
         fclose(sent);
     }
     KeepSessionFiles(event, field, finalSession);
-    CallPlainSlot(event.plugin.object, kSlotExitRealtime);
-    CallPlainSlot(event.plugin.object, kSlotEndSession);
+    CallPlainSlot(event.plugin, kSlotExitRealtime);
+    CallPlainSlot(event.plugin, kSlotEndSession);
     PrintSessionEnd(stdout, field);
     if (kind != kRace) {
         PlaceOrder(field, event.grid); // the next session's grid
@@ -225,8 +241,9 @@ int RunEvent(Event& event) {
             PauseAfterSession(event, kind == last);
         }
     }
-    CallPlainSlot(event.plugin.object, kSlotShutdown);
-    UnloadPlugin(event.plugin);
+    CallPlainSlot(event.plugin, kSlotShutdown);
+    event.dll.destroy(event.plugin);
+    FreePluginDll(event.dll);
     ReleaseScoringRecord(event.record);
     ReleaseStream(event.stream);
     PrintLocations(event);

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "tests/shared/host_layout.h"
+#include "tools/host_side/host_layout.h"
 #include "tools/race_model/track.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "plugin/exports.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_class.h"
+#include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/script_host.h"
 
@@ -239,6 +240,14 @@ private:
             Say((Hold(path) ? "held " : "hold failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
+        } else if (word == "copy") {
+            std::string from, to;
+            words >> from >> to;
+            bool copied = Exists(from);
+            if (copied) {
+                WriteBytes(to, ReadBytes(from));
+            }
+            Say((copied ? "copied " : "copy failed ") + from + " " + to);
         } else {
             throw std::runtime_error("unknown command " + word);
         }

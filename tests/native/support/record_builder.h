@@ -1,4 +1,4 @@
-// Builds the host's scoring records as raw bytes at the offsets of tests/shared/host_layout.h, never
+// Builds the host's scoring records as raw bytes at the offsets of tools/host_side/host_layout.h, never
 // through the plugin's struct declarations, so an offset or packing mistake there cannot hide. The
 // same bytes go to the native plugin in memory, or to a record file for the Wine test host.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shared/host_layout.h"
+#include "tools/host_side/host_layout.h"
 
 struct HostScoringRecord;
 

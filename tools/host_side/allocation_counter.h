@@ -1,6 +1,7 @@
-// Counts the heap allocations the test process makes inside a scope, for tests that show a piece of
-// the plugin allocates nothing. operator new is always counted; malloc and its kin are counted too
-// where the C library can be interposed (not under AddressSanitizer, which owns malloc itself).
+// Counts the heap allocations the process makes inside a scope, for the native tests that show a
+// piece of the plugin allocates nothing and the benchmark's heap calls per update. operator new is always
+// counted; malloc and its kin are counted too where the C library can be interposed (not under
+// AddressSanitizer, which owns malloc itself).
 #pragma once
 
 #include <stddef.h>

@@ -1,7 +1,7 @@
 // Under the Microsoft ABI the PluginObject part lies 8 bytes into the object, after the virtual
 // table pointer; slot N is entry N of that table and gets the object's start as its hidden first
 // argument. Each slot's type is spelt out here, never taken from the plugin's headers.
-#include "tests/shared/slot_calls.h"
+#include "tools/host_side/slot_calls.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Where the host puts each value of the records it hands to UpdateScoring: byte offsets, text
 // capacities and the vehicle stride, written from the host's field tables for the test hosts, the
-// record builder and the race host. Never taken from host/: a mistake there must
-// meet a different picture here (tests/shared/host_layout_check.cpp compares the two).
+// record builder and the race host. Never taken from host/: a mistake there must meet a different
+// picture here (tools/host_side/host_layout_check.cpp compares the two).
 #pragma once
 
 #include <stddef.h>

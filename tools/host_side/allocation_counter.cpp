@@ -1,7 +1,7 @@
-// Counting versions of the global allocation functions for the test program. They forward to the C
-// library's allocator, so the program behaves as before; only while a ScopedAllocationCounter lives
-// are the calls counted.
-#include "tests/native/support/allocation_counter.h"
+// Counting versions of the global allocation functions for the program that links them. They
+// forward to the C library's allocator, so the program behaves as before; only while a
+// ScopedAllocationCounter lives are the calls counted.
+#include "tools/host_side/allocation_counter.h"
 
 #include <stdlib.h>
 

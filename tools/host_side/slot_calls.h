@@ -1,6 +1,7 @@
 // Calls a plugin's operations as the host does, at machine level: by slot number through the
 // virtual table of the object that CreatePluginObject's pointer lies in. Shared by the Wine test
-// host and the race host; C runtime only, with no knowledge of the plugin's own class declarations.
+// host, the race host and the Windows-side benchmark; C runtime only, with no knowledge of the
+// plugin's own class declarations.
 #pragma once
 
 #include <stdint.h>

@@ -1,7 +1,7 @@
-// The one place where the host's picture of the records (tests/shared/host_layout.h) meets the
+// The one place where the host's picture of the records (tools/host_side/host_layout.h) meets the
 // plugin's (host/host_records.h): any field on which they disagree stops the build.
 #include "host/host_records.h"
-#include "tests/shared/host_layout.h"
+#include "tools/host_side/host_layout.h"
 
 #define SAME_OFFSET(record, field, offset) static_assert(offsetof(record, field) == (offset), #field)
 #define SAME_SIZE(record, field, size) static_assert(sizeof(record::field) == (size), #field " size")
