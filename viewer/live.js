@@ -636,7 +636,7 @@
       $("tower").classList.add("stale"); // the last standings seen stay, dimmed
       return;
     }
-    $("tower").classList.toggle("stale", !doc.slots);
+    $("tower").classList.remove("stale");
     T.classesInOrder(T.byPlace(shown.slots)).forEach(classIndex); // colours by class order on the track
     if (doc.slots) {
       settleGrid(doc.info, doc.slots);

@@ -156,12 +156,12 @@ window.ZolvarinTiming = (function () {
     return [s1 > 0 ? s1 : NaN, s1 > 0 && s2 > s1 ? s2 - s1 : NaN, s2 > 0 && lap > s2 ? lap - s2 : NaN];
   }
 
-  // The fastest of each sector seen in the document: on each car's best and last laps.
+  // The fastest of each sector seen in the document: on each car's best, last and current laps.
   function sessionBestSectors(slots) {
     const best = [Infinity, Infinity, Infinity];
     for (const slot of slots) {
       for (const lap of [sectors(slot.BestS1, slot.BestS2, slot.BestLap),
-        sectors(slot.LastS1, slot.LastS2, slot.LastLap)]) {
+        sectors(slot.LastS1, slot.LastS2, slot.LastLap), sectors(slot.CurS1, slot.CurS2, NaN)]) {
         lap.forEach(function (time, i) {
           if (time > 0 && time < best[i]) {
             best[i] = time;

@@ -111,7 +111,7 @@ window.ZolvarinMap = (function () {
     }
     const box = bounds(all);
     const size = Math.max(box.maxX - box.minX, box.maxY - box.minY, 1);
-    const margin = size * 0.06;
+    const margin = size * 0.1; // room for the labels beside the dots
     svg.setAttribute("viewBox", [box.minX - margin, box.minY - margin, box.maxX - box.minX + 2 * margin,
       box.maxY - box.minY + 2 * margin].map(function (v) {
       return v.toFixed(1);

@@ -289,9 +289,9 @@ class TrackMapTest(unittest.TestCase):
         self.assertIn("in-pits", marks[10], "Kai Marsh in the pit lane")
         self.assertEqual(re.findall(r'<text [^>]*class="car-label"[^>]*>([^<]*)</text>', svg), ["Player", "P1"])
         x, y, width, height = map(float, re.search(r'viewBox="([^"]*)"', svg).group(1).split())
-        # the ellipse and a margin of 6 % of its 2000 m on each side, north up
+        # the ellipse and a margin of 10 % of its 2000 m on each side, north up
         self.assertEqual((round(x, -1), round(y, -1), round(width, -1), round(height, -1)),
-                         (-1120.0, -620.0, 2240.0, 1240.0))
+                         (-1200.0, -700.0, 2400.0, 1400.0))
 
 
 class OverlayTest(unittest.TestCase):
