@@ -40,10 +40,12 @@ struct PlatformServices {
     int (*fileStamp)(const char* path, FileStamp* stamp);
     // GetPrivateProfileIntA's answer, taken as a signed integer.
     int (*profileInt)(const char* section, const char* key, int defaultValue, const char* iniPath);
-    // The standard library's buffered stream: "w" or "a" in text mode, "wb" or "ab" in binary mode.
+    // The standard library's buffered stream: "w" or "a" in text mode, "wb", "ab" or "rb" in binary mode.
     FILE* (*openFile)(const char* path, const char* mode);
     // fwrite: the count of bytes taken into the stream, short on failure.
     size_t (*writeFile)(FILE* file, const void* bytes, size_t count);
+    // fread: the count of bytes read into bytes, short at the file's end or on failure.
+    size_t (*readFile)(FILE* file, void* bytes, size_t count);
     // Flushes and closes; nonzero only when every byte reached the system and the close succeeded.
     int (*closeFile)(FILE* file);
     void (*removeFile)(const char* path);

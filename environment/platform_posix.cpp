@@ -96,6 +96,10 @@ size_t WriteFilePosix(FILE* file, const void* bytes, size_t count) {
     return fwrite(bytes, 1, count, file);
 }
 
+size_t ReadFilePosix(FILE* file, void* bytes, size_t count) {
+    return fread(bytes, 1, count, file);
+}
+
 int CloseFilePosix(FILE* file) {
     bool flushed = fflush(file) == 0 && ferror(file) == 0;
     return fclose(file) == 0 && flushed ? 1 : 0;
@@ -144,6 +148,7 @@ extern const PlatformServices kBackendServices = {
     ProfileIntPosix,       // profileInt
     OpenFilePosix,         // openFile
     WriteFilePosix,        // writeFile
+    ReadFilePosix,         // readFile
     CloseFilePosix,        // closeFile
     RemoveFilePosix,       // removeFile
     TruncateFilePosix,     // truncateFile

@@ -62,6 +62,10 @@ size_t WriteFileWin32(FILE* file, const void* bytes, size_t count) {
     return fwrite(bytes, 1, count, file);
 }
 
+size_t ReadFileWin32(FILE* file, void* bytes, size_t count) {
+    return fread(bytes, 1, count, file);
+}
+
 int CloseFileWin32(FILE* file) {
     bool flushed = fflush(file) == 0;
     return fclose(file) == 0 && flushed ? 1 : 0;
@@ -120,6 +124,7 @@ extern const PlatformServices kBackendServices = {
     ProfileIntWin32,       // profileInt
     OpenFileWin32,         // openFile
     WriteFileWin32,        // writeFile
+    ReadFileWin32,         // readFile
     CloseFileWin32,        // closeFile
     RemoveFileWin32,       // removeFile
     TruncateFileWin32,     // truncateFile

@@ -9,6 +9,7 @@
 #include "environment/settings.h"
 #include "environment/timestamp.h"
 #include "publish/failure_streaks.h"
+#include "publish/last_session_document.h"
 #include "publish/status_documents.h"
 
 namespace {
@@ -68,6 +69,7 @@ void HandleStartSession() {
 void HandleEndSession() {
     Log("Server is ending current session ...");
     InitScoringOutput();
+    KeepLastSessionDocument(); // before the status document takes the full one's place
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
     EndFailureStreaks();
 }

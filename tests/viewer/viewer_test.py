@@ -105,8 +105,9 @@ class StylesheetTest(unittest.TestCase):
 class SchemaTest(unittest.TestCase):
     def test_every_race_host_document_validates(self):
         paths = list(document_schemas.documents_below([RUNS["20"], RUNS["128"]]))
-        # 20 cars: three per session, the final copy, three in Zolvarin; 128 cars, race only: 3 + 1 + 3
-        self.assertEqual(len(paths), 13 + 7)
+        # 20 cars: three per session, the final copy, four in Zolvarin (the last session's kept too);
+        # 128 cars, race only: 3 + 1 + 4
+        self.assertEqual(len(paths), 14 + 8)
         self.assertEqual(document_schemas.validation_errors(paths), "")
 
     def test_a_hostile_name_validates(self):

@@ -1,0 +1,134 @@
+// The copy goes through a static buffer in binary mode, so the kept document has the very bytes of
+// the scoring document, line ends included, and nothing is allocated. A full document is told from a
+// status form by its stylesheet line, and a copy counts as whole only when it ends with the root's
+// closing tag.
+#include "publish/last_session_document.h"
+
+#include <string.h>
+
+#include "environment/event_log.h"
+#include "environment/platform.h"
+#include "environment/run_state.h"
+#include "environment/text_format.h"
+#include "publish/document_replacement.h"
+
+namespace {
+
+constexpr char kFullFormMark[] = "<?xml-stylesheet "; // the full form's second line; a status form has none
+constexpr char kClosingTag[] = "</rFactorScoring>";
+constexpr size_t kMarkWithin = 128; // the declaration and the mark fit well within this
+constexpr size_t kChunkSize = 64 * 1024;
+
+char chunk[kChunkSize];
+
+enum class Copied { kWhole, kNotFullForm, kTemporaryNotOpened, kNotWritten };
+
+void KeptPathOf(const char* scoringPath, char (&keptPath)[kPathCapacity]) {
+    const char* separator = strrchr(scoringPath, '\\');
+    int folder = separator != nullptr ? static_cast<int>(separator - scoringPath + 1) : 0;
+    FormatText(keptPath, "%.*s%s", folder, scoringPath, kLastSessionDocumentName);
+}
+
+bool StartsAsFullForm(const char* bytes, size_t count) {
+    size_t within = count < kMarkWithin ? count : kMarkWithin;
+    size_t mark = sizeof kFullFormMark - 1;
+    for (size_t at = 0; at + mark <= within; ++at) {
+        if (memcmp(bytes + at, kFullFormMark, mark) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last bytes copied, across chunks: enough for the closing tag and its line end.
+struct Tail {
+    char bytes[32];
+    size_t count;
+
+    void Take(const char* copied, size_t copiedCount) {
+        size_t keep = sizeof bytes;
+        if (copiedCount >= keep) {
+            memcpy(bytes, copied + copiedCount - keep, keep);
+            count = keep;
+            return;
+        }
+        size_t old = count + copiedCount > keep ? keep - copiedCount : count;
+        memmove(bytes, bytes + count - old, old);
+        memcpy(bytes + old, copied, copiedCount);
+        count = old + copiedCount;
+    }
+
+    // True when the copy ends in the root's closing tag and a line end: it was read whole.
+    bool EndsWhole() const {
+        size_t end = count;
+        while (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) {
+            --end;
+        }
+        size_t tag = sizeof kClosingTag - 1;
+        return end < count && end >= tag && memcmp(bytes + end - tag, kClosingTag, tag) == 0;
+    }
+};
+
+Copied CopyFullForm(FILE* source, const char* temporaryPath) {
+    const PlatformServices& platform = Platform();
+    size_t count = platform.readFile(source, chunk, kChunkSize);
+    if (!StartsAsFullForm(chunk, count)) {
+        return Copied::kNotFullForm;
+    }
+    FILE* target = platform.openFile(temporaryPath, "wb");
+    if (target == nullptr) {
+        return Copied::kTemporaryNotOpened;
+    }
+    bool written = true;
+    Tail tail{};
+    while (count > 0) {
+        written = platform.writeFile(target, chunk, count) == count && written;
+        tail.Take(chunk, count);
+        count = platform.readFile(source, chunk, kChunkSize);
+    }
+    written = platform.closeFile(target) != 0 && written;
+    return written && tail.EndsWhole() ? Copied::kWhole : Copied::kNotWritten;
+}
+
+void Keep() {
+    char keptPath[kPathCapacity];
+    char temporaryPath[kPathCapacity];
+    KeptPathOf(run.scoringDataPath, keptPath);
+    TemporaryPathOf(keptPath, temporaryPath);
+    const PlatformServices& platform = Platform();
+    FILE* source = platform.openFile(run.scoringDataPath, "rb");
+    if (source == nullptr) {
+        return; // no scoring document to keep
+    }
+    Copied copied = CopyFullForm(source, temporaryPath);
+    platform.closeFile(source);
+    switch (copied) {
+    case Copied::kNotFullForm:
+        return;
+    case Copied::kTemporaryNotOpened:
+        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
+        return;
+    case Copied::kNotWritten:
+        platform.removeFile(temporaryPath);
+        Log("Error writing the last session's scoring document '%s' (disk full?).", keptPath);
+        return;
+    case Copied::kWhole:
+        break;
+    }
+    if (!ReplaceDocument(temporaryPath, keptPath)) {
+        Log("Error replacing the last session's scoring document '%s' (held by a reader?).", keptPath);
+    }
+}
+
+} // namespace
+
+void KeepLastSessionDocument() {
+    if (run.outputReady != 1) {
+        return;
+    }
+    try {
+        Keep();
+    } catch (...) {
+        Log("General exception while keeping the last session's scoring document.");
+    }
+}
