@@ -205,12 +205,14 @@ void PrintLocations(const Event& event) {
     ToDisplayPath(event.workdir, shown, sizeof shown);
     printf("Files (working folder %s):\n", shown);
     PrintLocation(event, "plugin log", "Zolvarin\\Zolvarin.log", "");
-    const char* files[3][2] = {{"scoring document", "CurrentScoring.xml"},
-                               {"result stream", "CurrentStream.xml"},
-                               {"filtered result stream", "CurrentStreamFiltered.xml"}};
-    for (int i = 0; i < 3; ++i) {
-        snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, files[i][1]);
-        PrintLocation(event, files[i][0], path, i < 2 ? "  (status document after Shutdown)" : "");
+    const char* files[4][3] = {
+        {"scoring document", "CurrentScoring.xml", "  (status document after Shutdown)"},
+        {"result stream", "CurrentStream.xml", "  (status document after Shutdown)"},
+        {"filtered result stream", "CurrentStreamFiltered.xml", ""},
+        {"last session's scoring", "LastSessionScoring.xml", "  (kept at EndSession)"}};
+    for (const auto& file : files) {
+        snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, file[1]);
+        PrintLocation(event, file[0], path, file[2]);
     }
     char sessions[64] = "";
     for (int kind = 0; kind < kSessionKindCount; ++kind) {
