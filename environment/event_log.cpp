@@ -2,13 +2,34 @@
 // is the only diagnostic channel, so there is nowhere else to report it.
 #include "environment/event_log.h"
 
+#include "environment/output_locations.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
 
+namespace {
+
+// The log lies in the plugin's folder: one that has gone is made again first, which logs a line of
+// its own before this one.
+FILE* OpenLog() {
+    FILE* file = Platform().openFile(run.logPath, "a");
+    if (file != nullptr) {
+        return file;
+    }
+    char pending[kMessageCapacity];
+    FormatText(pending, "%s", run.logMessage);
+    if (!RemakeOutputFolders()) {
+        return nullptr;
+    }
+    FormatText(run.logMessage, "%s", pending);
+    return Platform().openFile(run.logPath, "a");
+}
+
+} // namespace
+
 void WriteLogLine() {
     try {
-        FILE* file = Platform().openFile(run.logPath, "a");
+        FILE* file = OpenLog();
         if (file != nullptr) {
             // The time is taken once the file is open, so each line carries its own moment.
             FormatTimestamp(run.logTimestamp);

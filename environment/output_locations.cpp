@@ -47,6 +47,72 @@ void ComposeProfilePaths() {
     Log("Using filtered stream data file '%s'.", run.filteredStreamPath);
 }
 
+// A profile folder cannot be made where "Zolvarin" holds a file of the same name (the release
+// package puts the live timing page's files there): such a name gets a leading "_", as the plugin's
+// own file names do, until it names a folder or nothing. A name with no room left stays as it is.
+void AvoidNamesTakenByFiles(char (&name)[kProfileCapacity]) {
+    for (;;) {
+        char subfolder[kProfileCapacity];
+        FormatText(subfolder, "Zolvarin\\%s", name);
+        size_t length = strlen(name);
+        if (Platform().pathKind(subfolder) != kPathOther || strlen(subfolder) + 2 > sizeof subfolder) {
+            return;
+        }
+        memmove(name + 1, name, length + 1);
+        name[0] = '_';
+    }
+}
+
+// What RemakeOutputFolders logged once, per folder: the plugin's, then the profile's.
+constexpr int kOutputFolderCount = 2;
+bool notAFolderLogged[kOutputFolderCount];
+bool notMadeLogged[kOutputFolderCount];
+
+// The plugin's folder and, once the per-profile layout is settled, the profile's, as the paths of the
+// run state name them; false for a folder there is none of. Before Startup has made the plugin's
+// folder and captured the working directory there is nothing to make again.
+bool OutputFolder(int index, char (&folder)[kPathCapacity]) {
+    if (strcmp(run.hostDirectory, "0") == 0) {
+        return false;
+    }
+    if (index == 0) {
+        FormatText(folder, "%s\\Zolvarin", run.hostDirectory);
+        return true;
+    }
+    if (run.useSubfolders != 1 || run.profileName[0] == '\0' || run.outputReady != 1) {
+        return false;
+    }
+    FormatText(folder, "%s\\Zolvarin\\%s", run.hostDirectory, run.profileName);
+    return true;
+}
+
+// Makes the folder again if it has gone; true when it did.
+bool RemakeFolder(int index, const char* folder) {
+    PathKind kind = Platform().pathKind(folder);
+    if (kind == kPathFolder) {
+        notAFolderLogged[index] = notMadeLogged[index] = false;
+        return false;
+    }
+    if (kind == kPathOther) {
+        if (!notAFolderLogged[index]) {
+            notAFolderLogged[index] = true;
+            Log("'%s' is not a folder; it is left alone, and nothing is published there while it is not one.",
+                folder);
+        }
+        return false;
+    }
+    if (Platform().createDirectory(folder) == 0) {
+        if (!notMadeLogged[index]) {
+            notMadeLogged[index] = true;
+            Log("The folder '%s' has gone and cannot be made again.", folder);
+        }
+        return false;
+    }
+    notAFolderLogged[index] = notMadeLogged[index] = false;
+    Log("The folder '%s' had gone and is made again.", folder);
+    return true;
+}
+
 } // namespace
 
 void ResolveFlatLocations() {
@@ -96,11 +162,41 @@ bool AdoptProfile(const char* playerFileName, size_t capacity) {
             return false;
         }
         MakeProfileFolderName(playerFileName, capacity, run.profileName, sizeof run.profileName);
+        AvoidNamesTakenByFiles(run.profileName);
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();
         return true;
     } catch (...) {
         // Dropped: the scoring update goes on with its document.
         return false;
+    }
+}
+
+bool RemakeOutputFolders() {
+    // Its own log lines go into the plugin's folder: a log that cannot be opened then must not
+    // come back here.
+    static bool remaking = false;
+    if (remaking) {
+        return false;
+    }
+    remaking = true;
+    bool made = false;
+    try {
+        for (int index = 0; index < kOutputFolderCount; ++index) {
+            char folder[kPathCapacity];
+            if (OutputFolder(index, folder)) {
+                made = RemakeFolder(index, folder) || made;
+            }
+        }
+    } catch (...) {
+        // Dropped: the open that failed is reported by its caller.
+    }
+    remaking = false;
+    return made;
+}
+
+void ResetOutputFolderNotes() {
+    for (int index = 0; index < kOutputFolderCount; ++index) {
+        notAFolderLogged[index] = notMadeLogged[index] = false;
     }
 }

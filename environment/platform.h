@@ -24,6 +24,9 @@ struct FileStamp {
     unsigned long long secondsSinceWrite;
 };
 
+// What a name in a folder stands for, as pathKind finds it.
+enum PathKind : int { kPathMissing = 0, kPathFolder = 1, kPathOther = 2 };
+
 // Paths passed to these services are texts with "\" as separator, as the plugin composes them;
 // a relative path resolves against the process's working directory at the moment of the call.
 struct PlatformServices {
@@ -36,6 +39,8 @@ struct PlatformServices {
     // the old file or the new one, never a mix; nonzero on success. Fails while the destination is
     // held open without delete sharing (on Windows) or by any handle (under Wine).
     int (*replaceFile)(const char* source, const char* destination);
+    // What lies at path: nothing, a folder, or anything else (a file, a device).
+    PathKind (*pathKind)(const char* path);
     // Fills stamp for an existing file; zero when there is no such file.
     int (*fileStamp)(const char* path, FileStamp* stamp);
     // GetPrivateProfileIntA's answer, taken as a signed integer.
@@ -61,6 +66,13 @@ struct PlatformServices {
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;
+    // Whether every byte from start to start + size can be read now. For memory the host hands over,
+    // which the plugin does not trust: the Windows backend touches every page and catches the access
+    // violation; other backends cannot catch one and answer yes.
+    int (*memoryReadable)(const void* start, size_t size);
+    // The length of a zero-terminated text the host hands over, into length; zero (length unchanged)
+    // when the text runs into memory that cannot be read, as memoryReadable finds it.
+    int (*textLength)(const char* text, size_t* length);
 };
 
 // The services in force.

@@ -67,6 +67,15 @@ int ReplaceFilePosix(const char* source, const char* destination) {
     return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
 }
 
+PathKind PathKindPosix(const char* path) {
+    PosixPath posix = ToPosixPath(path);
+    struct stat status;
+    if (!posix.valid || stat(posix.text, &status) != 0) {
+        return kPathMissing;
+    }
+    return S_ISDIR(status.st_mode) ? kPathFolder : kPathOther;
+}
+
 int FileStampPosix(const char* path, FileStamp* stamp) {
     PosixPath posix = ToPosixPath(path);
     struct stat status;
@@ -137,6 +146,16 @@ void ReleasePosix(void* memory) noexcept {
     free(memory);
 }
 
+// A fault here cannot be caught and carried on from: the native build trusts the memory it is given.
+int MemoryReadablePosix(const void*, size_t) {
+    return 1;
+}
+
+int TextLengthPosix(const char* text, size_t* length) {
+    *length = strlen(text);
+    return 1;
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
@@ -144,6 +163,7 @@ extern const PlatformServices kBackendServices = {
     CurrentDirectoryPosix, // currentDirectory
     CreateDirectoryPosix,  // createDirectory
     ReplaceFilePosix,      // replaceFile
+    PathKindPosix,         // pathKind
     FileStampPosix,        // fileStamp
     ProfileIntPosix,       // profileInt
     OpenFilePosix,         // openFile
@@ -157,6 +177,8 @@ extern const PlatformServices kBackendServices = {
     "\n",                  // lineEnd
     AllocatePosix,         // allocate
     ReleasePosix,          // release
+    MemoryReadablePosix,   // memoryReadable
+    TextLengthPosix,       // textLength
 };
 
 void DisableThreadNotifications(void*) {}

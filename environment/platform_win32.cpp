@@ -3,6 +3,7 @@
 #include "environment/platform.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 namespace {
@@ -30,6 +31,14 @@ int CreateDirectoryWin32(const char* path) {
 
 int ReplaceFileWin32(const char* source, const char* destination) {
     return MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING) != 0 ? 1 : 0;
+}
+
+PathKind PathKindWin32(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return kPathMissing;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kPathFolder : kPathOther;
 }
 
 int FileStampWin32(const char* path, FileStamp* stamp) {
@@ -105,6 +114,67 @@ void PauseBrieflyWin32() {
     } while (now.QuadPart - start.QuadPart < wait);
 }
 
+// Memory the host hands over is read under a structured exception handler, so that a broken record
+// costs one update rather than the host's process. Only a read that faults is caught, and only in a
+// called function: the probes hold nothing that would need unwinding, and clang catches no fault of
+// an instruction inside the guarded block itself.
+constexpr size_t kPageSize = 4096; // the unit of memory protection on every x64 Windows
+
+int ReadFaultFilter(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    bool readFault = (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
+                      record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+                     record->NumberParameters >= 1 && record->ExceptionInformation[0] == 0;
+    return readFault ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// One byte of every page from start to its last byte, which is all that protection can tell apart.
+__declspec(noinline) void TouchPages(const volatile unsigned char* start, size_t size) {
+    unsigned char sum = 0;
+    for (size_t at = 0; at < size; at += kPageSize) {
+        sum = static_cast<unsigned char>(sum + start[at]);
+    }
+    sum = static_cast<unsigned char>(sum + start[size - 1]);
+    static_cast<void>(sum);
+}
+
+__declspec(noinline) size_t MeasureText(const char* text) {
+    return strlen(text);
+}
+
+// __try is Microsoft's own; clang names it an extension, which is what it is here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wlanguage-extension-token"
+#endif
+
+int MemoryReadableWin32(const void* start, size_t size) {
+    if (size == 0) {
+        return 1;
+    }
+    __try {
+        TouchPages(static_cast<const volatile unsigned char*>(start), size);
+    } __except (ReadFaultFilter(static_cast<EXCEPTION_POINTERS*>(_exception_info()))) {
+        return 0;
+    }
+    return 1;
+}
+
+int TextLengthWin32(const char* text, size_t* length) {
+    size_t measured = 0;
+    __try {
+        measured = MeasureText(text);
+    } __except (ReadFaultFilter(static_cast<EXCEPTION_POINTERS*>(_exception_info()))) {
+        return 0;
+    }
+    *length = measured;
+    return 1;
+}
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
 void* AllocateWin32(size_t size) noexcept {
     return malloc(size);
 }
@@ -120,6 +190,7 @@ extern const PlatformServices kBackendServices = {
     CurrentDirectoryWin32, // currentDirectory
     CreateDirectoryWin32,  // createDirectory
     ReplaceFileWin32,      // replaceFile
+    PathKindWin32,         // pathKind
     FileStampWin32,        // fileStamp
     ProfileIntWin32,       // profileInt
     OpenFileWin32,         // openFile
@@ -133,6 +204,8 @@ extern const PlatformServices kBackendServices = {
     "\r\n",                // lineEnd
     AllocateWin32,         // allocate
     ReleaseWin32,          // release
+    MemoryReadableWin32,   // memoryReadable
+    TextLengthWin32,       // textLength
 };
 
 void DisableThreadNotifications(void* module) {

@@ -10,6 +10,7 @@
 #include "environment/timestamp.h"
 #include "publish/failure_streaks.h"
 #include "publish/last_session_document.h"
+#include "publish/real_text.h"
 #include "publish/status_documents.h"
 
 namespace {
@@ -30,9 +31,11 @@ void CreatePluginFolder() {
 
 } // namespace
 
+// The quotient's digits come from the documents' own number text, not printf: the C runtimes round
+// an exact tie differently (Wine's away from zero, which versions from 524288000 on can meet).
 void FormatHostVersionText(int32_t versionNumber) {
     float quotient = static_cast<float>(versionNumber) / 1000.0f;
-    FormatText(run.hostVersionText, "rFactor2 v%.3f", static_cast<double>(quotient));
+    FormatText(run.hostVersionText, "rFactor2 v%s", FixedPoint(static_cast<double>(quotient), 3).text);
 }
 
 void HandleStartup(int32_t versionNumber) {

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "environment/output_locations.h"
 #include "environment/platform.h"
 
 namespace {
@@ -30,7 +31,12 @@ DocumentFile::~DocumentFile() {
 }
 
 bool DocumentFile::Open(const char* path, const char* mode) {
-    file_ = Platform().openFile(path, mode[0] == 'a' ? "ab" : "wb");
+    const char* binaryMode = mode[0] == 'a' ? "ab" : "wb";
+    file_ = Platform().openFile(path, binaryMode);
+    // A folder that someone deleted while the server runs is made again, and the file with it.
+    if (file_ == nullptr && RemakeOutputFolders()) {
+        file_ = Platform().openFile(path, binaryMode);
+    }
     if (file_ == nullptr) {
         return false;
     }

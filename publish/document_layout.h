@@ -29,9 +29,10 @@ void WriteSessionHead(Writer& w, const RunState& state, int32_t serverState, con
 }
 
 // The scoring document "CurrentScoring.xml": WriteHead, WriteSlot for each vehicle (37 lines each),
-// WriteTail; 38 + 37 * n lines in all.
+// WriteTail; 38 + 37 * n lines in all. vehicleCount is the record's own count, or 0 for a record that
+// names vehicles but no array.
 template <typename Writer>
-void WriteHead(Writer& w, const RunState& state, const HostScoringRecord& r) {
+void WriteHead(Writer& w, const RunState& state, const HostScoringRecord& r, int32_t vehicleCount) {
     w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
     w.Lit("<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>").End();
     w.Lit("<rFactorScoring>").End();
@@ -44,7 +45,7 @@ void WriteHead(Writer& w, const RunState& state, const HostScoringRecord& r) {
     w.Lit(" <MaxLaps>").Int(r.maximumLaps).Lit("</MaxLaps>").End();
     w.Lit(" <TrackName>").Host(r.trackName).Lit("</TrackName>").End();
     w.Lit(" <TrackLength>").Real(r.trackLength, 1).Lit("</TrackLength>").End();
-    w.Lit(" <NumVehicles>").Int(r.vehicleCount).Lit("</NumVehicles>").End();
+    w.Lit(" <NumVehicles>").Int(vehicleCount).Lit("</NumVehicles>").End();
     w.Lit(" <InGameStart>").Int(state.inGameStart).Lit("</InGameStart>").End();
     w.Lit(" <YellowFlagState>").Int(r.yellowFlagState).Lit("</YellowFlagState>").End();
     w.Lit(" <SectorFlags>")

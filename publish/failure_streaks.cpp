@@ -6,21 +6,12 @@
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 namespace {
 
-// A streak of failed publications of one output file: how many failed since it last worked without a
-// break, which kinds of failure were logged already (one bit each), so a lasting fault is logged
-// once, and when the last one failed.
-struct FailureStreak {
-    uint32_t failedAttempts;
-    uint32_t kindsLogged;
-    uint64_t lastFailureAt; // platform milliseconds
-    bool lastAttemptWorked;
-};
-
-// One for each output file, by OutputFile's value; zero-initialised at load.
+// One streak of failed publications for each output file, by OutputFile's value; zero-initialised at load.
 constexpr unsigned kOutputFileCount = 3;
 FailureStreak failureStreaks[kOutputFileCount];
 
@@ -85,14 +76,36 @@ void EndStreak(OutputFile file) {
 
 } // namespace
 
+bool CountFailure(FailureStreak& streak, uint32_t kind) {
+    ++streak.failedAttempts;
+    streak.lastFailureAt = Platform().milliseconds();
+    streak.lastAttemptWorked = false;
+    if ((streak.kindsLogged & kind) != 0) {
+        return false;
+    }
+    streak.kindsLogged |= kind;
+    return true;
+}
+
+bool CountSuccess(FailureStreak& streak) {
+    if (!StreakIsOpen(streak)) {
+        return false;
+    }
+    streak.lastAttemptWorked = true;
+    // Within the quiet time the streak goes on: a failure may come again.
+    return Platform().milliseconds() - streak.lastFailureAt >= kQuietMilliseconds;
+}
+
+bool StreakIsOpen(const FailureStreak& streak) {
+    return streak.failedAttempts != 0 || streak.kindsLogged != 0;
+}
+
+const char* AttemptsWord(uint32_t count) {
+    return count == 1 ? "attempt" : "attempts";
+}
+
 void NoteFailure(OutputFile file, Failure failure) {
-    FailureStreak& failures = StreakOf(file);
-    ++failures.failedAttempts;
-    failures.lastFailureAt = Platform().milliseconds();
-    failures.lastAttemptWorked = false;
-    uint32_t kind = static_cast<uint32_t>(failure);
-    if ((failures.kindsLogged & kind) == 0) {
-        failures.kindsLogged |= kind;
+    if (CountFailure(StreakOf(file), static_cast<uint32_t>(failure))) {
         LogFailure(file, failure);
     }
 }
@@ -108,15 +121,11 @@ void NoteDroppedText(OutputFile file) {
 
 void NoteSuccess(OutputFile file) {
     FailureStreak& failures = StreakOf(file);
-    if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+    if (!CountSuccess(failures)) {
         return;
     }
-    failures.lastAttemptWorked = true;
-    if (Platform().milliseconds() - failures.lastFailureAt < kQuietMilliseconds) {
-        return; // still within the streak: a failure may come again
-    }
-    Log("Publishing %s '%s' has worked for %llu s again; %u attempts failed before.", NameOf(file),
-        PathOf(file), kQuietMilliseconds / 1000, failures.failedAttempts);
+    Log("Publishing %s '%s' has worked for %llu s again; %u %s failed before.", NameOf(file), PathOf(file),
+        kQuietMilliseconds / 1000, failures.failedAttempts, AttemptsWord(failures.failedAttempts));
     EndStreak(file);
 }
 
@@ -124,18 +133,20 @@ void EndFailureStreaks() {
     constexpr OutputFile kFiles[] = {OutputFile::kScoring, OutputFile::kStream, OutputFile::kFiltered};
     for (OutputFile file : kFiles) {
         FailureStreak& failures = StreakOf(file);
-        if (failures.failedAttempts == 0 && failures.kindsLogged == 0) {
+        if (!StreakIsOpen(failures)) {
             continue;
         }
+        const char* attempts = AttemptsWord(failures.failedAttempts);
         if (failures.lastAttemptWorked) {
-            Log("Publishing %s '%s' works again; %u attempts failed before.", NameOf(file), PathOf(file),
-                failures.failedAttempts);
+            Log("Publishing %s '%s' works again; %u %s failed before.", NameOf(file), PathOf(file),
+                failures.failedAttempts, attempts);
         } else {
-            Log("Publishing %s '%s' still fails; %u attempts failed so far.", NameOf(file), PathOf(file),
-                failures.failedAttempts);
+            Log("Publishing %s '%s' still fails; %u %s failed so far.", NameOf(file), PathOf(file),
+                failures.failedAttempts, attempts);
         }
         EndStreak(file);
     }
+    EndBrokenRecordStreak();
 }
 
 void ResetFailureStreaks() {

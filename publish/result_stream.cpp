@@ -10,6 +10,7 @@
 #include "environment/platform.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
+#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool HoldsScoreNode(const char* line, size_t length) {
 class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file) : file_(file) {
+        BeginKeptUpdate(file);
         if (!PrepareStreamForAppending(file, &sizeBefore_)) {
             return; // noted there
         }
@@ -71,6 +73,7 @@ public:
         NoteFailure(file_, Failure::kNotWritten);
         Platform().truncateFile(StreamPathOf(file_), sizeBefore_);
         KeepTakenTextAgain(file_, keptBefore_);
+        BeginKeptUpdate(file_);
         return false;
     }
 
@@ -108,8 +111,7 @@ void WriteKeptLines(StreamAppend& filtered, const char* text) {
     }
 }
 
-void AppendWholeText(const char* text) {
-    size_t length = strlen(text);
+void AppendWholeText(const char* text, size_t length) {
     AppendUpdate(OutputFile::kStream, [text, length](StreamAppend& stream) { stream.Write(text, length); });
 }
 
@@ -128,16 +130,14 @@ bool FilterResultStream(const char* text) {
 
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
-        const char* text = record.resultStream;
-        bool hasText = text != nullptr && text[0] != '\0';
+        const char* text = "";
+        size_t length = 0;
+        ResultStreamText(record, &text, &length); // a text that cannot be read is left out, and logged
         // Without text of its own an update still delivers what a held file kept waiting.
-        if (!hasText && !OwesStreamText()) {
+        if (length == 0 && !OwesStreamText()) {
             return;
         }
-        if (!hasText) {
-            text = "";
-        }
-        AppendWholeText(text);
+        AppendWholeText(text, length);
         FilterResultStream(text);
     } catch (...) {
         Log("General exception in UpdateScoring().");

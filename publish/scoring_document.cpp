@@ -9,24 +9,28 @@
 #include "publish/document_layout.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
+#include "publish/record_checks.h"
 
 namespace {
 
-void WriteDocument(DocumentFile& file, const HostScoringRecord& record) {
+// vehicleCount is the record's own, checked, or 0 for a record that names vehicles but no array.
+void WriteDocument(DocumentFile& file, const HostScoringRecord& record, int32_t vehicleCount) {
     LineWriter w(file);
-    WriteHead(w, run, record);
+    WriteHead(w, run, record, vehicleCount);
     // Compared as signed: a negative count writes no block and leaves the array unread.
-    for (int32_t i = 0; i < record.vehicleCount; ++i) {
+    for (int32_t i = 0; i < vehicleCount; ++i) {
         WriteSlot(w, i, record.vehicles[i]);
     }
     WriteTail(w);
 }
 
 // False when the temporary file did not open, was not written whole, or its writing raised an exception.
-bool WriteTemporary(const HostScoringRecord& record) {
+bool WriteTemporary(const HostScoringRecord& record, int32_t vehicleCount) {
     try {
-        Publication written = WriteTemporaryFile(
-            run.scoringTempPath, [&record](DocumentFile& file) { WriteDocument(file, record); });
+        Publication written =
+            WriteTemporaryFile(run.scoringTempPath, [&record, vehicleCount](DocumentFile& file) {
+                WriteDocument(file, record, vehicleCount);
+            });
         if (written != Publication::kSucceeded) {
             NotePublication(OutputFile::kScoring, written);
             return false;
@@ -52,7 +56,11 @@ void PutInPlace() {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
-    if (WriteTemporary(record)) {
+    int32_t vehicleCount = 0;
+    if (!VehiclesToRead(record, &vehicleCount)) {
+        return; // refused for this update, and logged there: the data file keeps its document
+    }
+    if (WriteTemporary(record, vehicleCount)) {
         PutInPlace();
     }
 }

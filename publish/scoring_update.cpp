@@ -5,6 +5,7 @@
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
+#include "publish/record_checks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_document.h"
 #include "publish/status_documents.h"
@@ -33,8 +34,12 @@ void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
 }
 
 void RunScoringUpdate(const HostScoringRecord& record) {
-    RefreshInGameStart(record);
-    AdoptProfileAndStartStreams(record);
-    WriteScoringDocument(record);
-    CaptureResultStream(record);
+    BeginRecordChecks();
+    if (SessionRecordReadable(record)) {
+        RefreshInGameStart(record);
+        AdoptProfileAndStartStreams(record);
+        WriteScoringDocument(record);
+        CaptureResultStream(record);
+    }
+    EndRecordChecks();
 }

@@ -20,6 +20,8 @@ struct StreamFile {
     StreamForm owedForm;
     int32_t owedServerState; // of an owed status form
     uint32_t keptLength;     // bytes waiting at the start of keptText
+    uint32_t updateStart;    // where the update being kept began in keptText
+    bool droppingUpdate;     // the update being kept did not fit and is dropped whole
     uint64_t droppedBytes;   // text that did not fit into keptText, since last taken
     char keptText[kKeepCapacity];
 };
@@ -70,8 +72,15 @@ bool PrepareStreamForAppending(OutputFile file, unsigned long long* size) {
     FileStamp stamp;
     bool exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
     // Before the output is settled no header is written anywhere, so a missing file is simply created.
+    // A missing file owes its header only while it is missing: one that comes back (the flat filtered
+    // file's relative path names it again once the working directory moves back) keeps what it holds.
     if (stream.owedForm == StreamForm::kNone && run.outputReady == 1 && !exists) {
         stream.owedForm = StreamForm::kHeader;
+        if (!SettleOwedForm(file)) {
+            stream.owedForm = StreamForm::kNone;
+            return false;
+        }
+        exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
     }
     if (stream.owedForm != StreamForm::kNone) {
         if (!SettleOwedForm(file)) {
@@ -92,16 +101,28 @@ bool OwesStreamText() {
     return false;
 }
 
+void BeginKeptUpdate(OutputFile file) {
+    StreamFile& stream = StreamFileOf(file);
+    stream.updateStart = stream.keptLength;
+    stream.droppingUpdate = false;
+}
+
 void KeepStreamText(OutputFile file, const char* bytes, size_t count) {
     StreamFile& stream = StreamFileOf(file);
-    size_t room = kKeepCapacity - stream.keptLength;
-    size_t taken = count < room ? count : room;
-    memcpy(stream.keptText + stream.keptLength, bytes, taken);
-    stream.keptLength += static_cast<uint32_t>(taken);
-    if (taken < count) {
-        stream.droppedBytes += count - taken;
-        NoteDroppedText(file);
+    if (stream.droppingUpdate) {
+        stream.droppedBytes += count;
+        return;
     }
+    if (kKeepCapacity - stream.keptLength < count) {
+        // A cut update would splice its first line into the next update's text: all of it goes.
+        stream.droppedBytes += stream.keptLength - stream.updateStart + count;
+        stream.keptLength = stream.updateStart;
+        stream.droppingUpdate = true;
+        NoteDroppedText(file);
+        return;
+    }
+    memcpy(stream.keptText + stream.keptLength, bytes, count);
+    stream.keptLength += static_cast<uint32_t>(count);
 }
 
 const char* TakeKeptText(OutputFile file, uint32_t* length) {
@@ -127,6 +148,8 @@ void ResetStreamFiles() {
         stream.owedForm = StreamForm::kNone;
         stream.owedServerState = 0;
         stream.keptLength = 0;
+        stream.updateStart = 0;
+        stream.droppingUpdate = false;
         stream.droppedBytes = 0;
     }
 }

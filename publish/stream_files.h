@@ -27,7 +27,11 @@ bool PrepareStreamForAppending(OutputFile file, unsigned long long* size);
 // True while either file owes a form or holds kept text: an update without text still delivers it.
 bool OwesStreamText();
 
-// Keeps bytes after the text the file already keeps; what does not fit is dropped and noted.
+// Begins the text of one update that the file is to keep: it is kept whole or, when it does not fit
+// the room left, dropped whole and noted, never cut.
+void BeginKeptUpdate(OutputFile file);
+
+// Keeps bytes of the update begun after the text the file already keeps.
 void KeepStreamText(OutputFile file, const char* bytes, size_t count);
 
 // Hands out the kept text to be appended: from now on the buffer counts as empty.

@@ -291,6 +291,9 @@ TEST_P(LifecycleScenarioTest, TheHostVersionIsDividedInSinglePrecision) {
         {"1", "rFactor2 v0.001"},
         {"2147483647", "rFactor2 v2147483.750"},
         {"-2147483648", "rFactor2 v-2147483.750"},
+        // 524288.0625 exactly: a tie between two texts of three decimals goes to the even digit.
+        {"524288062", "rFactor2 v524288.062"},
+        {"-524288062", "rFactor2 v-524288.062"},
     };
     std::string script;
     for (const auto& [number, text] : cases) {

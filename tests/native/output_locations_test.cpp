@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
@@ -481,6 +482,48 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
             << names[i].field;
     }
     EXPECT_EQ(after, before) << "nothing else created, written or removed";
+}
+
+TEST_P(OutputLocationsScenarioTest, AProfileNameTakenInZolvarinByAFileGetsALeadingUnderscore) {
+    const struct {
+        const char* field;
+        std::vector<std::string> filesInZolvarin;
+        std::vector<std::string> foldersInZolvarin;
+        const char* folder;
+    } cases[] = {
+        {"index.html", {"index.html", "live.css", "live.js", "CurrentScoring.xsl"}, {}, "_index.html"},
+        {"CurrentScoring.xsl", {"index.html", "CurrentScoring.xsl"}, {}, "_CurrentScoring.xsl"},
+        {"taken", {"taken", "_taken"}, {}, "__taken"},
+        {"Driver1", {}, {"Driver1"}, "Driver1"},
+        {"Driver1", {"Driver2"}, {}, "Driver1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::filesystem::remove_all(dir() / "Zolvarin");
+        std::filesystem::create_directories(dir() / "Zolvarin");
+        for (const std::string& file : c.filesInZolvarin) {
+            WriteBytes(dir() / ("Zolvarin/" + file), "the package's own\n");
+        }
+        for (const std::string& folder : c.foldersInZolvarin) {
+            std::filesystem::create_directories(dir() / ("Zolvarin/" + folder));
+        }
+        WriteBytes(dir() / "Zolvarin.ini", "[DataOutput]\nUseSubfolders=1\n");
+        RecordBuilder named;
+        named.SessionText(session_at::kPlayerFileName, 64, c.field).Stream("<Line/>\n");
+        Run("load\ncreate 0\nslot 0 1 1880\nslot 0 5\nscoring 0 " + RecordFile(named) +
+            "\ndestroy 0\nunload\n");
+        std::string profile = std::string("Zolvarin/") + c.folder + "/";
+        EXPECT_NE(Output(profile + "CurrentScoring.xml").find(std::string("<PlrFileName>") + c.field),
+                  std::string::npos);
+        EXPECT_EQ(MaskTimestamps(Output(profile + "CurrentStreamFiltered.xml")),
+                  expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Line/>\n");
+        EXPECT_NE(
+            Output("Zolvarin/Zolvarin.log").find(std::string(": Using PlrFileName '") + c.folder + "'.\n"),
+            std::string::npos);
+        for (const std::string& file : c.filesInZolvarin) {
+            EXPECT_EQ(ReadBytes(dir() / ("Zolvarin/" + file)), "the package's own\n") << file;
+        }
+    }
 }
 
 TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDirectory) {

@@ -250,7 +250,7 @@ TEST_F(ResultStreamTest, TextForAFileThatDoesNotOpenIsKeptAndGoesFirstOnceItOpen
               "<TIME>: Error opening filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' "
               "(held by a reader?); its text is kept until it works.\n"
               "<TIME>: Publishing filtered stream data file 'Zolvarin\\CurrentStreamFiltered.xml' has "
-              "worked for 30 s again; 1 attempts failed before.\n");
+              "worked for 30 s again; 1 attempt failed before.\n");
 }
 
 TEST_F(ResultStreamTest, AFailureThatComesBackWithinTheQuietTimeBelongsToTheSameRun) {
@@ -304,8 +304,8 @@ TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
     ASSERT_EQ(rmdir("Zolvarin/CurrentStream.xml"), 0);
     platform.PassTime(kQuietMilliseconds);
     Update("c");
-    // The buffer holds 512 KiB: all of the first text and the start of the second.
-    ExpectSameBytes(Stream(), first + second.substr(0, 112 * 1024) + "c", "CurrentStream.xml");
+    // The buffer holds 512 KiB: all of the first text; the second does not fit whole and goes whole.
+    ExpectSameBytes(Stream(), first + "c", "CurrentStream.xml");
     EXPECT_EQ(LogLines(),
               "<TIME>: Error opening stream data file 'Zolvarin\\CurrentStream.xml' (held by a "
               "reader?); its text is kept until it works.\n"
@@ -313,7 +313,7 @@ TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
               "buffer; further text is dropped until it works.\n"
               "<TIME>: Publishing stream data file 'Zolvarin\\CurrentStream.xml' has worked for 30 s "
               "again; 2 attempts failed before.\n"
-              "<TIME>: 90112 bytes of text for stream data file 'Zolvarin\\CurrentStream.xml' did not "
+              "<TIME>: 204800 bytes of text for stream data file 'Zolvarin\\CurrentStream.xml' did not "
               "fit into its keep buffer and were dropped.\n");
 }
 

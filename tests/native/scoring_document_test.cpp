@@ -596,7 +596,7 @@ TEST_P(ScoringDocumentTest, AHeldDataFileKeepsItsDocumentAndTheFailureIsLoggedOn
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
               "<TIME>: Error copying scoring temp file to scoring data file.\n"
               "<TIME>: Server is ending current session ...\n"
-              "<TIME>: Publishing scoring data file 'Zolvarin\\CurrentScoring.xml' works again; 1 attempts "
+              "<TIME>: Publishing scoring data file 'Zolvarin\\CurrentScoring.xml' works again; 1 attempt "
               "failed before.\n");
 }
 

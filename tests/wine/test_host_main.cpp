@@ -15,6 +15,8 @@
 //   release            close the file that hold opened
 //   copy FROM TO       write the bytes of FROM into TO, as an editor saves a file: TO gets the time of
 //                      this write, not FROM's
+//   delete-tree PATH   remove the file or folder PATH with all it holds, as someone cleaning up does
+//   make-file PATH     create PATH as an empty file
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -22,6 +24,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tests/shared/record_file.h"
 #include "tools/host_side/host_layout.h"
 #include "tools/host_side/plugin_dll_win32.h"
 #include "tools/host_side/slot_calls.h"
@@ -43,11 +46,7 @@ struct Host {
     HANDLE held = INVALID_HANDLE_VALUE;
 };
 
-// Record file: "ZVREC1\0\0", then four little-endian 32-bit numbers (session bytes, vehicle bytes,
-// stream bytes, flags) and the three byte blocks. The host places them in memory and sets the
-// record's pointers to the result stream and the vehicle array.
-constexpr uint32_t kFlagInvalidVehicles = 1; // vehicle array points at an unmapped address
-constexpr uint32_t kFlagNoStream = 2;        // result stream pointer left null
+constexpr size_t kPageSize = 4096;
 
 void Say(Host& host, const char* format, ...) {
     if (host.quiet) {
@@ -110,6 +109,43 @@ uint32_t ReadNumber(const unsigned char* bytes) {
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
+// One block of a record in memory: from malloc, as the host's own memory would be, or ending where
+// a page that cannot be read begins.
+struct Block {
+    char* bytes = nullptr;
+    char* pages = nullptr;
+    size_t pageBytes = 0;
+};
+
+Block PlaceBlock(size_t size, size_t readableSize, bool endAtNoAccess) {
+    Block block;
+    if (!endAtNoAccess) {
+        block.bytes = static_cast<char*>(calloc(1, size));
+        return block;
+    }
+    size_t readablePages = (readableSize + kPageSize - 1) / kPageSize;
+    block.pageBytes = (readablePages + 1) * kPageSize;
+    block.pages =
+        static_cast<char*>(VirtualAlloc(nullptr, block.pageBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD previous = 0;
+    if (block.pages == nullptr ||
+        !VirtualProtect(block.pages + readablePages * kPageSize, kPageSize, PAGE_NOACCESS, &previous)) {
+        printf("error cannot place a block before a page without access\n");
+        exit(2);
+    }
+    block.bytes = block.pages + readablePages * kPageSize - readableSize;
+    return block;
+}
+
+void FreeBlock(Block& block) {
+    if (block.pages != nullptr) {
+        VirtualFree(block.pages, 0, MEM_RELEASE);
+    } else {
+        free(block.bytes);
+    }
+}
+
+// Reads the record file named by path (tests/shared/record_file.h), places its blocks and calls slot 10.
 void CallScoring(Host& host, long index, const char* path) {
     FILE* file = fopen(path, "rb");
     if (file == nullptr) {
@@ -123,28 +159,66 @@ void CallScoring(Host& host, long index, const char* path) {
     }
     uint32_t sessionBytes = ReadNumber(header + 8), vehicleBytes = ReadNumber(header + 12);
     uint32_t streamBytes = ReadNumber(header + 16), flags = ReadNumber(header + 20);
-    // Separate blocks, as the host's own memory would be; 8-byte aligned by malloc.
-    char* session =
-        static_cast<char*>(calloc(1, sessionBytes < session_at::kSize ? session_at::kSize : sessionBytes));
-    char* vehicles = static_cast<char*>(calloc(1, vehicleBytes + 1));
-    char* stream = static_cast<char*>(calloc(1, streamBytes + 1));
-    size_t got = fread(session, 1, sessionBytes, file) + fread(vehicles, 1, vehicleBytes, file) +
-                 fread(stream, 1, streamBytes, file);
+    bool atNoAccess = (flags & record_file::kBlocksEndAtNoAccess) != 0;
+    bool terminated = (flags & record_file::kUnterminatedStream) == 0;
+    size_t sessionSize = atNoAccess || sessionBytes > session_at::kSize ? sessionBytes : session_at::kSize;
+    Block session = PlaceBlock(sessionSize, sessionSize, atNoAccess);
+    Block vehicles = PlaceBlock(vehicleBytes + 1, vehicleBytes, atNoAccess);
+    Block stream = PlaceBlock(streamBytes + 1, streamBytes + (terminated ? 1 : 0), atNoAccess);
+    size_t got = fread(session.bytes, 1, sessionBytes, file) + fread(vehicles.bytes, 1, vehicleBytes, file) +
+                 fread(stream.bytes, 1, streamBytes, file);
     fclose(file);
     if (got != sessionBytes + vehicleBytes + streamBytes) {
         printf("error short record file %s\n", path);
         exit(2);
     }
-    const char* streamPointer = (flags & kFlagNoStream) ? nullptr : stream;
-    const char* vehiclePointer =
-        (flags & kFlagInvalidVehicles) ? reinterpret_cast<const char*>(16) : vehicles;
-    memcpy(session + session_at::kResultStream, &streamPointer, sizeof streamPointer);
-    memcpy(session + session_at::kVehicleArray, &vehiclePointer, sizeof vehiclePointer);
-    CallPointerSlot(ObjectAt(host, index), kSlotUpdateScoring, session);
-    free(session);
-    free(vehicles);
-    free(stream);
+    if (terminated) {
+        stream.bytes[streamBytes] = '\0';
+    }
+    const char* streamPointer = (flags & record_file::kNullStream) ? nullptr : stream.bytes;
+    const char* vehiclePointer = (flags & record_file::kInvalidVehicles) ? reinterpret_cast<const char*>(16)
+                                 : (flags & record_file::kNullVehicles)  ? nullptr
+                                                                         : vehicles.bytes;
+    // A session record cut short holds only the pointers that fit into it.
+    if (sessionSize >= session_at::kResultStream + sizeof streamPointer) {
+        memcpy(session.bytes + session_at::kResultStream, &streamPointer, sizeof streamPointer);
+    }
+    if (sessionSize >= session_at::kVehicleArray + sizeof vehiclePointer) {
+        memcpy(session.bytes + session_at::kVehicleArray, &vehiclePointer, sizeof vehiclePointer);
+    }
+    CallPointerSlot(ObjectAt(host, index), kSlotUpdateScoring, session.bytes);
+    FreeBlock(session);
+    FreeBlock(vehicles);
+    FreeBlock(stream);
     Say(host, "scoring %s", path);
+}
+
+// True when path (a file, or a folder with everything below it) is gone.
+bool DeleteTree(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return DeleteFileA(path) != 0;
+    }
+    char pattern[MAX_PATH];
+    snprintf(pattern, sizeof pattern, "%s\\*", path);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {
+                continue;
+            }
+            char entry[MAX_PATH];
+            snprintf(entry, sizeof entry, "%s\\%s", path, found.cFileName);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                DeleteTree(entry);
+            } else {
+                DeleteFileA(entry);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryA(path) != 0;
 }
 
 void Load(Host& host, const char* path) {
@@ -254,6 +328,14 @@ void Run(Host& host, char* line) {
             held = host.held != INVALID_HANDLE_VALUE;
         }
         Say(host, held ? "held %s" : "hold failed %s", rest);
+    } else if (strcmp(word, "delete-tree") == 0) {
+        Say(host, DeleteTree(rest) ? "deleted %s" : "delete failed %s", rest);
+    } else if (strcmp(word, "make-file") == 0) {
+        FILE* made = fopen(rest, "wb");
+        if (made != nullptr) {
+            fclose(made);
+        }
+        Say(host, made != nullptr ? "made %s" : "make failed %s", rest);
     } else if (strcmp(word, "release") == 0) {
         bool released = host.held != INVALID_HANDLE_VALUE;
         if (released) {

@@ -2,6 +2,7 @@
 // the one fake in force.
 #include "tests/native/support/fake_platform.h"
 
+#include <stdint.h>
 #include <string.h>
 
 namespace {
@@ -52,6 +53,13 @@ void FakePlatform::FailOpening(const std::string& nameOrPath, int times) {
 
 unsigned long long FakePlatform::Milliseconds() {
     return Current().milliseconds_;
+}
+
+void FakePlatform::MakeUnreadable(const void* start, size_t size) {
+    unreadableStart_ = static_cast<const char*>(start);
+    unreadableSize_ = size;
+    services.memoryReadable = MemoryReadable;
+    services.textLength = TextLength;
 }
 
 void FakePlatform::RefuseMemory() {
@@ -126,4 +134,27 @@ void* FakePlatform::Allocate(size_t size) noexcept {
 void FakePlatform::Release(void* memory) noexcept {
     current_->released_.push_back(memory);
     BackendServices().release(memory);
+}
+
+bool FakePlatform::IsUnreadable(const void* start, size_t size) const {
+    uintptr_t from = reinterpret_cast<uintptr_t>(start);
+    uintptr_t unreadable = reinterpret_cast<uintptr_t>(unreadableStart_);
+    return from < unreadable + unreadableSize_ && unreadable < from + size;
+}
+
+int FakePlatform::MemoryReadable(const void* start, size_t size) {
+    return Current().IsUnreadable(start, size) ? 0 : BackendServices().memoryReadable(start, size);
+}
+
+int FakePlatform::TextLength(const char* text, size_t* length) {
+    const FakePlatform& fake = Current();
+    for (const char* at = text;; ++at) {
+        if (fake.IsUnreadable(at, 1)) {
+            return 0;
+        }
+        if (*at == '\0') {
+            *length = static_cast<size_t>(at - text);
+            return 1;
+        }
+    }
 }

@@ -43,6 +43,9 @@ public:
     // Opening the file throws InjectedFault the next `times` times, in any mode: a name without
     // folders stands for that file in any folder, a path only for itself. Replaces an earlier one.
     void FailOpening(const std::string& nameOrPath, int times = kEveryTime);
+    // memoryReadable and textLength answer as for memory that cannot be read wherever they would
+    // touch a byte from start to start + size, as the Windows backend does for a page without access.
+    void MakeUnreadable(const void* start, size_t size);
     // allocate answers null from now on.
     void RefuseMemory();
     // milliseconds answers a clock of the fake's own, which stands still until this moves it on.
@@ -67,8 +70,11 @@ private:
     static unsigned long long Milliseconds();
     static void* Allocate(size_t size) noexcept;
     static void Release(void* memory) noexcept;
+    static int MemoryReadable(const void* start, size_t size);
+    static int TextLength(const char* text, size_t* length);
 
     bool ShouldFailOpening(const std::string& path);
+    bool IsUnreadable(const void* start, size_t size) const;
 
     static FakePlatform* current_;
 
@@ -77,6 +83,8 @@ private:
     std::string failingName_;
     int failuresLeft_ = 0;
     bool refuseMemory_ = false;
+    const void* unreadableStart_ = nullptr;
+    size_t unreadableSize_ = 0;
     unsigned long long milliseconds_ = 0;
     std::map<std::string, int> openedForWriting_;
     std::vector<ProfileLookup> lookups_;

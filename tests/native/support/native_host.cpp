@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -238,6 +239,20 @@ private:
             std::string path;
             words >> path;
             Say((Hold(path) ? "held " : "hold failed ") + path);
+        } else if (word == "delete-tree") {
+            std::string path;
+            words >> path;
+            std::error_code error;
+            bool deleted = std::filesystem::remove_all(path, error) > 0 && !error;
+            Say((deleted ? "deleted " : "delete failed ") + path);
+        } else if (word == "make-file") {
+            std::string path;
+            words >> path;
+            FILE* made = fopen(path.c_str(), "wb");
+            if (made != nullptr) {
+                fclose(made);
+            }
+            Say((made != nullptr ? "made " : "make failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
         } else if (word == "copy") {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/native/support/files.h"
+#include "tests/shared/record_file.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ uint32_t GetNumber(const std::string& in, size_t at) {
     }
     return value;
 }
-
-constexpr uint32_t kFlagInvalidVehicles = 1;
-constexpr uint32_t kFlagNullStream = 2;
 
 } // namespace
 
@@ -65,25 +63,49 @@ RecordBuilder& RecordBuilder::Stream(const std::string& text) {
 }
 
 RecordBuilder& RecordBuilder::NullStream() {
-    nullStream_ = true;
+    flags_ |= record_file::kNullStream;
     return *this;
 }
 
 RecordBuilder& RecordBuilder::InvalidVehicleArray() {
-    invalidVehicles_ = true;
+    flags_ |= record_file::kInvalidVehicles;
     return *this;
 }
 
+RecordBuilder& RecordBuilder::NullVehicleArray() {
+    flags_ |= record_file::kNullVehicles;
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::SessionCutAt(size_t bytes) {
+    session_.resize(bytes);
+    return *this;
+}
+
+RecordBuilder& RecordBuilder::EndAtNoAccess(bool unterminatedStream) {
+    flags_ |= record_file::kBlocksEndAtNoAccess | (unterminatedStream ? record_file::kUnterminatedStream : 0);
+    return *this;
+}
+
+bool RecordBuilder::NeedsNoAccessPages() const {
+    return (flags_ & record_file::kBlocksEndAtNoAccess) != 0;
+}
+
 const HostScoringRecord& RecordBuilder::Record() {
-    sessionMemory_.assign(session_.size() / 8 + 1, 0);
+    if (NeedsNoAccessPages()) {
+        throw std::logic_error("a record that ends at memory that cannot be read needs a Windows host");
+    }
+    sessionMemory_.assign(session_at::kSize / 8 + 1, 0);
     vehicleMemory_.assign(vehicles_.size() / 8 + 1, 0);
     memcpy(sessionMemory_.data(), session_.data(), session_.size());
     if (!vehicles_.empty()) {
         memcpy(vehicleMemory_.data(), vehicles_.data(), vehicles_.size());
     }
     unsigned char* session = reinterpret_cast<unsigned char*>(sessionMemory_.data());
-    const char* stream = nullStream_ ? nullptr : stream_.c_str();
-    const void* vehicles = invalidVehicles_ ? reinterpret_cast<const void*>(16) : vehicleMemory_.data();
+    const char* stream = (flags_ & record_file::kNullStream) ? nullptr : stream_.c_str();
+    const void* vehicles = (flags_ & record_file::kInvalidVehicles) ? reinterpret_cast<const void*>(16)
+                           : (flags_ & record_file::kNullVehicles)  ? nullptr
+                                                                    : vehicleMemory_.data();
     memcpy(session + session_at::kResultStream, &stream, sizeof stream);
     memcpy(session + session_at::kVehicleArray, &vehicles, sizeof vehicles);
     return *reinterpret_cast<const HostScoringRecord*>(session);
@@ -94,7 +116,7 @@ void RecordBuilder::WriteFile(const std::string& path) const {
     PutNumber(bytes, static_cast<uint32_t>(session_.size()));
     PutNumber(bytes, static_cast<uint32_t>(vehicles_.size()));
     PutNumber(bytes, static_cast<uint32_t>(stream_.size()));
-    PutNumber(bytes, (invalidVehicles_ ? kFlagInvalidVehicles : 0) | (nullStream_ ? kFlagNullStream : 0));
+    PutNumber(bytes, flags_);
     bytes.append(session_.begin(), session_.end());
     bytes.append(vehicles_.begin(), vehicles_.end());
     bytes += stream_;
@@ -113,7 +135,6 @@ RecordBuilder RecordBuilder::FromFile(const std::string& path) {
     builder.vehicles_.assign(bytes.begin() + 24 + sessionBytes,
                              bytes.begin() + 24 + sessionBytes + vehicleBytes);
     builder.stream_ = bytes.substr(24 + sessionBytes + vehicleBytes, streamBytes);
-    builder.invalidVehicles_ = (GetNumber(bytes, 20) & kFlagInvalidVehicles) != 0;
-    builder.nullStream_ = (GetNumber(bytes, 20) & kFlagNullStream) != 0;
+    builder.flags_ = GetNumber(bytes, 20);
     return builder;
 }

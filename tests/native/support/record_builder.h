@@ -43,6 +43,15 @@ public:
     RecordBuilder& NullStream();
     // The vehicle array field points at an address that must never be read.
     RecordBuilder& InvalidVehicleArray();
+    // The vehicle array field is null.
+    RecordBuilder& NullVehicleArray();
+    // The session record holds only its first bytes (of session_at::kSize); set it last.
+    RecordBuilder& SessionCutAt(size_t bytes);
+    // Every block ends where memory that cannot be read begins, and the stream text has no
+    // terminating zero when unterminated is set. Only a Windows host can place them so.
+    RecordBuilder& EndAtNoAccess(bool unterminatedStream = false);
+    // Whether only a Windows host can hand this record over.
+    bool NeedsNoAccessPages() const;
 
     // The record in memory as the host hands it over; valid while the builder lives and is unchanged.
     const HostScoringRecord& Record();
@@ -54,8 +63,7 @@ private:
     std::vector<unsigned char> session_;
     std::vector<unsigned char> vehicles_;
     std::string stream_;
-    bool invalidVehicles_ = false;
-    bool nullStream_ = false;
+    uint32_t flags_ = 0; // record_file:: flags
     // 8-byte aligned copies with the pointers set, as the host's memory would be.
     std::vector<uint64_t> sessionMemory_;
     std::vector<uint64_t> vehicleMemory_;
