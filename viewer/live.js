@@ -509,7 +509,7 @@
   // The tower fills the browser source's height: one row per line, the text scaled to the row.
   function scaleOverlay(lines) {
     const height = Math.max(1, window.innerHeight) / Math.max(1, lines);
-    const font = Math.min(height * 0.56, Math.max(1, window.innerWidth) / 15);
+    const font = Math.min(height * 0.52, Math.max(1, window.innerWidth) / 20);
     document.documentElement.style.setProperty("--overlay-row", height.toFixed(2) + "px");
     document.documentElement.style.setProperty("--overlay-font", font.toFixed(2) + "px");
   }

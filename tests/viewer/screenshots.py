@@ -2,9 +2,9 @@
 """Makes the live page's screenshots in docs/ from a real race of the race host.
 
 Runs race_host.exe under Wine through a 3-lap race of 20 cars at ten times real time, keeps a copy
-of CurrentScoring.xml every quarter of a second, then plays the copies of the first two laps to
+of CurrentScoring.xml every quarter of a second, then plays the copies of the first lap to
 headless Chromium (one a second, so the track map is learnt as in a browser that watched) and
-takes each view's picture on the last of them; the "Session ended" picture shows the race's final
+takes each view's picture on one from halfway through the last lap; the "Session ended" picture shows the race's final
 document as LastSessionScoring.xml beside a session-end status form.
 Usage: python3 tests/viewer/screenshots.py [WIN64_BUILD_DIR]
 """
@@ -65,8 +65,10 @@ def main():
     work = Path(tempfile.mkdtemp(prefix="viewer-shots-"))
     try:
         copies = capture_race(work)
-        lap_two = [copy for copy in copies if leader_laps(copy[0]) < 2]
-        played = lap_two[::max(1, len(lap_two) // 60)]
+        # the first laps teach the page the map; the picture is taken halfway through the last lap
+        first_laps = [copy for copy in copies if leader_laps(copy[0]) < 2]
+        last_lap = [copy for copy in copies if leader_laps(copy[0]) == 2]
+        played = first_laps[::max(1, len(first_laps) // 60)] + [last_lap[len(last_lap) // 2]]
         final = (work / "RaceHost" / "FinalScoring.xml").read_text(encoding="utf-8")
         status = (work / "Zolvarin" / "CurrentScoring.xml").read_text(encoding="utf-8")
     finally:
