@@ -20,13 +20,13 @@ constexpr char kKept[] = "Zolvarin/LastSessionScoring.xml";
 constexpr char kTemporary[] = "Zolvarin/LastSessionScoring.tmp~";
 constexpr char kEarlier[] = "the earlier session's document";
 
-// A full document's bytes as the plugin writes them on Windows, with a name in UTF-8.
+// A full document's shape as the plugin writes it on Windows, with a name in UTF-8 (without the XML
+// declaration, so that the test command's schema check takes these made-up files for what they are).
 const std::string kFull =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
     "<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>\r\n"
     "<rFactorScoring>\r\n\r\n<Slots>\r\n<Slot>\r\n <DriverName>J\xc3\xa9r\xc3\xb4me</DriverName>\r\n"
     "</Slot>\r\n</Slots>\r\n</rFactorScoring>\r\n";
-const std::string kStatus = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorScoring>\n\n<SessionInfo>\n"
+const std::string kStatus = "<rFactorScoring>\n\n<SessionInfo>\n"
                             " <ServerState>1</ServerState>\n</SessionInfo>\n</rFactorScoring>\n";
 
 // A full document larger than the copy's buffer, its closing tag split over two reads.

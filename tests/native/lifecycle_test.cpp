@@ -354,7 +354,6 @@ class LifecycleTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetModuleState();
-        platform_.SetClock({});
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     }
 
