@@ -77,6 +77,15 @@ window.ZolvarinTiming = (function () {
     return number(info.SessionID) >= 10 || (laps > 0 && laps < LAP_RACE_LIMIT);
   }
 
+  // "Lap 3 / 8" in a race (the leader's lap), "2:40 left" in a timed session.
+  function remainingText(info, leaderLaps) {
+    const maxLaps = number(info.MaxLaps);
+    if (isRace(info) && maxLaps > 0) {
+      return "Lap " + Math.min(leaderLaps + 1, maxLaps) + " / " + maxLaps;
+    }
+    return clock(number(info.SessionEnd) - number(info.SessionTime)) + " left";
+  }
+
   function byPlace(slots) {
     return slots.slice().sort(function (a, b) {
       return number(a.Place) - number(b.Place);
@@ -218,6 +227,7 @@ window.ZolvarinTiming = (function () {
     behind: behind,
     sessionName: sessionName,
     isRace: isRace,
+    remainingText: remainingText,
     byPlace: byPlace,
     classesInOrder: classesInOrder,
     classStandings: classStandings,

@@ -25,6 +25,8 @@ EXPECTED_ENTRIES = [
     "Zolvarin/live.css",
     "Zolvarin/timing.js",
     "Zolvarin/track_map.js",
+    "Zolvarin/stream_reader.js",
+    "Zolvarin/tower.js",
     "Zolvarin/live.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
