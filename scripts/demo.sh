@@ -109,7 +109,7 @@ start_live_page() {
 prefix_in_use() {
   local pid
   for pid in $(pgrep -x wineserver64 || true) $(pgrep -x wineserver || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "WINEPREFIX=$prefix" >/dev/null; then
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -x "WINEPREFIX=$prefix" >/dev/null; then
       return 0
     fi
   done
