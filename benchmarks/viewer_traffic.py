@@ -7,7 +7,10 @@ Chromium viewers then watch it for a minute each, side by side, every one throug
   before        the page as it was at 47b205c (every file whole every second), served uncompressed
   after         today's page (conditional requests, the stream by Range), served uncompressed
   compressed    today's page, served as the demo serves it (whole answers compressed)
-The figure is every byte lighttpd sent for the documents (headers included), per minute.
+The figure is every byte lighttpd sent for the documents (headers included), per minute. The same
+three viewers then watch the documents an unpaced race of the same field leaves after the flag
+(the session-end status form, the kept classification, the whole filtered stream), which no longer
+change: what a page open between sessions costs.
 
 Usage: python3 benchmarks/viewer_traffic.py [WIN64_BUILD_DIR]   (about two minutes per field size)
 """
@@ -63,17 +66,28 @@ def stop(process):
     process.wait(timeout=20)
 
 
-def watch(work, cars, build):
-    output = work / "Zolvarin"
-    race = start([str(REPO / "tests/wine/run_under_wine.sh"), str(build / "tools/race_host/race_host.exe"),
+def race_host(work, cars, build, *arguments):
+    return start([str(REPO / "tests/wine/run_under_wine.sh"), str(build / "tools/race_host/race_host.exe"),
                   "--workdir", str(work), "--dll", str(build / "InternalsPlugin.dll"), "--cars", str(cars),
-                  "--sessions", "race", "--laps", "3", "--realtime"])
+                  "--sessions", "race", "--laps", "3", *arguments])
+
+
+def watch(work, cars, build, paced=True):
+    output = work / "Zolvarin"
+    if paced:
+        race = race_host(work, cars, build, "--realtime")
+    else:
+        race = race_host(work, cars, build, "--speed", "0")
+        race.wait(timeout=600)
+        # after the flag, before the shut-down: the session-end status form
+        status = (output / "CurrentScoring.xml").read_text()
+        (output / "CurrentScoring.xml").write_text(status.replace("<ServerState>0<", "<ServerState>3<"))
     viewers = {"before": (page_at(BEFORE), PAGE_BEFORE, "1"),
                "after": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "1"),
                "compressed": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "0")}
     servers, browsers, logs = [], [], {}
     try:
-        time.sleep(SETTLE_SECONDS)
+        time.sleep(SETTLE_SECONDS if paced else 0)
         for name, (source, files, uncompressed) in viewers.items():
             root = work / ("site-" + name)
             site(root, output, files, source)
@@ -106,14 +120,16 @@ def watch(work, cars, build):
 def main():
     build = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build" / "win64")
     print("bytes per viewer per minute, the documents only (headers included)")
-    print("%5s  %12s  %12s  %12s" % ("cars", "before", "after", "compressed"))
-    for cars in (20, 128):
-        work = Path(tempfile.mkdtemp(prefix="viewer-traffic-"))
-        try:
-            figures = watch(work, cars, build)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%5d  %12.0f  %12.0f  %12.0f" % (cars, figures["before"], figures["after"], figures["compressed"]))
+    print("%-16s %5s  %12s  %12s  %12s" % ("", "cars", "before", "after", "compressed"))
+    for paced, what in ((True, "race running"), (False, "after the flag")):
+        for cars in (20, 128):
+            work = Path(tempfile.mkdtemp(prefix="viewer-traffic-"))
+            try:
+                figures = watch(work, cars, build, paced)
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+            print("%-16s %5d  %12.0f  %12.0f  %12.0f" % (what, cars, figures["before"], figures["after"],
+                                                        figures["compressed"]))
 
 
 if __name__ == "__main__":
