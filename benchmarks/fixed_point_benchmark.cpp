@@ -1,4 +1,4 @@
-// Cost of one number's text: AppendFixed against snprintf("%.*f"), which FixedPoint called before,
+// Cost of one number's text: AppendFixedPoint against snprintf("%.*f"), which FixedPoint called before,
 // for the values of a scoring update (times, distances, positions, temperatures) and for huge ones.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 
 namespace {
 
@@ -66,25 +66,25 @@ void Snprintf(char* text, const Number& n) {
 }
 
 void Append(char* text, const Number& n) {
-    *AppendFixed(text, n.value, n.decimals) = '\0';
+    *AppendFixedPoint(text, n.value, n.decimals) = '\0';
 }
 
 void BM_RaceNumbersSnprintf(benchmark::State& state) {
     FormatAll(state, RaceNumbers(), Snprintf);
 }
-void BM_RaceNumbersAppendFixed(benchmark::State& state) {
+void BM_RaceNumbersAppendFixedPoint(benchmark::State& state) {
     FormatAll(state, RaceNumbers(), Append);
 }
 void BM_HugeNumbersSnprintf(benchmark::State& state) {
     FormatAll(state, HugeNumbers(), Snprintf);
 }
-void BM_HugeNumbersAppendFixed(benchmark::State& state) {
+void BM_HugeNumbersAppendFixedPoint(benchmark::State& state) {
     FormatAll(state, HugeNumbers(), Append);
 }
 
 BENCHMARK(BM_RaceNumbersSnprintf);
-BENCHMARK(BM_RaceNumbersAppendFixed);
+BENCHMARK(BM_RaceNumbersAppendFixedPoint);
 BENCHMARK(BM_HugeNumbersSnprintf);
-BENCHMARK(BM_HugeNumbersAppendFixed);
+BENCHMARK(BM_HugeNumbersAppendFixedPoint);
 
 } // namespace

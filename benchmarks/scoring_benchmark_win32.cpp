@@ -1,9 +1,9 @@
 // The scoring update of the real InternalsPlugin.dll against its floor, on the Windows side (under
 // Wine on Linux): for 1, 20 and 128 cars and result streams of 0, 1 KB, 32 KB and 1 MB, a fresh load
 // of the DLL gets a real settings file, Startup and StartSession through its slots, then the same
-// race-like records as the floor, update by update in turn. Prints per-update medians, their ratio
-// and the heap calls per update; fails when the floor's files differ from the plugin's. C runtime
-// and Win32 only.
+// race-like records as the floor, update by update in turn. Prints per-update medians, the median of
+// the pairs' ratios and the heap calls per update; fails when the floor's files differ from the plugin's. C
+// runtime and Win32 only.
 //
 //   scoring_benchmark.exe [--dll PATH] [--folder PATH] [--updates N] [--quick] [--cars N] [--stream BYTES]
 // The folder is also taken from ZOLVARIN_BENCH_DIR (a Linux path under Wine means Z:\ + that path);
@@ -30,11 +30,15 @@ constexpr int kCarCounts[] = {1, 20, 128};
 constexpr long kStreamSizes[] = {0, 1 << 10, 32 << 10, 1 << 20};
 constexpr int kCountedUpdates = 8;
 constexpr int kQuickUpdates = 4;
+// Three runs of every case on a busy machine give medians of pair ratios within 0.03 of each other
+// with a second of plugin time: 200 updates with 1 MB of stream text, over 700 without.
+constexpr double kCaseSeconds = 1.0;
+constexpr long kLeastUpdates = 100;
 
 struct Options {
     char dll[MAX_PATH];
     char folder[MAX_PATH];
-    long updates; // 0: enough for about half a second of plugin time, at least 30
+    long updates; // 0: enough for kCaseSeconds of plugin time, at least kLeastUpdates
     int cars;     // 0: all
     long stream;  // -1: all
 };
@@ -42,6 +46,7 @@ struct Options {
 struct Result {
     double pluginMedian;
     double floorMedian;
+    double ratio; // the median of the pairs' ratios
     long updates;
     double pluginHeapOurs; // per update
     double pluginHeapCrt;
@@ -204,14 +209,17 @@ void TimeUpdates(UpdateDuel& duel, long updates, Result& result) {
     double pluginTotal = 0;
     long done = 0;
     while (!duel.failed && done < capacity &&
-           (updates > 0 ? done < updates : pluginTotal < 0.5 || done < 30)) {
+           (updates > 0 ? done < updates : pluginTotal < kCaseSeconds || done < kLeastUpdates)) {
         TimedDuelUpdate(duel, &pluginTimes[done], &floorTimes[done]);
         pluginTotal += pluginTimes[done];
         ++done;
     }
     result.updates = done;
+    double* ratios = static_cast<double*>(malloc(sizeof(double) * static_cast<size_t>(capacity)));
+    result.ratio = MedianPairRatio(pluginTimes, floorTimes, static_cast<size_t>(done), ratios);
     result.pluginMedian = MedianOf(pluginTimes, static_cast<size_t>(done));
     result.floorMedian = MedianOf(floorTimes, static_cast<size_t>(done));
+    free(ratios);
     free(pluginTimes);
     free(floorTimes);
 }
@@ -247,7 +255,11 @@ bool RunCase(const Options& options, int index, int cars, long stream, Result& r
     PluginSide side{plugin, UpdateThroughDll, {}};
     PluginFiles(side.files, folder);
     UpdateDuel duel;
-    if (StartDuel(duel, cars, static_cast<size_t>(stream), side, "ZolvarinFloor\\", "\r\n",
+    // Full paths, as the plugin's are.
+    char floorFolder[MAX_PATH], settingsPath[MAX_PATH];
+    snprintf(floorFolder, sizeof floorFolder, "%s\\ZolvarinFloor\\", folder);
+    snprintf(settingsPath, sizeof settingsPath, "%s\\%s", folder, kBenchSettingsFile);
+    if (StartDuel(duel, cars, static_cast<size_t>(stream), side, floorFolder, settingsPath, "\r\n",
                   kBenchInGameStart)) {
         TimeUpdates(duel, options.updates, result);
         CountHeapCalls(duel, result);
@@ -297,8 +309,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld\n", cars, stream,
-                   result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6,
-                   result.floorMedian > 0 ? result.pluginMedian / result.floorMedian : 0.0,
+                   result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6, result.ratio,
                    result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs);
             fflush(stdout);
         }

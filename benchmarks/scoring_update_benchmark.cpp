@@ -1,8 +1,9 @@
 // The scoring update against its floor, natively: for each field size and stream length, the plugin's
 // update (through its plugin object, after Startup with a real settings file and StartSession) and
-// the floor's (the same bytes, formatted in one buffer, one write, one rename, two appends) run in
-// turn on the same race-like records; the counters give both medians, their ratio and the heap
-// calls per update. The floor's files must match the plugin's byte for byte, or the run fails.
+// the floor's (one look at the settings file, the same bytes formatted in one buffer with numbers of
+// its own, one write, one rename, two appends) run in turn on the same race-like records; the counters
+// give both medians, the median of the pairs' ratios and the heap calls per update. The floor's files
+// must match the plugin's byte for byte, or the run fails.
 //
 // Folder: --folder=PATH or ZOLVARIN_BENCH_DIR, else the system's temporary folder (tmpfs and disk differ).
 #include <benchmark/benchmark.h>
@@ -112,11 +113,11 @@ std::string MakeRunFolder() {
 }
 
 void Report(benchmark::State& state, std::vector<double>& pluginTimes, std::vector<double>& floorTimes) {
-    double plugin = MedianOf(pluginTimes.data(), pluginTimes.size());
-    double floor = MedianOf(floorTimes.data(), floorTimes.size());
-    state.counters["plugin_us"] = plugin * 1e6;
-    state.counters["floor_us"] = floor * 1e6;
-    state.counters["ratio"] = floor > 0 ? plugin / floor : 0;
+    std::vector<double> ratios(pluginTimes.size());
+    state.counters["ratio"] =
+        MedianPairRatio(pluginTimes.data(), floorTimes.data(), pluginTimes.size(), ratios.data());
+    state.counters["plugin_us"] = MedianOf(pluginTimes.data(), pluginTimes.size()) * 1e6;
+    state.counters["floor_us"] = MedianOf(floorTimes.data(), floorTimes.size()) * 1e6;
 }
 
 void ScoringUpdateAgainstFloor(benchmark::State& state) {
@@ -142,7 +143,10 @@ void ScoringUpdateAgainstFloor(benchmark::State& state) {
     UpdateDuel duel;
     std::vector<double> pluginTimes, floorTimes;
     HeapCalls pluginHeap, floorHeap;
-    if (StartDuel(duel, cars, streamBytes, side, "ZolvarinFloor/", "\n", kBenchInGameStart)) {
+    // Full paths, as the plugin's are.
+    std::string floorFolder = folder + "/ZolvarinFloor/", settingsPath = folder + "/" + kBenchSettingsFile;
+    if (StartDuel(duel, cars, streamBytes, side, floorFolder.c_str(), settingsPath.c_str(), "\n",
+                  kBenchInGameStart)) {
         for (auto _ : state) {
             double pluginSeconds = 0, floorSeconds = 0;
             TimedDuelUpdate(duel, &pluginSeconds, &floorSeconds);

@@ -66,9 +66,10 @@ set(ZOLVARIN_WINE_LIBS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" CACHE PAT
 set(ZOLVARIN_BARE_CRT ON CACHE BOOL "Link against the C runtime alone and provide the C++ runtime's few symbols")
 
 # _UCRT selects ucrtbase.dll's stdio entry points; the define works around clang's builtin of the same name.
+# WINE_UNICODE_NATIVE makes WCHAR wchar_t (16 bits on this target), as it is with Microsoft's headers.
 # -nostdinc goes to the compile lines only (see ZOLVARIN_COMPILE_ONLY_OPTIONS): on a link line it warns.
 set(_zv_compile "-isystem ${ZOLVARIN_WINE_INCLUDE}/msvcrt -isystem ${ZOLVARIN_WINE_INCLUDE}/windows \
--D_UCRT -D_InterlockedCompareExchange128=__wine_icx128 -fms-extensions")
+-D_UCRT -D_InterlockedCompareExchange128=__wine_icx128 -DWINE_UNICODE_NATIVE -fms-extensions")
 set(ZOLVARIN_COMPILE_ONLY_OPTIONS -nostdinc)
 set(CMAKE_C_FLAGS_INIT "${_zv_compile}")
 set(CMAKE_CXX_FLAGS_INIT "${_zv_compile} -fno-rtti -fexceptions -fcxx-exceptions")

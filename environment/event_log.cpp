@@ -1,7 +1,11 @@
 // Appends lines to the event log. A line that cannot be written is lost without a trace: the log
-// is the only diagnostic channel, so there is nowhere else to report it.
+// is the only diagnostic channel, so there is nowhere else to report it. The log is appended to only
+// while it is the folder's own plain file, never through a link.
 #include "environment/event_log.h"
 
+#include <string.h>
+
+#include "environment/folder_lock.h"
 #include "environment/output_locations.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
@@ -9,33 +13,61 @@
 
 namespace {
 
+// The timestamp, ": ", the message with each "\n" as the platform's line end, and the line end.
+constexpr size_t kLineCapacity = kTimeTextCapacity + 2 + 2 * kMessageCapacity + 2;
+
+size_t ComposeLine(char (&line)[kLineCapacity]) {
+    const char* lineEnd = Platform().lineEnd;
+    size_t lineEndLength = strlen(lineEnd) <= 2 ? strlen(lineEnd) : 2;
+    size_t length = strlen(run.logTimestamp);
+    memcpy(line, run.logTimestamp, length);
+    line[length++] = ':';
+    line[length++] = ' ';
+    for (const char* c = run.logMessage; *c != '\0'; ++c) {
+        if (*c == '\n') {
+            memcpy(line + length, lineEnd, lineEndLength);
+            length += lineEndLength;
+        } else {
+            line[length++] = *c;
+        }
+    }
+    memcpy(line + length, lineEnd, lineEndLength);
+    return length + lineEndLength;
+}
+
 // The log lies in the plugin's folder: one that has gone is made again first, which logs a line of
-// its own before this one.
-FILE* OpenLog() {
-    FILE* file = Platform().openFile(run.logPath, "a");
-    if (file != nullptr) {
-        return file;
+// its own before this one. A link at the log's name is no missing folder: it is left alone.
+bool OpenLog(PlatformFile* file) {
+    unsigned long long size = 0;
+    FileOutcome opened = Platform().openForAppending(run.logPath, 1, file, &size);
+    if (opened == FileOutcome::kDone || opened == FileOutcome::kRefused) {
+        return opened == FileOutcome::kDone;
     }
     char pending[kMessageCapacity];
     FormatText(pending, "%s", run.logMessage);
     if (!RemakeOutputFolders()) {
-        return nullptr;
+        return false;
     }
     FormatText(run.logMessage, "%s", pending);
-    return Platform().openFile(run.logPath, "a");
+    return Platform().openForAppending(run.logPath, 1, file, &size) == FileOutcome::kDone;
 }
 
 } // namespace
 
 void WriteLogLine() {
     try {
-        FILE* file = OpenLog();
-        if (file != nullptr) {
+        if (StandsAside()) {
+            FormatText(run.logMessage, "%s", "0");
+            return; // another copy publishes here and logs
+        }
+        PlatformFile file = kNoFile;
+        if (OpenLog(&file)) {
             // The time is taken once the file is open, so each line carries its own moment.
             FormatTimestamp(run.logTimestamp);
-            fprintf(file, "%s: %s\n", run.logTimestamp, run.logMessage);
-            fflush(file);
-            fclose(file);
+            static char line[kLineCapacity];
+            size_t length = ComposeLine(line);
+            Platform().writeFile(file, line, length);
+            Platform().closeFile(file);
         }
         FormatText(run.logMessage, "%s", "0");
     } catch (...) {

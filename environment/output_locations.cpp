@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/profile_name.h"
 #include "environment/run_state.h"
@@ -33,6 +34,46 @@ void CaptureWorkingDirectory() {
     }
 }
 
+// One bit per flat output file whose refused removal was logged in this load.
+uint32_t refusedRemovals = 0;
+bool longFormLogged = false;
+
+// The length of a UTF-8 text in the wide characters Windows counts: one per character, two for one
+// beyond the Basic Multilingual Plane.
+size_t WideLength(const char* text) {
+    size_t length = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+        length += (*c & 0xC0) == 0x80 ? 0 : (*c >= 0xF0 ? 2 : 1);
+    }
+    return length;
+}
+
+// Says once a load that paths this long go to the system in its long form, and why.
+void NotePathForm(const char* longestPath) {
+    unsigned limit = Platform().longestPlainPath;
+    if (longFormLogged || limit == 0 || WideLength(longestPath) <= limit ||
+        strcmp(run.hostDirectory, ".") == 0) {
+        return;
+    }
+    longFormLogged = true;
+    Log("Paths longer than %u characters, such as '%s', go to the system in the long form.", limit,
+        longestPath);
+}
+
+// Removes the flat output files the per-profile layout leaves behind, only where each is the folder's
+// own plain file: a link at one of the names is left alone, and logged once a load, since removing
+// it would reach its target under Wine.
+void RemoveFlatOutputFiles() {
+    uint32_t bit = 1;
+    for (const char* flatFile : kFlatOutputFiles) {
+        if (Platform().removeFile(flatFile) == FileOutcome::kRefused && (refusedRemovals & bit) == 0) {
+            refusedRemovals |= bit;
+            Log("Leaving '%s' alone: it is a link or has a second name.", flatFile);
+        }
+        bit <<= 1;
+    }
+}
+
 void ComposeProfilePaths() {
     FormatText(run.scoringTempPath, "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory,
                run.profileName);
@@ -45,6 +86,7 @@ void ComposeProfilePaths() {
     FormatText(run.filteredStreamPath, "%s\\Zolvarin\\%s\\CurrentStreamFiltered.xml", run.hostDirectory,
                run.profileName);
     Log("Using filtered stream data file '%s'.", run.filteredStreamPath);
+    NotePathForm(run.filteredStreamPath);
 }
 
 // A profile folder cannot be made where "Zolvarin" holds a file of the same name (the release
@@ -128,10 +170,12 @@ void ResolveFlatLocations() {
     Log("Using scoring data file '%s'.", run.scoringDataPath);
     FormatText(run.streamPath, "%s\\Zolvarin\\CurrentStream.xml", run.hostDirectory);
     Log("Using result stream file '%s'.", run.streamPath);
+    NotePathForm(run.scoringTempPath);
 }
 
 int32_t InitScoringOutput() {
     try {
+        AskForFolderAgain();
         if (run.useSubfolders != 1) {
             run.outputReady = 1;
             return 0;
@@ -146,8 +190,8 @@ int32_t InitScoringOutput() {
         }
         ComposeProfilePaths();
         run.outputReady = 1;
-        for (const char* flatFile : kFlatOutputFiles) {
-            Platform().removeFile(flatFile);
+        if (MayPublish()) {
+            RemoveFlatOutputFiles();
         }
         return 0;
     } catch (...) {
@@ -199,4 +243,6 @@ void ResetOutputFolderNotes() {
     for (int index = 0; index < kOutputFolderCount; ++index) {
         notAFolderLogged[index] = notMadeLogged[index] = false;
     }
+    refusedRemovals = 0;
+    longFormLogged = false;
 }

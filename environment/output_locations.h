@@ -30,5 +30,6 @@ bool AdoptProfile(const char (&playerFileName)[N]) {
 // folder in a folder's place is left alone and logged once.
 bool RemakeOutputFolders();
 
-// Forgets what RemakeOutputFolders logged once, as a fresh load of the module has it.
+// Forgets what this module logged once (folders remade or not, flat files left alone, the long
+// path form), as a fresh load of the module has it.
 void ResetOutputFolderNotes();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <stddef.h>
-#include <stdio.h>
+#include <stdint.h>
 
 struct LocalTimeFields {
     unsigned short year;
@@ -24,10 +24,23 @@ struct FileStamp {
     unsigned long long secondsSinceWrite;
 };
 
+// An open file as the backend keeps it (a Windows handle, a POSIX descriptor); kNoFile when none.
+using PlatformFile = intptr_t;
+constexpr PlatformFile kNoFile = -1;
+
+// How a service that opens or removes a file by name went.
+enum class FileOutcome : uint32_t {
+    kDone,
+    kMissing, // nothing lies at the name
+    kRefused, // something other than the folder's own plain file lies there: a link, a file with a
+              // second name, a folder; it is left alone, since writing or removing would reach beyond
+    kFailed,  // the system said no: the file is held, access is denied, the folder is gone
+};
+
 // What a name in a folder stands for, as pathKind finds it.
 enum PathKind : int { kPathMissing = 0, kPathFolder = 1, kPathOther = 2 };
 
-// Paths passed to these services are texts with "\" as separator, as the plugin composes them;
+// Paths passed to these services are UTF-8 texts with "\" as separator, as the plugin composes them;
 // a relative path resolves against the process's working directory at the moment of the call.
 struct PlatformServices {
     void (*localTime)(LocalTimeFields* out);
@@ -35,34 +48,57 @@ struct PlatformServices {
     int (*currentDirectory)(char* buffer, unsigned long capacity);
     // Nonzero only when this call made the folder.
     int (*createDirectory)(const char* path);
-    // Puts source in place of destination in one step, so that a reader opening destination gets
-    // the old file or the new one, never a mix; nonzero on success. Fails while the destination is
-    // held open without delete sharing (on Windows) or by any handle (under Wine).
-    int (*replaceFile)(const char* source, const char* destination);
     // What lies at path: nothing, a folder, or anything else (a file, a device).
     PathKind (*pathKind)(const char* path);
     // Fills stamp for an existing file; zero when there is no such file.
     int (*fileStamp)(const char* path, FileStamp* stamp);
-    // GetPrivateProfileIntA's answer, taken as a signed integer.
+    // GetPrivateProfileIntW's answer, taken as a signed integer.
     int (*profileInt)(const char* section, const char* key, int defaultValue, const char* iniPath);
-    // The standard library's buffered stream: "w" or "a" in text mode, "wb", "ab" or "rb" in binary mode.
-    FILE* (*openFile)(const char* path, const char* mode);
-    // fwrite: the count of bytes taken into the stream, short on failure.
-    size_t (*writeFile)(FILE* file, const void* bytes, size_t count);
-    // fread: the count of bytes read into bytes, short at the file's end or on failure.
-    size_t (*readFile)(FILE* file, void* bytes, size_t count);
-    // Flushes and closes; nonzero only when every byte reached the system and the close succeeded.
-    int (*closeFile)(FILE* file);
-    void (*removeFile)(const char* path);
-    // Cuts an existing file back to size bytes; nonzero on success. Shares the file with its readers.
-    int (*truncateFile)(const char* path, unsigned long long size);
+
+    // Creates a temporary file new, for writing and for being put in place by replaceWithFile. A
+    // stale plain file at the name is removed first; a link there is refused, never written through.
+    FileOutcome (*createTemporary)(const char* path, PlatformFile* file);
+    // Opens an existing file for appending, only when it is the folder's own plain file; *size is its
+    // size. With createMissing a missing file is made (empty) instead of answering kMissing.
+    FileOutcome (*openForAppending)(const char* path, int createMissing, PlatformFile* file,
+                                    unsigned long long* size);
+    // Opens an existing file for reading, only when it is the folder's own plain file; its writers
+    // and readers go on sharing it.
+    FileOutcome (*openForReading)(const char* path, PlatformFile* file);
+    // The count of bytes the system took, short on failure. Bytes go to the file as they are.
+    size_t (*writeFile)(PlatformFile file, const void* bytes, size_t count);
+    // Reads up to count bytes as they are; the count read, 0 at the file's end or on failure.
+    size_t (*readFile)(PlatformFile file, void* bytes, size_t count);
+    // Cuts an open file back to size bytes; nonzero on success.
+    int (*cutFile)(PlatformFile file, unsigned long long size);
+    // Puts the open temporary file in place of destination in one step, through its handle, so that
+    // a reader opening destination gets the old file or the new one, never a mix; nonzero on
+    // success. Fails while the destination is held open without delete sharing (on Windows) or by
+    // any handle (under Wine). The file stays open.
+    int (*replaceWithFile)(PlatformFile temporary, const char* temporaryPath, const char* destination);
+    // Closes; nonzero only when the close succeeded.
+    int (*closeFile)(PlatformFile file);
+    // Closes a temporary file and removes it, through its handle where the system allows.
+    void (*discardFile)(PlatformFile temporary, const char* temporaryPath);
+    // Removes the file at path, only when it is the folder's own plain file.
+    FileOutcome (*removeFile)(const char* path);
+    // Takes the lock of an output folder for this caller alone: kRefused while another holds it, in
+    // this process (a second copy of the DLL) or another. unlockFolder lets it go, as does the end of
+    // the process. On Windows it is a named mutex of the system's, named after the folder's full path,
+    // so that nothing lies in the folder and nothing keeps it from being deleted; on POSIX a record
+    // lock on the folder's "Zolvarin.lock".
+    FileOutcome (*lockFolder)(const char* folder, PlatformFile* lock);
+    void (*unlockFolder)(PlatformFile lock, const char* folder);
     // Waits about a millisecond on the calling thread: the pause before retrying a replacement.
     void (*pauseBriefly)();
     // A clock that only goes forward, in milliseconds from some moment of its own.
     unsigned long long (*milliseconds)();
-    // What a line end becomes in a file written in text mode: "\r\n" on Windows, "\n" elsewhere.
-    // Files written in binary mode put it there themselves.
+    // The line end the plugin's files carry: "\r\n" on Windows, "\n" elsewhere. The writers put it
+    // in themselves; files take their bytes as they are.
     const char* lineEnd;
+    // The longest path, in the system's wide characters, that goes to it in the plain form; longer
+    // absolute paths take the long form ("\\?\" on Windows). 0 when there is no such limit.
+    unsigned longestPlainPath;
     // Memory for plugin objects; null when none can be had. Never throws.
     void* (*allocate)(size_t size) noexcept;
     void (*release)(void* memory) noexcept;

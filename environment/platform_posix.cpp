@@ -4,7 +4,11 @@
 #include "environment/platform.h"
 
 #include "environment/profile_ini_posix.h"
+#include "environment/text_search.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -61,12 +65,6 @@ int CreateDirectoryPosix(const char* path) {
     return posix.valid && mkdir(posix.text, 0777) == 0 ? 1 : 0;
 }
 
-int ReplaceFilePosix(const char* source, const char* destination) {
-    PosixPath from = ToPosixPath(source);
-    PosixPath to = ToPosixPath(destination);
-    return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
-}
-
 PathKind PathKindPosix(const char* path) {
     PosixPath posix = ToPosixPath(path);
     struct stat status;
@@ -96,34 +94,180 @@ int ProfileIntPosix(const char* section, const char* key, int defaultValue, cons
     return posix.valid ? ReadProfileIntPosix(section, key, defaultValue, posix.text) : defaultValue;
 }
 
-FILE* OpenFilePosix(const char* path, const char* mode) {
+// The folder's own plain file: a regular file with no other name. A hard link would let a write or a
+// removal reach a file elsewhere; symbolic links are refused before this, by O_NOFOLLOW or lstat.
+bool IsOwnPlainFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+FileOutcome RemovePlainFile(const char* posixPath) {
+    struct stat status;
+    if (lstat(posixPath, &status) != 0) {
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    if (!IsOwnPlainFile(status)) {
+        return FileOutcome::kRefused;
+    }
+    return unlink(posixPath) == 0 ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+FileOutcome CreateTemporaryPosix(const char* path, PlatformFile* file) {
     PosixPath posix = ToPosixPath(path);
-    return posix.valid ? fopen(posix.text, mode) : nullptr;
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = open(posix.text, kFlags, 0666);
+    if (descriptor < 0 && errno == EEXIST) {
+        FileOutcome removed = RemovePlainFile(posix.text); // left by a publication that failed
+        if (removed == FileOutcome::kRefused) {
+            return removed;
+        }
+        descriptor = open(posix.text, kFlags, 0666);
+    }
+    if (descriptor < 0) {
+        return FileOutcome::kFailed;
+    }
+    *file = descriptor;
+    return FileOutcome::kDone;
 }
 
-size_t WriteFilePosix(FILE* file, const void* bytes, size_t count) {
-    return fwrite(bytes, 1, count, file);
-}
-
-size_t ReadFilePosix(FILE* file, void* bytes, size_t count) {
-    return fread(bytes, 1, count, file);
-}
-
-int CloseFilePosix(FILE* file) {
-    bool flushed = fflush(file) == 0 && ferror(file) == 0;
-    return fclose(file) == 0 && flushed ? 1 : 0;
-}
-
-void RemoveFilePosix(const char* path) {
+FileOutcome OpenForAppendingPosix(const char* path, int createMissing, PlatformFile* file,
+                                  unsigned long long* size) {
     PosixPath posix = ToPosixPath(path);
-    if (posix.valid) {
-        remove(posix.text);
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (createMissing != 0 ? O_CREAT : 0);
+    int descriptor = open(posix.text, flags, 0666);
+    if (descriptor < 0) {
+        if (errno == ELOOP) {
+            return FileOutcome::kRefused;
+        }
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !IsOwnPlainFile(status)) {
+        close(descriptor);
+        return FileOutcome::kRefused;
+    }
+    *file = descriptor;
+    *size = static_cast<unsigned long long>(status.st_size);
+    return FileOutcome::kDone;
+}
+
+FileOutcome OpenForReadingPosix(const char* path, PlatformFile* file) {
+    PosixPath posix = ToPosixPath(path);
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    int descriptor = open(posix.text, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ELOOP) {
+            return FileOutcome::kRefused;
+        }
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    struct stat status;
+    bool stated = fstat(descriptor, &status) == 0;
+    if (!stated || !IsOwnPlainFile(status)) {
+        bool folder = stated && S_ISDIR(status.st_mode);
+        close(descriptor);
+        return folder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    *file = descriptor;
+    return FileOutcome::kDone;
+}
+
+size_t ReadFilePosix(PlatformFile file, void* bytes, size_t count) {
+    for (;;) {
+        ssize_t taken = read(static_cast<int>(file), bytes, count);
+        if (taken < 0 && errno == EINTR) {
+            continue;
+        }
+        return taken > 0 ? static_cast<size_t>(taken) : 0;
     }
 }
 
-int TruncateFilePosix(const char* path, unsigned long long size) {
+size_t WriteFilePosix(PlatformFile file, const void* bytes, size_t count) {
+    size_t written = 0;
+    while (written < count) {
+        ssize_t taken =
+            write(static_cast<int>(file), static_cast<const char*>(bytes) + written, count - written);
+        if (taken < 0 && errno == EINTR) {
+            continue;
+        }
+        if (taken <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(taken);
+    }
+    return written;
+}
+
+int CutFilePosix(PlatformFile file, unsigned long long size) {
+    return ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0 ? 1 : 0;
+}
+
+int ReplaceWithFilePosix(PlatformFile, const char* temporaryPath, const char* destination) {
+    PosixPath from = ToPosixPath(temporaryPath);
+    PosixPath to = ToPosixPath(destination);
+    return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
+}
+
+int CloseFilePosix(PlatformFile file) {
+    return close(static_cast<int>(file)) == 0 ? 1 : 0;
+}
+
+void DiscardFilePosix(PlatformFile temporary, const char* temporaryPath) {
+    close(static_cast<int>(temporary));
+    PosixPath posix = ToPosixPath(temporaryPath);
+    if (posix.valid) {
+        RemovePlainFile(posix.text);
+    }
+}
+
+FileOutcome RemoveFilePosix(const char* path) {
     PosixPath posix = ToPosixPath(path);
-    return posix.valid && truncate(posix.text, static_cast<off_t>(size)) == 0 ? 1 : 0;
+    return posix.valid ? RemovePlainFile(posix.text) : FileOutcome::kFailed;
+}
+
+// The folder's lock file: a second copy, in this process or another, finds its first byte locked.
+PosixPath LockFileOf(const char* folder) {
+    char path[kPosixPathCapacity];
+    snprintf(path, sizeof path, "%s%sZolvarin.lock", folder, folder[0] != '\0' ? "\\" : "");
+    return ToPosixPath(path);
+}
+
+// An open file description's lock of the first byte: a second open in the same process is refused
+// as well as another process's.
+FileOutcome LockFolderPosix(const char* folder, PlatformFile* lock) {
+    PosixPath posix = LockFileOf(folder);
+    int descriptor = posix.valid ? open(posix.text, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
+    if (descriptor < 0) {
+        return FileOutcome::kFailed;
+    }
+    struct flock firstByte = {};
+    firstByte.l_type = F_WRLCK;
+    firstByte.l_whence = SEEK_SET;
+    firstByte.l_start = 0;
+    firstByte.l_len = 1;
+    if (fcntl(descriptor, F_OFD_SETLK, &firstByte) != 0) {
+        bool held = errno == EAGAIN || errno == EACCES;
+        close(descriptor);
+        return held ? FileOutcome::kRefused : FileOutcome::kFailed;
+    }
+    *lock = descriptor;
+    return FileOutcome::kDone;
+}
+
+// The file goes first, while it is still locked, so that no other copy locks a file already gone.
+void UnlockFolderPosix(PlatformFile lock, const char* folder) {
+    PosixPath posix = LockFileOf(folder);
+    if (posix.valid) {
+        RemovePlainFile(posix.text);
+    }
+    close(static_cast<int>(lock));
 }
 
 unsigned long long MillisecondsPosix() {
@@ -152,7 +296,7 @@ int MemoryReadablePosix(const void*, size_t) {
 }
 
 int TextLengthPosix(const char* text, size_t* length) {
-    *length = strlen(text);
+    *length = TextLength(text);
     return 1;
 }
 
@@ -162,19 +306,25 @@ extern const PlatformServices kBackendServices = {
     LocalTimePosix,        // localTime
     CurrentDirectoryPosix, // currentDirectory
     CreateDirectoryPosix,  // createDirectory
-    ReplaceFilePosix,      // replaceFile
     PathKindPosix,         // pathKind
     FileStampPosix,        // fileStamp
     ProfileIntPosix,       // profileInt
-    OpenFilePosix,         // openFile
+    CreateTemporaryPosix,  // createTemporary
+    OpenForAppendingPosix, // openForAppending
+    OpenForReadingPosix,   // openForReading
     WriteFilePosix,        // writeFile
     ReadFilePosix,         // readFile
+    CutFilePosix,          // cutFile
+    ReplaceWithFilePosix,  // replaceWithFile
     CloseFilePosix,        // closeFile
+    DiscardFilePosix,      // discardFile
     RemoveFilePosix,       // removeFile
-    TruncateFilePosix,     // truncateFile
+    LockFolderPosix,       // lockFolder
+    UnlockFolderPosix,     // unlockFolder
     PauseBrieflyPosix,     // pauseBriefly
     MillisecondsPosix,     // milliseconds
     "\n",                  // lineEnd
+    0,                     // longestPlainPath
     AllocatePosix,         // allocate
     ReleasePosix,          // release
     MemoryReadablePosix,   // memoryReadable

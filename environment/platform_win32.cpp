@@ -1,10 +1,15 @@
-// Win32 backend of the platform services: the real Windows calls, for the DLL the host loads.
-// This is the only file of the plugin that includes <windows.h>.
+// Win32 backend of the platform services: the real Windows calls, for the DLL the host loads. Files
+// go through the wide-character API and their handles, never through the C runtime's streams: a
+// document is written once, renamed into place through the handle that wrote it, and closed.
 #include "environment/platform.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+
+#include "environment/plain_file_win32.h"
+#include "environment/text_search.h"
+#include "environment/wide_path_win32.h"
 
 namespace {
 
@@ -20,81 +25,319 @@ void LocalTimeWin32(LocalTimeFields* out) {
 }
 
 int CurrentDirectoryWin32(char* buffer, unsigned long capacity) {
+    static wchar_t directory[kWidePathCapacity];
     // A buffer that is too small is left unwritten and the needed size comes back instead.
-    DWORD length = GetCurrentDirectoryA(capacity, buffer);
-    return length != 0 && length < capacity ? 1 : 0;
+    DWORD length = GetCurrentDirectoryW(kWidePathCapacity, directory);
+    return length != 0 && length < kWidePathCapacity && ToUtf8(directory, buffer, capacity) ? 1 : 0;
 }
 
 int CreateDirectoryWin32(const char* path) {
-    return CreateDirectoryA(path, nullptr) != 0 ? 1 : 0;
-}
-
-int ReplaceFileWin32(const char* source, const char* destination) {
-    return MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING) != 0 ? 1 : 0;
+    static WidePath wide;
+    ToWidePath(path, wide);
+    return wide.valid && CreateDirectoryW(wide.text, nullptr) != 0 ? 1 : 0;
 }
 
 PathKind PathKindWin32(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+    static WidePath wide;
+    ToWidePath(path, wide);
+    DWORD attributes = wide.valid ? GetFileAttributesW(wide.text) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return kPathMissing;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kPathFolder : kPathOther;
 }
 
+unsigned long long FileTimeValue(const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 int FileStampWin32(const char* path, FileStamp* stamp) {
+    static WidePath wide;
+    ToWidePath(path, wide);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) == 0) {
+    if (!wide.valid || GetFileAttributesExW(wide.text, GetFileExInfoStandard, &data) == 0) {
         return 0;
     }
     stamp->size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp->writeTime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                       data.ftLastWriteTime.dwLowDateTime;
+    stamp->writeTime = FileTimeValue(data.ftLastWriteTime);
     FILETIME nowTime;
     GetSystemTimeAsFileTime(&nowTime);
-    unsigned long long now =
-        (static_cast<unsigned long long>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+    unsigned long long now = FileTimeValue(nowTime);
     constexpr unsigned long long kFileTimeUnitsPerSecond = 10000000; // FILETIME counts 100 ns
     stamp->secondsSinceWrite =
         now > stamp->writeTime ? (now - stamp->writeTime) / kFileTimeUnitsPerSecond : 0;
     return 1;
 }
 
-int ProfileIntWin32(const char* section, const char* key, int defaultValue, const char* iniPath) {
-    return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, iniPath));
-}
-
-FILE* OpenFileWin32(const char* path, const char* mode) {
-    return fopen(path, mode);
-}
-
-size_t WriteFileWin32(FILE* file, const void* bytes, size_t count) {
-    return fwrite(bytes, 1, count, file);
-}
-
-size_t ReadFileWin32(FILE* file, void* bytes, size_t count) {
-    return fread(bytes, 1, count, file);
-}
-
-int CloseFileWin32(FILE* file) {
-    bool flushed = fflush(file) == 0;
-    return fclose(file) == 0 && flushed ? 1 : 0;
-}
-
-void RemoveFileWin32(const char* path) {
-    remove(path);
-}
-
-int TruncateFileWin32(const char* path, unsigned long long size) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return 0;
+// Section and key names are the plugin's own ASCII texts.
+constexpr size_t kNameCapacity = 64;
+void ToWideName(const char* name, wchar_t (&wide)[kNameCapacity]) {
+    size_t i = 0;
+    for (; name[i] != '\0' && i + 1 < kNameCapacity; ++i) {
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
     }
+    wide[i] = L'\0';
+}
+
+int ProfileIntWin32(const char* section, const char* key, int defaultValue, const char* iniPath) {
+    static WidePath wide;
+    ToWidePath(iniPath, wide);
+    if (!wide.valid) {
+        return defaultValue;
+    }
+    wchar_t wideSection[kNameCapacity], wideKey[kNameCapacity];
+    ToWideName(section, wideSection);
+    ToWideName(key, wideKey);
+    return static_cast<int>(GetPrivateProfileIntW(wideSection, wideKey, defaultValue, wide.text));
+}
+
+HANDLE AsHandle(PlatformFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+PlatformFile AsPlatformFile(HANDLE handle) {
+    return reinterpret_cast<PlatformFile>(handle);
+}
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Removes the file through a handle of its own, once that is known to be the folder's plain file:
+// removing by name would reach a link's target under Wine.
+FileOutcome RemovePlainFile(const wchar_t* path) {
+    HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    unsigned long long size = 0;
+    bool isFolder = false;
+    if (!IsOwnPlainFile(file, path, 0, &size, &isFolder)) {
+        CloseHandle(file);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool removed =
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    CloseHandle(file);
+    return removed ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+// Write access, and delete access for the rename through this handle; no one else may write it.
+HANDLE CreateNew(const wchar_t* path) {
+    return CreateFileW(path, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    HANDLE created = CreateNew(wide.text);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        // Left by a replacement that failed. A name that exists but opens as nothing is a dangling link.
+        FileOutcome removed = RemovePlainFile(wide.text);
+        if (removed == FileOutcome::kRefused || removed == FileOutcome::kMissing) {
+            return FileOutcome::kRefused;
+        }
+        created = CreateNew(wide.text);
+    }
+    if (created == INVALID_HANDLE_VALUE) {
+        return FileOutcome::kFailed;
+    }
+    *file = AsPlatformFile(created);
+    return FileOutcome::kDone;
+}
+
+// The handle open for appending, with the key of its path, so that closing it notes the file as
+// this backend left it. The plugin appends to one file at a time.
+struct AppendingFile {
+    HANDLE handle;
+    uint64_t pathKey;
+};
+AppendingFile appending = {INVALID_HANDLE_VALUE, 0};
+
+FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformFile* file,
+                                  unsigned long long* size) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    // Shared as the C runtime's streams share: with readers and writers, not with removal.
+    HANDLE opened =
+        CreateFileW(wide.text, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, createMissing != 0 ? OPEN_ALWAYS : OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) && createMissing == 0 ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    uint64_t key = PathKey(path);
+    bool isFolder = false;
+    if (!IsOwnPlainFile(opened, wide.text, key, size, &isFolder)) {
+        CloseHandle(opened);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(*size);
+    if (SetFilePointerEx(opened, end, nullptr, FILE_BEGIN) == 0) {
+        CloseHandle(opened);
+        return FileOutcome::kFailed;
+    }
+    appending = {opened, key};
+    *file = AsPlatformFile(opened);
+    return FileOutcome::kDone;
+}
+
+// Shared with writers, readers and removal: the plugin's own replacement of the file may follow.
+FileOutcome OpenForReadingWin32(const char* path, PlatformFile* file) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    HANDLE opened = CreateFileW(wide.text, GENERIC_READ | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    unsigned long long size = 0;
+    bool isFolder = false;
+    if (!IsOwnPlainFile(opened, wide.text, PathKey(path), &size, &isFolder)) {
+        CloseHandle(opened);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    *file = AsPlatformFile(opened);
+    return FileOutcome::kDone;
+}
+
+size_t ReadFileWin32(PlatformFile file, void* bytes, size_t count) {
+    constexpr size_t kLargestRead = 1u << 30; // ReadFile counts in 32 bits
+    DWORD taken = 0;
+    DWORD piece = static_cast<DWORD>(count < kLargestRead ? count : kLargestRead);
+    return ReadFile(AsHandle(file), bytes, piece, &taken, nullptr) != 0 ? taken : 0;
+}
+
+size_t WriteFileWin32(PlatformFile file, const void* bytes, size_t count) {
+    constexpr size_t kLargestWrite = 1u << 30; // WriteFile counts in 32 bits
+    size_t written = 0;
+    while (written < count) {
+        size_t piece = count - written < kLargestWrite ? count - written : kLargestWrite;
+        DWORD taken = 0;
+        if (WriteFile(AsHandle(file), static_cast<const char*>(bytes) + written, static_cast<DWORD>(piece),
+                      &taken, nullptr) == 0 ||
+            taken == 0) {
+            break;
+        }
+        written += taken;
+    }
+    return written;
+}
+
+int CutFileWin32(PlatformFile file, unsigned long long size) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
-    bool cut = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0;
-    CloseHandle(file);
-    return cut ? 1 : 0;
+    return SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(AsHandle(file)) != 0
+               ? 1
+               : 0;
+}
+
+// FILE_RENAME_INFO with room for the longest destination.
+union RenameBuffer {
+    FILE_RENAME_INFO info;
+    unsigned char bytes[sizeof(FILE_RENAME_INFO) + kWidePathCapacity * sizeof(wchar_t)];
+};
+
+// Windows 10 (1607) and later could also replace a destination that readers hold open: with
+// FileRenameInfoEx and FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS the
+// readers' handles go on reading the old file. Wine 8 answers ERROR_INVALID_PARAMETER to that class
+// (and STATUS_NOT_IMPLEMENTED to FileRenameInformationEx below it), so nothing here could test it:
+// the plain rename is the only one.
+int ReplaceWithFileWin32(PlatformFile temporary, const char*, const char* destination) {
+    static WidePath wide;
+    ToWidePath(destination, wide);
+    if (!wide.valid) {
+        return 0;
+    }
+    static RenameBuffer rename;
+    rename.info.ReplaceIfExists = TRUE;
+    rename.info.RootDirectory = nullptr;
+    rename.info.FileNameLength = static_cast<DWORD>(wide.length * sizeof(wchar_t));
+    for (size_t i = 0; i <= wide.length; ++i) {
+        rename.info.FileName[i] = wide.text[i];
+    }
+    DWORD size = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + wide.length * sizeof(wchar_t));
+    if (SetFileInformationByHandle(AsHandle(temporary), FileRenameInfo, &rename.info, size) == 0) {
+        return 0;
+    }
+    NoteOwnFile(AsHandle(temporary), PathKey(destination));
+    return 1;
+}
+
+int CloseFileWin32(PlatformFile file) {
+    HANDLE handle = AsHandle(file);
+    if (handle == appending.handle) {
+        NoteOwnFile(handle, appending.pathKey);
+        appending = {INVALID_HANDLE_VALUE, 0};
+    }
+    return CloseHandle(handle) != 0 ? 1 : 0;
+}
+
+void DiscardFileWin32(PlatformFile temporary, const char*) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(AsHandle(temporary), FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(AsHandle(temporary));
+}
+
+FileOutcome RemoveFileWin32(const char* path) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    return wide.valid ? RemovePlainFile(wide.text) : FileOutcome::kFailed;
+}
+
+// A named mutex of the system's, one per output folder: its name is made from the folder's full
+// path, upper-cased, so that every copy of the plugin that would publish there, in this process or
+// another, in any session, finds it. A lock file in the folder would keep the folder from being
+// deleted while the server runs, and could not stop a copy that reached it by a path of another text
+// either. The mutex is never waited for: only whether it existed already counts.
+FileOutcome LockFolderWin32(const char* folder, PlatformFile* lock) {
+    static WidePath wide;
+    static wchar_t full[kWidePathCapacity];
+    ToWidePath(folder[0] != '\0' ? folder : ".", wide);
+    DWORD length = wide.valid ? GetFullPathNameW(wide.text, kWidePathCapacity, full, nullptr) : 0;
+    if (length == 0 || length >= kWidePathCapacity) {
+        return FileOutcome::kFailed;
+    }
+    uint64_t key = 14695981039346656037ull; // FNV-1a over the upper-cased path
+    for (DWORD i = 0; i < length; ++i) {
+        wchar_t c = full[i] >= L'a' && full[i] <= L'z' ? static_cast<wchar_t>(full[i] - 32) : full[i];
+        key = (key ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+    }
+    wchar_t name[48] = L"Global\\Zolvarin.";
+    size_t at = 16;
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name[at++] = L"0123456789abcdef"[(key >> shift) & 0xF];
+    }
+    name[at] = L'\0';
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) {
+        return FileOutcome::kFailed;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return FileOutcome::kRefused;
+    }
+    *lock = AsPlatformFile(mutex);
+    return FileOutcome::kDone;
+}
+
+void UnlockFolderWin32(PlatformFile lock, const char*) {
+    CloseHandle(AsHandle(lock));
 }
 
 unsigned long long MillisecondsWin32() {
@@ -138,8 +381,9 @@ __declspec(noinline) void TouchPages(const volatile unsigned char* start, size_t
     static_cast<void>(sum);
 }
 
+// Sixteen bytes at a time, never across a page; ucrtbase's strlen takes one byte at a time.
 __declspec(noinline) size_t MeasureText(const char* text) {
-    return strlen(text);
+    return TextLength(text);
 }
 
 // __try is Microsoft's own; clang names it an extension, which is what it is here.
@@ -189,19 +433,25 @@ extern const PlatformServices kBackendServices = {
     LocalTimeWin32,        // localTime
     CurrentDirectoryWin32, // currentDirectory
     CreateDirectoryWin32,  // createDirectory
-    ReplaceFileWin32,      // replaceFile
     PathKindWin32,         // pathKind
     FileStampWin32,        // fileStamp
     ProfileIntWin32,       // profileInt
-    OpenFileWin32,         // openFile
+    CreateTemporaryWin32,  // createTemporary
+    OpenForAppendingWin32, // openForAppending
+    OpenForReadingWin32,   // openForReading
     WriteFileWin32,        // writeFile
     ReadFileWin32,         // readFile
+    CutFileWin32,          // cutFile
+    ReplaceWithFileWin32,  // replaceWithFile
     CloseFileWin32,        // closeFile
+    DiscardFileWin32,      // discardFile
     RemoveFileWin32,       // removeFile
-    TruncateFileWin32,     // truncateFile
+    LockFolderWin32,       // lockFolder
+    UnlockFolderWin32,     // unlockFolder
     PauseBrieflyWin32,     // pauseBriefly
     MillisecondsWin32,     // milliseconds
     "\r\n",                // lineEnd
+    kLongestPlainPath,     // longestPlainPath
     AllocateWin32,         // allocate
     ReleaseWin32,          // release
     MemoryReadableWin32,   // memoryReadable

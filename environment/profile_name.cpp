@@ -54,7 +54,7 @@ bool IsReservedDeviceName(const char* name) {
 bool IsPluginFileName(const char* name) {
     static const char* const kFiles[] = {
         "Zolvarin.log",      "CurrentScoring.tmp~",        "CurrentScoring.xml",        "CurrentStream.tmp~",
-        "CurrentStream.xml", "CurrentStreamFiltered.tmp~", "CurrentStreamFiltered.xml",
+        "CurrentStream.xml", "CurrentStreamFiltered.tmp~", "CurrentStreamFiltered.xml", "Zolvarin.lock",
     };
     for (const char* file : kFiles) {
         if (EqualsIgnoringCase(name, strlen(name), file)) {

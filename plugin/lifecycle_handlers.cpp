@@ -9,16 +9,14 @@
 #include "environment/settings.h"
 #include "environment/timestamp.h"
 #include "publish/failure_streaks.h"
+#include "publish/fixed_point.h"
 #include "publish/last_session_document.h"
-#include "publish/real_text.h"
 #include "publish/status_documents.h"
 
 namespace {
 
 void WriteStatusDocumentsTwiceAtMost(int32_t serverState) {
-    if (!WriteStatusDocuments(serverState)) {
-        WriteStatusDocuments(serverState);
-    }
+    WriteWithOneRetry([serverState] { return WriteStatusDocuments(serverState); });
 }
 
 void CreatePluginFolder() {
@@ -64,9 +62,7 @@ void HandleStartSession() {
     FormatTimestamp(run.sessionStartTime);
     Log("New session start time is '%s'.", run.sessionStartTime);
     InitScoringOutput();
-    if (!WriteStreamHeaders()) {
-        WriteStreamHeaders();
-    }
+    WriteWithOneRetry(WriteStreamHeaders);
 }
 
 void HandleEndSession() {

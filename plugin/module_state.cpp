@@ -1,6 +1,7 @@
 // Each module resets its own state; this is the one place that knows them all.
 #include "plugin/module_state.h"
 
+#include "environment/folder_lock.h"
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
@@ -9,6 +10,7 @@
 #include "publish/stream_files.h"
 
 void ResetModuleState() {
+    ReleaseFolderLocks();
     ResetRunState();
     ResetOutputFolderNotes();
     ResetSettingsSnapshot();

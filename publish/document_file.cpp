@@ -1,14 +1,13 @@
 // Document files share one static buffer: the plugin writes one file at a time, each opened, written
-// and closed within one operation. The C runtime's stream is unbuffered and in binary mode, since our
-// buffer already gathers the bytes and puts the line ends in: a second buffer would only copy them
-// again, every call into the stream takes its lock, and a text-mode stream on Windows hands its bytes
-// to the system a few kilobytes at a time.
+// and closed within one operation. The buffer gathers the bytes and puts the line ends in, and goes
+// to the system's file as it is: no C runtime stream copies it again or takes a lock per call.
 #include "publish/document_file.h"
 
 #include <string.h>
 
 #include "environment/output_locations.h"
 #include "environment/platform.h"
+#include "environment/text_search.h"
 
 namespace {
 
@@ -18,10 +17,15 @@ bool fileBufferInUse = false;
 // For a file opened while another holds the buffer, which never happens on the update's path.
 char lineBuffer[DocumentFile::kLineRoom];
 
+// A folder that someone deleted while the server runs is made again, and the file with it.
+bool WorthAnotherTry(FileOutcome outcome) {
+    return (outcome == FileOutcome::kFailed || outcome == FileOutcome::kMissing) && RemakeOutputFolders();
+}
+
 } // namespace
 
 DocumentFile::~DocumentFile() {
-    if (file_ != nullptr) {
+    if (file_ != kNoFile) {
         try {
             Close();
         } catch (...) {
@@ -30,21 +34,41 @@ DocumentFile::~DocumentFile() {
     }
 }
 
-bool DocumentFile::Open(const char* path, const char* mode) {
-    const char* binaryMode = mode[0] == 'a' ? "ab" : "wb";
-    file_ = Platform().openFile(path, binaryMode);
-    // A folder that someone deleted while the server runs is made again, and the file with it.
-    if (file_ == nullptr && RemakeOutputFolders()) {
-        file_ = Platform().openFile(path, binaryMode);
+FileOutcome DocumentFile::CreateTemporary(const char* path) {
+    PlatformFile file = kNoFile;
+    FileOutcome outcome = Platform().createTemporary(path, &file);
+    if (WorthAnotherTry(outcome)) {
+        outcome = Platform().createTemporary(path, &file);
     }
-    if (file_ == nullptr) {
-        return false;
+    if (outcome == FileOutcome::kDone) {
+        Opened(file, path);
+        sizeAtOpen_ = 0;
     }
+    return outcome;
+}
+
+FileOutcome DocumentFile::OpenForAppending(const char* path, bool createMissing) {
+    PlatformFile file = kNoFile;
+    unsigned long long size = 0;
+    FileOutcome outcome = Platform().openForAppending(path, createMissing ? 1 : 0, &file, &size);
+    if (WorthAnotherTry(outcome)) {
+        outcome = Platform().openForAppending(path, createMissing ? 1 : 0, &file, &size);
+    }
+    if (outcome == FileOutcome::kDone) {
+        Opened(file, path);
+        sizeAtOpen_ = size;
+    }
+    return outcome;
+}
+
+void DocumentFile::Opened(PlatformFile file, const char* path) {
+    file_ = file;
+    path_ = path;
     lineEnd_ = Platform().lineEnd;
     lineEndLength_ = strlen(lineEnd_) <= 2 ? strlen(lineEnd_) : 2;
     failed_ = false;
     buffered_ = 0;
-    if (!fileBufferInUse && setvbuf(file_, nullptr, _IONBF, 0) == 0) {
+    if (!fileBufferInUse) {
         fileBufferInUse = ownsBuffer_ = true;
         buffer_ = fileBuffer;
         capacity_ = sizeof fileBuffer;
@@ -52,7 +76,6 @@ bool DocumentFile::Open(const char* path, const char* mode) {
         buffer_ = lineBuffer;
         capacity_ = sizeof lineBuffer;
     }
-    return true;
 }
 
 void DocumentFile::Write(const char* text, size_t count) {
@@ -62,15 +85,19 @@ void DocumentFile::Write(const char* text, size_t count) {
     }
     const char* end = text + count;
     while (text < end) {
-        const char* lineFeed = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
-        const char* stop = lineFeed != nullptr ? lineFeed : end;
-        Append(text, static_cast<size_t>(stop - text));
-        if (lineFeed == nullptr) {
+        const char* lineFeed = FindByte(text, end, '\n');
+        Append(text, static_cast<size_t>(lineFeed - text));
+        if (lineFeed == end) {
             return;
         }
         Append(lineEnd_, lineEndLength_);
         text = lineFeed + 1;
     }
+}
+
+void DocumentFile::WriteLine(const char* bytes, size_t count) {
+    Append(bytes, count);
+    Append(lineEnd_, lineEndLength_);
 }
 
 void DocumentFile::Append(const char* bytes, size_t count) {
@@ -97,13 +124,39 @@ void DocumentFile::Pass(const char* bytes, size_t count) {
     }
 }
 
+bool DocumentFile::Finish() {
+    Flush();
+    return !failed_;
+}
+
+bool DocumentFile::ReplaceData(const char* dataPath) {
+    return Platform().replaceWithFile(file_, path_, dataPath) != 0;
+}
+
+bool DocumentFile::CutBack(unsigned long long size) {
+    buffered_ = 0;
+    return Platform().cutFile(file_, size) != 0;
+}
+
 bool DocumentFile::Close() {
     Flush();
-    FILE* file = file_;
-    file_ = nullptr;
+    PlatformFile file = file_;
+    file_ = kNoFile;
+    ReleaseBuffer();
     bool closed = Platform().closeFile(file) != 0;
+    return closed && !failed_;
+}
+
+void DocumentFile::Discard() {
+    PlatformFile file = file_;
+    file_ = kNoFile;
+    buffered_ = 0;
+    ReleaseBuffer();
+    Platform().discardFile(file, path_);
+}
+
+void DocumentFile::ReleaseBuffer() {
     if (ownsBuffer_) {
         fileBufferInUse = ownsBuffer_ = false;
     }
-    return closed && !failed_;
 }

@@ -1,4 +1,4 @@
-// Temporary paths, the bounded retry of a replacement, and the failure kinds of each outcome.
+// Temporary paths, the bounded retry of a replacement, and the notes of each outcome.
 #include "publish/document_replacement.h"
 
 #include <string.h>
@@ -15,29 +15,21 @@ void TemporaryPathOf(const char* dataPath, char (&temporaryPath)[kPathCapacity])
     FormatText(temporaryPath, "%.*s.tmp~", static_cast<int>(length), dataPath);
 }
 
-bool ReplaceDocument(const char* temporaryPath, const char* dataPath) {
-    const PlatformServices& platform = Platform();
-    if (platform.replaceFile(temporaryPath, dataPath) != 0) {
-        return true;
+Publication PutInPlace(DocumentFile& file, const char* dataPath) {
+    bool replaced = file.ReplaceData(dataPath);
+    for (int retry = 0; !replaced && retry < kReplacementRetries; ++retry) {
+        Platform().pauseBriefly();
+        replaced = file.ReplaceData(dataPath);
     }
-    platform.pauseBriefly();
-    return platform.replaceFile(temporaryPath, dataPath) != 0;
+    file.Close();
+    return {replaced ? Failure::kNone : Failure::kNotReplaced};
 }
 
 bool NotePublication(OutputFile file, Publication outcome) {
-    switch (outcome) {
-    case Publication::kSucceeded:
+    if (outcome.Published()) {
         NoteSuccess(file);
         return true;
-    case Publication::kTemporaryNotOpened:
-        NoteFailure(file, Failure::kTemporaryNotOpened);
-        return false;
-    case Publication::kNotWritten:
-        NoteFailure(file, Failure::kNotWritten);
-        return false;
-    case Publication::kNotReplaced:
-        NoteFailure(file, Failure::kNotReplaced);
-        return false;
     }
+    NoteFailure(file, outcome.failure);
     return false;
 }

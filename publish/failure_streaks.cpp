@@ -19,6 +19,14 @@ FailureStreak& StreakOf(OutputFile file) {
     return failureStreaks[static_cast<uint32_t>(file)];
 }
 
+// Since when every publication of a file has failed, and whether the log said that it is stale.
+struct Staleness {
+    bool failing;
+    bool logged;
+    uint64_t failingSince; // platform milliseconds
+};
+Staleness staleness[kOutputFileCount];
+
 const char* PathOf(OutputFile file) {
     return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
 }
@@ -31,6 +39,18 @@ const char* NameOf(OutputFile file) {
         return "stream data file";
     case OutputFile::kFiltered:
         return "filtered stream data file";
+    }
+    return "";
+}
+
+const char* CapitalNameOf(OutputFile file) {
+    switch (file) {
+    case OutputFile::kScoring:
+        return "Scoring data file";
+    case OutputFile::kStream:
+        return "Stream data file";
+    case OutputFile::kFiltered:
+        return "Filtered stream data file";
     }
     return "";
 }
@@ -59,6 +79,16 @@ void LogFailure(OutputFile file, Failure failure) {
         Log("The kept text of %s '%s' fills its buffer; further text is dropped until it works.",
             NameOf(file), PathOf(file));
         return;
+    case Failure::kTemporaryRefused:
+        Log("The temp file of %s '%s' is a link or has a second name and is left alone; %s.", NameOf(file),
+            PathOf(file), keeps);
+        return;
+    case Failure::kRefused:
+        Log("The %s '%s' is a link or has a second name and is left alone; %s.", NameOf(file), PathOf(file),
+            keeps);
+        return;
+    case Failure::kNone:
+        return;
     }
 }
 
@@ -72,6 +102,29 @@ void EndStreak(OutputFile file) {
         }
     }
     StreakOf(file) = FailureStreak{};
+}
+
+// A failure while updates arrive: the file has not been published since the first of them.
+void NoteStale(OutputFile file) {
+    Staleness& stale = staleness[static_cast<uint32_t>(file)];
+    const unsigned long long now = Platform().milliseconds();
+    if (!stale.failing) {
+        stale = {true, false, now};
+    }
+    if (!stale.logged && now - stale.failingSince >= kStaleMilliseconds) {
+        stale.logged = true;
+        Log("%s '%s' has not been published for %llu s; readers see what it held then.", CapitalNameOf(file),
+            PathOf(file), (now - stale.failingSince) / 1000);
+    }
+}
+
+void NoteFresh(OutputFile file) {
+    Staleness& stale = staleness[static_cast<uint32_t>(file)];
+    if (stale.logged) {
+        Log("%s '%s' is published again after %llu s.", CapitalNameOf(file), PathOf(file),
+            (Platform().milliseconds() - stale.failingSince) / 1000);
+    }
+    stale = Staleness{};
 }
 
 } // namespace
@@ -108,6 +161,7 @@ void NoteFailure(OutputFile file, Failure failure) {
     if (CountFailure(StreakOf(file), static_cast<uint32_t>(failure))) {
         LogFailure(file, failure);
     }
+    NoteStale(file);
 }
 
 void NoteDroppedText(OutputFile file) {
@@ -120,6 +174,7 @@ void NoteDroppedText(OutputFile file) {
 }
 
 void NoteSuccess(OutputFile file) {
+    NoteFresh(file);
     FailureStreak& failures = StreakOf(file);
     if (!CountSuccess(failures)) {
         return;
@@ -152,5 +207,8 @@ void EndFailureStreaks() {
 void ResetFailureStreaks() {
     for (FailureStreak& failures : failureStreaks) {
         failures = FailureStreak{};
+    }
+    for (Staleness& stale : staleness) {
+        stale = Staleness{};
     }
 }

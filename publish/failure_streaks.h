@@ -31,15 +31,22 @@ const char* AttemptsWord(uint32_t count);
 
 enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
 
+// How long a file may go unpublished while updates arrive before the log says it is stale.
+constexpr unsigned long long kStaleMilliseconds = 5000;
+
 enum class Failure : uint32_t {
+    kNone = 0,
     kTemporaryNotOpened = 1u << 0, // the temporary file beside a document did not open
     kNotWritten = 1u << 1,         // a write, the flush or the close failed (a full disk)
     kNotReplaced = 1u << 2,        // the document could not be put in place (a reader holds it)
     kNotOpened = 1u << 3,          // a stream file did not open for appending
     kKeepBufferFull = 1u << 4,     // stream text kept for a held file no longer fits and is dropped
+    kTemporaryRefused = 1u << 5,   // a link or a file with a second name lies at the temporary's name
+    kRefused = 1u << 6,            // a link or a file with a second name lies at a stream file's name
 };
 
-// One failed publication of file; logs the failure if it is the first of its kind in this streak.
+// One failed publication of file; logs the failure if it is the first of its kind in this streak, and
+// once, when every attempt has failed for kStaleMilliseconds, that the file is stale.
 void NoteFailure(OutputFile file, Failure failure);
 
 // Text of a stream file dropped from its full keep buffer: logged once a streak. The stream file counts

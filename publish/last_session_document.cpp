@@ -1,7 +1,7 @@
-// The copy goes through a static buffer in binary mode, so the kept document has the very bytes of
-// the scoring document, line ends included, and nothing is allocated. A full document is told from a
+// The copy goes through a static buffer as bytes, so the kept document has the very bytes of the
+// scoring document, line ends included, and nothing is allocated. A full document is told from a
 // status form by its stylesheet line, and a copy counts as whole only when it ends with the root's
-// closing tag.
+// closing tag; it is published as every document is, through its temporary file.
 #include "publish/last_session_document.h"
 
 #include <string.h>
@@ -20,8 +20,6 @@ constexpr size_t kMarkWithin = 128; // the declaration and the mark fit well wit
 constexpr size_t kChunkSize = 64 * 1024;
 
 char chunk[kChunkSize];
-
-enum class Copied { kWhole, kNotFullForm, kTemporaryNotOpened, kNotWritten };
 
 void KeptPathOf(const char* scoringPath, char (&keptPath)[kPathCapacity]) {
     const char* separator = strrchr(scoringPath, '\\');
@@ -69,26 +67,15 @@ struct Tail {
     }
 };
 
-Copied CopyFullForm(FILE* source, const char* temporaryPath) {
-    const PlatformServices& platform = Platform();
-    size_t count = platform.readFile(source, chunk, kChunkSize);
-    if (!StartsAsFullForm(chunk, count)) {
-        return Copied::kNotFullForm;
+// The scoring file open for reading, closed however the copy ends.
+struct Source {
+    PlatformFile file = kNoFile;
+    ~Source() {
+        if (file != kNoFile) {
+            Platform().closeFile(file);
+        }
     }
-    FILE* target = platform.openFile(temporaryPath, "wb");
-    if (target == nullptr) {
-        return Copied::kTemporaryNotOpened;
-    }
-    bool written = true;
-    Tail tail{};
-    while (count > 0) {
-        written = platform.writeFile(target, chunk, count) == count && written;
-        tail.Take(chunk, count);
-        count = platform.readFile(source, chunk, kChunkSize);
-    }
-    written = platform.closeFile(target) != 0 && written;
-    return written && tail.EndsWhole() ? Copied::kWhole : Copied::kNotWritten;
-}
+};
 
 void Keep() {
     char keptPath[kPathCapacity];
@@ -96,26 +83,38 @@ void Keep() {
     KeptPathOf(run.scoringDataPath, keptPath);
     TemporaryPathOf(keptPath, temporaryPath);
     const PlatformServices& platform = Platform();
-    FILE* source = platform.openFile(run.scoringDataPath, "rb");
-    if (source == nullptr) {
-        return; // no scoring document to keep
+    Source source;
+    if (platform.openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
+        return; // no scoring document of the plugin's own to keep
     }
-    Copied copied = CopyFullForm(source, temporaryPath);
-    platform.closeFile(source);
-    switch (copied) {
-    case Copied::kNotFullForm:
-        return;
-    case Copied::kTemporaryNotOpened:
-        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
-        return;
-    case Copied::kNotWritten:
-        platform.removeFile(temporaryPath);
+    size_t count = platform.readFile(source.file, chunk, kChunkSize);
+    if (!StartsAsFullForm(chunk, count)) {
+        return; // a status form: the session had no full document
+    }
+    DocumentFile file;
+    Tail tail{};
+    Publication written = WriteTemporaryFile(file, temporaryPath, [&](DocumentFile& target) {
+        while (count > 0) {
+            target.WriteBytes(chunk, count);
+            tail.Take(chunk, count);
+            count = platform.readFile(source.file, chunk, kChunkSize);
+        }
+    });
+    if (written.failure == Failure::kNotWritten) {
         Log("Error writing the last session's scoring document '%s' (disk full?).", keptPath);
         return;
-    case Copied::kWhole:
-        break;
     }
-    if (!ReplaceDocument(temporaryPath, keptPath)) {
+    if (!written.Published()) {
+        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
+        return;
+    }
+    if (!tail.EndsWhole()) {
+        file.Discard();
+        Log("Error reading the scoring data file whole; the last session's scoring document '%s' stays.",
+            keptPath);
+        return;
+    }
+    if (!PutInPlace(file, keptPath).Published()) {
         Log("Error replacing the last session's scoring document '%s' (held by a reader?).", keptPath);
     }
 }

@@ -8,7 +8,8 @@
 constexpr char kLastSessionDocumentName[] = "LastSessionScoring.xml";
 
 // Copies CurrentScoring.xml byte for byte to LastSessionScoring.tmp~ and puts that in place of
-// LastSessionScoring.xml in one step, when CurrentScoring.xml is a full scoring document (a session
-// without any scoring update leaves an earlier kept document as it was). Does nothing while output
-// is not ready. A failure is logged (once per session end) and leaves the earlier kept document.
+// LastSessionScoring.xml in one step, when CurrentScoring.xml is a full scoring document of the
+// plugin's own (a session without any scoring update leaves an earlier kept document as it was).
+// Does nothing while output is not ready. A failure is logged (once per session end) and leaves
+// the earlier kept document.
 void KeepLastSessionDocument();

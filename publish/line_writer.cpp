@@ -6,6 +6,21 @@ static_assert(LineWriter::kLineCapacity > 3 * kLongestFixedPoint + 100 &&
 // Room() keeps one byte free for the line end; a two-byte one takes one more of the file's room.
 static_assert(LineWriter::kLineCapacity + 1 <= DocumentFile::kLineRoom);
 
+LineWriter::LineWriter(DocumentFile& file) : file_(file) {
+    const char* lineEnd = file.LineEnd();
+    lineEnd_[0] = lineEnd[0];
+    lineEnd_[1] = lineEnd[0] != '\0' ? lineEnd[1] : '\0';
+    start_ = line_ = file.Reserve(kLineCapacity + 1);
+    roomEnd_ = start_ + file.FreeRoom();
+}
+
+char* LineWriter::Renew(char* lineStart) {
+    file_.Commit(static_cast<size_t>(lineStart - start_));
+    start_ = file_.Reserve(kLineCapacity + 1);
+    roomEnd_ = start_ + file_.FreeRoom();
+    return start_;
+}
+
 LineWriter& LineWriter::Bytes(const char* bytes, size_t count) {
     size_t taken = count < Room() ? count : Room();
     memcpy(line_ + length_, bytes, taken);

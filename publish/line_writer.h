@@ -1,6 +1,6 @@
-// Composes one line of a document from its fixed pieces, left to right, each copied once straight to
-// its place in the file's buffer, and hands the finished line to the file: the document is written
-// line by line. Numbers and host texts go through the documents' own conversions.
+// Composes the lines of a document from their fixed pieces, left to right, each copied once straight
+// to its place in the file's buffer; finished lines are handed to the file when the writer goes back
+// to it for room, and when it ends. Numbers and host texts go through the documents' own conversions.
 #pragma once
 
 #include <stddef.h>
@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "publish/document_file.h"
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 #include "publish/xml_text.h"
 
 class LineWriter {
@@ -18,7 +18,9 @@ public:
     static constexpr size_t kLineCapacity = 2048;
     static_assert(kLineCapacity <= DocumentFile::kLineRoom);
 
-    explicit LineWriter(DocumentFile& file) : file_(file), line_(file.Reserve(kLineCapacity + 1)) {}
+    explicit LineWriter(DocumentFile& file);
+    // Hands the finished lines to the file; a line not ended is left out.
+    ~LineWriter() { file_.Commit(static_cast<size_t>(line_ - start_)); }
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
@@ -59,11 +61,26 @@ public:
         return *this;
     }
     // A real number with 1, 2 or 3 decimals, as FixedPoint writes it.
+    // The decimals are a constant where it is called, so that the switch folds to one instance.
     LineWriter& Real(double value, int decimals) {
         if (Room() < static_cast<size_t>(kLongestFixedPoint)) {
             return Text(FixedPoint(value, decimals).text);
         }
-        length_ = static_cast<size_t>(AppendFixed(line_ + length_, value, decimals) - line_);
+        char* at = line_ + length_;
+        switch (decimals) {
+        case 1:
+            at = AppendFixedPoint<1>(at, value);
+            break;
+        case 2:
+            at = AppendFixedPoint<2>(at, value);
+            break;
+        case 3:
+            at = AppendFixedPoint<3>(at, value);
+            break;
+        default:
+            at = AppendFixedPoint(at, value, decimals);
+        }
+        length_ = static_cast<size_t>(at - line_);
         return *this;
     }
     // A host text field, read no further than its own capacity, as element content.
@@ -71,30 +88,35 @@ public:
     LineWriter& Host(const char (&field)[N]) {
         return HostText(field, N);
     }
-    // Ends the line with the platform's line end and hands it to the file; the writer goes on with
-    // the next line.
+    // Ends the line with the platform's line end; the writer goes on with the next line. The file's
+    // room is taken whole, and asked for again only when less than a line's worth is left of it.
     void End() {
-        const char* lineEnd = file_.LineEnd();
-        char first = lineEnd[0];
-        char second = first != '\0' ? lineEnd[1] : '\0';
+        char first = lineEnd_[0];
+        char second = lineEnd_[1];
         char* at = line_ + length_;
         *at++ = first;
         if (second != '\0') {
             *at++ = second;
         }
-        file_.Commit(static_cast<size_t>(at - line_));
+        if (static_cast<size_t>(roomEnd_ - at) < kLineCapacity + 1) {
+            at = Renew(at);
+        }
+        line_ = at;
         length_ = 0;
-        line_ = file_.Reserve(kLineCapacity + 1);
     }
 
 private:
     size_t Room() const { return kLineCapacity - 1 - length_; }
+    char* Renew(char* lineStart);
     LineWriter& Bytes(const char* bytes, size_t count);
     // The digits of Int (lowest first) where they do not all fit.
     LineWriter& CutInt(bool negative, const char* digits, size_t count);
     LineWriter& HostText(const char* field, size_t capacity);
 
     DocumentFile& file_;
-    char* line_;
+    char lineEnd_[2]; // one character, then '\0', or two
+    char* start_;     // of the lines not yet handed to the file
+    char* line_;      // of the line being composed
     size_t length_ = 0;
+    char* roomEnd_; // of the room taken from the file
 };

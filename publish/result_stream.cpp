@@ -1,13 +1,16 @@
 // Publishes the result stream straight from the host's text: lines are found by their bounds rather
 // than by cutting a copy, so a text of any length reaches both files whole and the host's text is
-// never changed. While a stream file cannot be written (a reader holds it, its form could not be
-// put in place) its text is kept by the stream file (stream_files.h) until it can.
+// never changed. The text is searched sixteen bytes at a time (text_search.h): one pass over each
+// line finds its end and its score node. While a stream file cannot be written (a reader holds it, its form
+// could not be put in place) its text is kept by the stream file (stream_files.h) until it can.
 #include "publish/result_stream.h"
 
 #include <string.h>
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/platform.h"
+#include "environment/text_search.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
 #include "publish/record_checks.h"
@@ -18,13 +21,22 @@ namespace {
 constexpr char kScoreNode[] = "<Score";
 constexpr size_t kScoreNodeLength = sizeof kScoreNode - 1;
 
-bool HoldsScoreNode(const char* line, size_t length) {
-    for (size_t i = 0; i + kScoreNodeLength <= length; ++i) {
-        if (memcmp(line + i, kScoreNode, kScoreNodeLength) == 0) {
-            return true;
+// The end of the line that starts at line (its "\n", or end), found together with the line's first
+// score node in one pass over the line.
+const char* EndOfLine(const char* line, const char* end, bool* holdsScoreNode) {
+    for (const char* at = line;;) {
+        const char* mark = FindEitherByte(at, end, '\n', '<');
+        if (mark == end || *mark == '\n') {
+            *holdsScoreNode = false;
+            return mark;
         }
+        if (static_cast<size_t>(end - mark) >= kScoreNodeLength &&
+            memcmp(mark, kScoreNode, kScoreNodeLength) == 0) {
+            *holdsScoreNode = true;
+            return FindByte(mark + kScoreNodeLength, end, '\n');
+        }
+        at = mark + 1;
     }
-    return false;
 }
 
 // Appends one update's text to a stream file, or keeps it when the file cannot take it now. An
@@ -34,14 +46,11 @@ class StreamAppend {
 public:
     explicit StreamAppend(OutputFile file) : file_(file) {
         BeginKeptUpdate(file);
-        if (!PrepareStreamForAppending(file, &sizeBefore_)) {
-            return; // noted there
-        }
-        if (!out_.Open(StreamPathOf(file), "a")) {
-            notOpened_ = true;
-            return;
+        if (!OpenStreamForAppending(file, out_, &notOpened_)) {
+            return; // a form still owed is noted there, a file that did not open at Finish
         }
         open_ = true;
+        sizeBefore_ = out_.SizeAtOpen();
         const char* kept = TakeKeptText(file, &keptBefore_);
         out_.Write(kept, keptBefore_);
     }
@@ -56,22 +65,34 @@ public:
         }
     }
 
+    // One line without its "\n", and a "\n" after it.
+    void WriteLine(const char* line, size_t length) {
+        if (open_) {
+            out_.WriteLine(line, length);
+        } else {
+            KeepStreamText(file_, line, length);
+            KeepStreamText(file_, "\n", 1);
+        }
+    }
+
     // False when the file took the text only in part: it is cut back to where it was, the text kept
     // before is kept again, and the caller writes this update's text once more, to be kept.
     bool Finish() {
         if (!open_) {
-            if (notOpened_) {
-                NoteFailure(file_, Failure::kNotOpened);
+            if (notOpened_ != Failure::kNone) {
+                NoteFailure(file_, notOpened_);
             }
             return true;
         }
         open_ = false;
-        if (out_.Close()) {
+        if (out_.Finish()) {
+            out_.Close();
             NoteSuccess(file_);
             return true;
         }
+        out_.CutBack(sizeBefore_);
+        out_.Close();
         NoteFailure(file_, Failure::kNotWritten);
-        Platform().truncateFile(StreamPathOf(file_), sizeBefore_);
         KeepTakenTextAgain(file_, keptBefore_);
         BeginKeptUpdate(file_);
         return false;
@@ -83,7 +104,7 @@ private:
     unsigned long long sizeBefore_ = 0;
     uint32_t keptBefore_ = 0;
     bool open_ = false;
-    bool notOpened_ = false;
+    Failure notOpened_ = Failure::kNone;
 };
 
 // Hands an update's text to its stream file with writeText(StreamAppend&), once more to be kept
@@ -97,17 +118,15 @@ void AppendUpdate(OutputFile file, WriteText writeText) {
     }
 }
 
-void WriteKeptLines(StreamAppend& filtered, const char* text) {
-    for (const char* line = text; *line != '\0';) {
-        size_t length = strcspn(line, "\n");
-        if (length > 0 && !HoldsScoreNode(line, length)) {
-            filtered.Write(line, length);
-            filtered.Write("\n", 1);
+void WriteKeptLines(StreamAppend& filtered, const char* text, size_t length) {
+    const char* end = text + length;
+    for (const char* line = text; line < end;) {
+        bool holdsScoreNode = false;
+        const char* lineEnd = EndOfLine(line, end, &holdsScoreNode);
+        if (lineEnd > line && !holdsScoreNode) {
+            filtered.WriteLine(line, static_cast<size_t>(lineEnd - line));
         }
-        line += length;
-        if (*line == '\n') {
-            ++line;
-        }
+        line = lineEnd + 1; // past the "\n", or past the terminator, which ends the loop
     }
 }
 
@@ -118,9 +137,13 @@ void AppendWholeText(const char* text, size_t length) {
 } // namespace
 
 bool FilterResultStream(const char* text) {
+    return FilterResultStream(text, TextLength(text));
+}
+
+bool FilterResultStream(const char* text, size_t length) {
     try {
         AppendUpdate(OutputFile::kFiltered,
-                     [text](StreamAppend& filtered) { WriteKeptLines(filtered, text); });
+                     [text, length](StreamAppend& filtered) { WriteKeptLines(filtered, text, length); });
         return true;
     } catch (...) {
         Log("General exception FilterResultStream().");
@@ -130,6 +153,9 @@ bool FilterResultStream(const char* text) {
 
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
+        if (!MayPublish()) {
+            return;
+        }
         const char* text = "";
         size_t length = 0;
         ResultStreamText(record, &text, &length); // a text that cannot be read is left out, and logged
@@ -138,7 +164,7 @@ void CaptureResultStream(const HostScoringRecord& record) {
             return;
         }
         AppendWholeText(text, length);
-        FilterResultStream(text);
+        FilterResultStream(text, length);
     } catch (...) {
         Log("General exception in UpdateScoring().");
     }

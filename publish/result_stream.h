@@ -2,6 +2,8 @@
 // and its lines without score nodes (lines holding "<Score") to "CurrentStreamFiltered.xml".
 #pragma once
 
+#include <stddef.h>
+
 #include "host/host_records.h"
 
 // The last stage of the scoring update. Neither file is opened for an empty text.
@@ -11,3 +13,5 @@ void CaptureResultStream(const HostScoringRecord& record);
 // Lines are split at "\n" only; empty lines are never written. The text is read, never changed.
 // False only after a caught failure, which it logs itself.
 bool FilterResultStream(const char* text);
+// The same for a text whose length is known.
+bool FilterResultStream(const char* text, size_t length);

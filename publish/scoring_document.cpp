@@ -5,6 +5,7 @@
 #include "publish/scoring_document.h"
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/run_state.h"
 #include "publish/document_layout.h"
 #include "publish/document_replacement.h"
@@ -25,13 +26,13 @@ void WriteDocument(DocumentFile& file, const HostScoringRecord& record, int32_t 
 }
 
 // False when the temporary file did not open, was not written whole, or its writing raised an exception.
-bool WriteTemporary(const HostScoringRecord& record, int32_t vehicleCount) {
+bool WriteTemporary(DocumentFile& file, const HostScoringRecord& record, int32_t vehicleCount) {
     try {
         Publication written =
-            WriteTemporaryFile(run.scoringTempPath, [&record, vehicleCount](DocumentFile& file) {
-                WriteDocument(file, record, vehicleCount);
+            WriteTemporaryFile(file, run.scoringTempPath, [&record, vehicleCount](DocumentFile& f) {
+                WriteDocument(f, record, vehicleCount);
             });
-        if (written != Publication::kSucceeded) {
+        if (!written.Published()) {
             NotePublication(OutputFile::kScoring, written);
             return false;
         }
@@ -42,12 +43,9 @@ bool WriteTemporary(const HostScoringRecord& record, int32_t vehicleCount) {
     }
 }
 
-void PutInPlace() {
+void PutDocumentInPlace(DocumentFile& file) {
     try {
-        Publication outcome = ReplaceDocument(run.scoringTempPath, run.scoringDataPath)
-                                  ? Publication::kSucceeded
-                                  : Publication::kNotReplaced;
-        NotePublication(OutputFile::kScoring, outcome);
+        NotePublication(OutputFile::kScoring, PutInPlace(file, run.scoringDataPath));
     } catch (...) {
         Log("General exception at transporting temp data to prod data.");
     }
@@ -56,11 +54,15 @@ void PutInPlace() {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
+    if (!MayPublish()) {
+        return;
+    }
     int32_t vehicleCount = 0;
     if (!VehiclesToRead(record, &vehicleCount)) {
         return; // refused for this update, and logged there: the data file keeps its document
     }
-    if (WriteTemporary(record, vehicleCount)) {
-        PutInPlace();
+    DocumentFile file;
+    if (WriteTemporary(file, record, vehicleCount)) {
+        PutDocumentInPlace(file);
     }
 }

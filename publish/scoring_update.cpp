@@ -25,8 +25,8 @@ void RefreshInGameStart(const HostScoringRecord& record) {
 
 void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
     try {
-        if (AdoptProfile(record.playerFileName) && !WriteStreamHeaders()) {
-            WriteStreamHeaders();
+        if (AdoptProfile(record.playerFileName)) {
+            WriteWithOneRetry(WriteStreamHeaders);
         }
     } catch (...) {
         // Dropped: the scoring update goes on with its document.

@@ -2,6 +2,7 @@
 // here; a stream file's form is handed to the stream file, which puts it in place.
 #include "publish/status_documents.h"
 
+#include "environment/folder_lock.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
@@ -56,7 +57,7 @@ void WriteStreamForm(DocumentFile& document, OutputFile file, StreamForm form, i
 }
 
 bool WriteStatusDocuments(int32_t serverState) {
-    if (run.outputReady != 1) {
+    if (run.outputReady != 1 || !MayPublish()) {
         return true;
     }
     try {
@@ -73,7 +74,7 @@ bool WriteStatusDocuments(int32_t serverState) {
 }
 
 bool WriteStreamHeaders() {
-    if (run.outputReady != 1) {
+    if (run.outputReady != 1 || !MayPublish()) {
         return true;
     }
     try {

@@ -15,6 +15,14 @@
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
 
+// Calls a document writer, and once more when it reports false; the second answer is not looked at.
+template <typename Write>
+void WriteWithOneRetry(Write write) {
+    if (!write()) {
+        write();
+    }
+}
+
 // Writes the lines of a stream file's form (not kNone) into document: the file's header, or the
 // status form of serverState. The stream file calls it when it puts an owed form in place.
 void WriteStreamForm(DocumentFile& document, OutputFile file, StreamForm form, int32_t serverState);

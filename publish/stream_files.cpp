@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-#include "environment/platform.h"
 #include "environment/run_state.h"
 #include "publish/document_replacement.h"
 #include "publish/status_documents.h"
@@ -47,7 +46,7 @@ bool SettleOwedForm(OutputFile file) {
         PublishDocument(temporaryPath, StreamPathOf(file), [file, form, serverState](DocumentFile& f) {
             WriteStreamForm(f, file, form, serverState);
         });
-    if (outcome == Publication::kSucceeded) {
+    if (outcome.Published()) {
         stream.owedForm = StreamForm::kNone;
     }
     return NotePublication(file, outcome);
@@ -67,28 +66,29 @@ bool RenewStreamFile(OutputFile file, StreamForm form, int32_t serverState) {
     return SettleOwedForm(file);
 }
 
-bool PrepareStreamForAppending(OutputFile file, unsigned long long* size) {
+bool OpenStreamForAppending(OutputFile file, DocumentFile& out, Failure* notOpened) {
     StreamFile& stream = StreamFileOf(file);
-    FileStamp stamp;
-    bool exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
+    *notOpened = Failure::kNone;
+    if (!SettleOwedForm(file)) {
+        return false;
+    }
     // Before the output is settled no header is written anywhere, so a missing file is simply created.
-    // A missing file owes its header only while it is missing: one that comes back (the flat filtered
-    // file's relative path names it again once the working directory moves back) keeps what it holds.
-    if (stream.owedForm == StreamForm::kNone && run.outputReady == 1 && !exists) {
+    FileOutcome opened = out.OpenForAppending(StreamPathOf(file), run.outputReady != 1);
+    if (opened == FileOutcome::kMissing) {
+        // A missing file owes its header only while it is missing: one that comes back (the flat
+        // filtered file's relative path names it again once the working directory moves back) keeps
+        // what it holds.
         stream.owedForm = StreamForm::kHeader;
         if (!SettleOwedForm(file)) {
             stream.owedForm = StreamForm::kNone;
             return false;
         }
-        exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
+        opened = out.OpenForAppending(StreamPathOf(file), false);
     }
-    if (stream.owedForm != StreamForm::kNone) {
-        if (!SettleOwedForm(file)) {
-            return false;
-        }
-        exists = Platform().fileStamp(StreamPathOf(file), &stamp) != 0;
+    if (opened != FileOutcome::kDone) {
+        *notOpened = opened == FileOutcome::kRefused ? Failure::kRefused : Failure::kNotOpened;
+        return false;
     }
-    *size = exists ? stamp.size : 0;
     return true;
 }
 

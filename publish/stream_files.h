@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "publish/document_file.h"
 #include "publish/failure_streaks.h"
 
 // The form a stream file is to be replaced by before text is appended to it again.
@@ -19,10 +20,11 @@ const char* StreamPathOf(OutputFile file);
 // noted.
 bool RenewStreamFile(OutputFile file, StreamForm form, int32_t serverState);
 
-// Readies a stream file for appending: puts an owed form in place, and starts a file that has gone
-// missing again with its header. Gives the file's size (0 when there is none yet), which an append
-// that fails returns it to. False while the file still owes its form; the failure is noted.
-bool PrepareStreamForAppending(OutputFile file, unsigned long long* size);
+// Opens a stream file for appending into out: puts an owed form in place first, and starts a file
+// that has gone missing again with its header. The file's size at opening (out.SizeAtOpen()) is
+// what an append that fails returns it to. False while the file still owes its form (noted), or
+// when it did not open: *notOpened then says how, for the caller to note once the text is kept.
+bool OpenStreamForAppending(OutputFile file, DocumentFile& out, Failure* notOpened);
 
 // True while either file owes a form or holds kept text: an update without text still delivers it.
 bool OwesStreamText();

@@ -114,35 +114,51 @@ void AppendAscii(Output& out, unsigned char c) {
     out.Raw(&raw, 1);
 }
 
+// A printable ASCII character that needs no reference.
+bool IsPlain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>';
+}
+
+// One character that is not plain, at text (within the text's first available bytes, a terminator
+// among them ending any sequence); returns the bytes it took.
+size_t AppendCharacter(Output& output, const unsigned char* text, size_t available) {
+    unsigned char c = text[0];
+    if (c < 0x80) {
+        AppendAscii(output, c);
+        return 1;
+    }
+    unsigned code = 0;
+    size_t sequence = Utf8SequenceLength(text, available, &code);
+    if (sequence == 0) {
+        output.CodePoint(c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+        return 1;
+    }
+    if (code == 0xFFFE || code == 0xFFFF) {
+        output.CodePoint(kReplacementCharacter);
+    } else {
+        output.Raw(reinterpret_cast<const char*>(text), sequence);
+    }
+    return sequence;
+}
+
 } // namespace
 
 char* AppendXmlFromHostText(char* out, const char* field, size_t capacity) {
-    Output output(out);
     const unsigned char* text = reinterpret_cast<const unsigned char*>(field);
-    size_t length = 0;
-    while (length < capacity && length < kLongestHostText && text[length] != '\0') {
-        ++length;
-    }
-    for (size_t i = 0; i < length;) {
-        unsigned char c = text[i];
-        unsigned code = 0;
-        size_t sequence = c < 0x80 ? 0 : Utf8SequenceLength(text + i, length - i, &code);
-        if (c < 0x80) {
-            AppendAscii(output, c);
-            ++i;
-        } else if (sequence > 0) {
-            if (code == 0xFFFE || code == 0xFFFF) {
-                output.CodePoint(kReplacementCharacter);
-            } else {
-                output.Raw(reinterpret_cast<const char*>(text + i), sequence);
-            }
-            i += sequence;
-        } else {
-            output.CodePoint(c < 0xA0 ? kWindows1252High[c - 0x80] : c);
-            ++i;
+    size_t limit = capacity < kLongestHostText ? capacity : kLongestHostText;
+    size_t i = 0;
+    for (;;) {
+        // Names are mostly plain ASCII, which is copied as it stands.
+        while (i < limit && IsPlain(text[i])) {
+            *out++ = static_cast<char>(text[i++]);
         }
+        if (i == limit || text[i] == '\0') {
+            return out;
+        }
+        Output output(out);
+        i += AppendCharacter(output, text + i, limit - i);
+        out = output.End();
     }
-    return output.End();
 }
 
 XmlText XmlFromHostText(const char* field, size_t capacity) {

@@ -1,11 +1,13 @@
-// The document line by line as the plugin writes it, each value appended in place. Host texts and
-// real numbers go through the plugin's own conversions, since those define the bytes.
+// The plugin's layout with a writer that appends each piece in place and checks no room: the buffer
+// holds the longest document of its field. Numbers go through the floor's own text (checked against
+// the plugin's); host texts through the plugin's conversion, since that defines their bytes.
 #include "benchmarks/support/floor_document.h"
 
-#include <math.h>
+#include <stdint.h>
 #include <string.h>
 
-#include "publish/real_text.h"
+#include "benchmarks/support/floor_numbers.h"
+#include "publish/document_layout.h"
 #include "publish/xml_text.h"
 
 namespace {
@@ -23,33 +25,34 @@ public:
         return *this;
     }
 
-    Writer& Str(const char* text) {
+    Writer& Text(const char* text) {
         size_t length = strlen(text);
         memcpy(out_, text, length);
         out_ += length;
         return *this;
     }
 
-    Writer& Int(long value) {
+    Writer& Int(int64_t value) {
         char digits[24];
         int count = 0;
-        unsigned long magnitude =
-            value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
         do {
             digits[count++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
         } while (magnitude != 0);
+        char* out = out_; // a local pointer, which the stores cannot alias
         if (value < 0) {
-            *out_++ = '-';
+            *out++ = '-';
         }
         while (count > 0) {
-            *out_++ = digits[--count];
+            *out++ = digits[--count];
         }
+        out_ = out;
         return *this;
     }
 
     Writer& Real(double value, int decimals) {
-        out_ = AppendFixed(out_, value, decimals);
+        out_ = FloorFixedPoint(out_, value, decimals);
         return *this;
     }
 
@@ -74,92 +77,6 @@ private:
     size_t lineEndLength_;
 };
 
-void WriteHead(Writer& w, const HostScoringRecord& r, const DocumentConstants& c) {
-    w.Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").End();
-    w.Lit("<?xml-stylesheet type=\"text/xsl\" href=\"CurrentScoring.xsl\"?>").End();
-    w.Lit("<rFactorScoring>").End();
-    w.End();
-    w.Lit("<SessionInfo>").End();
-    w.Lit(" <rFactorID>2</rFactorID>").End();
-    w.Lit(" <rFactorVersion>").Str(c.hostVersion).Lit("</rFactorVersion>").End();
-    w.Lit(" <PluginVersion>").Str(c.pluginVersion).Lit("</PluginVersion>").End();
-    w.Lit(" <ServerStart>").Str(c.serverStart).Lit("</ServerStart>").End();
-    w.Lit(" <ServerState>2</ServerState>").End();
-    w.Lit(" <SessionStart>").Str(c.sessionStart).Lit("</SessionStart>").End();
-    w.Lit(" <SessionID>").Int(r.sessionNumber).Lit("</SessionID>").End();
-    w.Lit(" <SessionState>").Int(r.sessionState).Lit("</SessionState>").End();
-    w.Lit(" <SessionTime>").Real(r.sessionTime, 1).Lit("</SessionTime>").End();
-    w.Lit(" <SessionEnd>").Real(r.sessionEndTime, 1).Lit("</SessionEnd>").End();
-    w.Lit(" <MaxLaps>").Int(r.maximumLaps).Lit("</MaxLaps>").End();
-    w.Lit(" <TrackName>").Host(r.trackName).Lit("</TrackName>").End();
-    w.Lit(" <TrackLength>").Real(r.trackLength, 1).Lit("</TrackLength>").End();
-    w.Lit(" <NumVehicles>").Int(r.vehicleCount).Lit("</NumVehicles>").End();
-    w.Lit(" <InGameStart>").Str(c.inGameStart).Lit("</InGameStart>").End();
-    w.Lit(" <YellowFlagState>").Int(r.yellowFlagState).Lit("</YellowFlagState>").End();
-    w.Lit(" <SectorFlags>")
-        .Int(r.sectorFlags[2])
-        .Lit("::")
-        .Int(r.sectorFlags[0])
-        .Lit("::")
-        .Int(r.sectorFlags[1]);
-    w.Lit("</SectorFlags>").End();
-    w.Lit(" <InRealtime>").Int(r.inRealtime).Lit("</InRealtime>").End();
-    w.Lit(" <StartLight>").Int(r.startLight).Lit("</StartLight>").End();
-    w.Lit(" <NumRedLights>").Int(r.redLightCount).Lit("</NumRedLights>").End();
-    w.Lit(" <PlayerName>").Host(r.playerName).Lit("</PlayerName>").End();
-    w.Lit(" <PlrFileName>").Host(r.playerFileName).Lit("</PlrFileName>").End();
-    w.Lit(" <DarkCloud>").Real(r.darkCloud, 2).Lit("</DarkCloud>").End();
-    w.Lit(" <Raining>").Real(r.raining, 2).Lit("</Raining>").End();
-    w.Lit(" <AmbientTemp>").Real(r.ambientTemperature, 1).Lit("</AmbientTemp>").End();
-    w.Lit(" <TrackTemp>").Real(r.trackTemperature, 1).Lit("</TrackTemp>").End();
-    w.Lit(" <Wind>").Real(r.wind[0], 1).Lit("::").Real(r.wind[1], 1).Lit("::").Real(r.wind[2], 1);
-    w.Lit("</Wind>").End();
-    w.Lit(" <OnPathWetness>").Real(r.onPathWetness, 2).Lit("</OnPathWetness>").End();
-    w.Lit(" <OffPathWetness>").Real(r.offPathWetness, 2).Lit("</OffPathWetness>").End();
-    w.Lit("</SessionInfo>").End();
-    w.Lit("<Slots>").End();
-}
-
-void WriteSlot(Writer& w, int slotId, const HostVehicleRecord& v) {
-    w.Lit("<Slot>").End();
-    w.Lit(" <SlotID>").Int(slotId).Lit("</SlotID>").End();
-    w.Lit(" <SlotSID>").Int(v.slotIdentifier).Lit("</SlotSID>").End();
-    w.Lit(" <Place>").Int(v.place).Lit("</Place>").End();
-    w.Lit(" <DriverName>").Host(v.driverName).Lit("</DriverName>").End();
-    w.Lit(" <VehicleClass>").Host(v.vehicleClass).Lit("</VehicleClass>").End();
-    w.Lit(" <VehicleName>").Host(v.vehicleName).Lit("</VehicleName>").End();
-    w.Lit(" <Control>").Int(v.control).Lit("</Control>").End();
-    w.Lit(" <Laps>").Int(v.laps).Lit("</Laps>").End();
-    w.Lit(" <LapStart>").Real(v.lapStartTime, 3).Lit("</LapStart>").End();
-    w.Lit(" <LapDist>").Real(v.lapDistance, 1).Lit("</LapDist>").End();
-    w.Lit(" <Sector>").Int(v.sector).Lit("</Sector>").End();
-    w.Lit(" <CurS1>").Real(v.currentSector1, 3).Lit("</CurS1>").End();
-    w.Lit(" <CurS2>").Real(v.currentSector2, 3).Lit("</CurS2>").End();
-    w.Lit(" <LastS1>").Real(v.lastSector1, 3).Lit("</LastS1>").End();
-    w.Lit(" <LastS2>").Real(v.lastSector2, 3).Lit("</LastS2>").End();
-    w.Lit(" <LastS3>").Real(v.lastLapTime, 3).Lit("</LastS3>").End();
-    w.Lit(" <LastLap>").Real(v.lastLapTime, 3).Lit("</LastLap>").End();
-    w.Lit(" <BestS1>").Real(v.bestSector1, 3).Lit("</BestS1>").End();
-    w.Lit(" <BestS2>").Real(v.bestSector2, 3).Lit("</BestS2>").End();
-    w.Lit(" <BestS3>").Real(v.bestLapTime, 3).Lit("</BestS3>").End();
-    w.Lit(" <BestLap>").Real(v.bestLapTime, 3).Lit("</BestLap>").End();
-    w.Lit(" <GapTime>").Real(v.gapTime, 3).Lit("</GapTime>").End();
-    w.Lit(" <GapLaps>").Int(v.gapLaps).Lit("</GapLaps>").End();
-    w.Lit(" <IntTime>").Real(v.intervalTime, 3).Lit("</IntTime>").End();
-    w.Lit(" <IntLaps>").Int(v.intervalLaps).Lit("</IntLaps>").End();
-    w.Lit(" <InPits>").Int(v.inPits).Lit("</InPits>").End();
-    w.Lit(" <PitState>").Int(v.pitState).Lit("</PitState>").End();
-    w.Lit(" <PitGroup>").Host(v.pitGroup).Lit("</PitGroup>").End();
-    w.Lit(" <InBox>-1</InBox>").End();
-    w.Lit(" <Pitstops>").Int(v.pitStops).Lit("</Pitstops>").End();
-    w.Lit(" <Penalties>").Int(v.penalties).Lit("</Penalties>").End();
-    w.Lit(" <FinishStatus>").Int(v.finishStatus).Lit("</FinishStatus>").End();
-    w.Lit(" <VehicleSpeed>").Real(fabs(v.velocity[2]), 3).Lit("</VehicleSpeed>").End();
-    w.Lit(" <PosX>").Real(v.position[0], 3).Lit("</PosX>").End();
-    w.Lit(" <PosY>").Real(v.position[2], 3).Lit("</PosY>").End();
-    w.Lit("</Slot>").End();
-}
-
 // Copies the text between "<tag>" and "</" into value; false when the tag is missing or too long.
 bool ReadElement(const char* document, const char* tag, char* value, size_t capacity) {
     const char* start = strstr(document, tag);
@@ -178,28 +95,28 @@ bool ReadElement(const char* document, const char* tag, char* value, size_t capa
 
 } // namespace
 
-bool ReadDocumentConstants(const char* document, DocumentConstants& c) {
-    return ReadElement(document, "<rFactorVersion>", c.hostVersion, sizeof c.hostVersion) &&
-           ReadElement(document, "<PluginVersion>", c.pluginVersion, sizeof c.pluginVersion) &&
-           ReadElement(document, "<ServerStart>", c.serverStart, sizeof c.serverStart) &&
-           ReadElement(document, "<SessionStart>", c.sessionStart, sizeof c.sessionStart);
+bool ReadDocumentConstants(const char* document, RunState& state) {
+    return ReadElement(document, "<rFactorVersion>", state.hostVersionText, sizeof state.hostVersionText) &&
+           ReadElement(document, "<PluginVersion>", state.pluginVersionText,
+                       sizeof state.pluginVersionText) &&
+           ReadElement(document, "<ServerStart>", state.serverStartTime, sizeof state.serverStartTime) &&
+           ReadElement(document, "<SessionStart>", state.sessionStartTime, sizeof state.sessionStartTime);
 }
 
 size_t ScoringDocumentCapacity(int cars) {
     // A line holds at most one host text (5 bytes per byte) or three numbers of 320 characters.
     constexpr size_t kHead = 40 * 1100;
-    constexpr size_t kSlot = 37 * 1100;
+    constexpr size_t kSlot = 64 * 1100; // 37 lines today, and room for more elements
     return kHead + kSlot * static_cast<size_t>(cars < 0 ? 0 : cars);
 }
 
-size_t FormatScoringDocument(char* out, const HostScoringRecord& record, const DocumentConstants& constants,
+size_t FormatScoringDocument(char* out, const HostScoringRecord& record, const RunState& state,
                              const char* lineEnd) {
     Writer w(out, lineEnd);
-    WriteHead(w, record, constants);
+    WriteHead(w, state, record, record.vehicleCount);
     for (int32_t i = 0; i < record.vehicleCount; ++i) {
         WriteSlot(w, i, record.vehicles[i]);
     }
-    w.Lit("</Slots>").End();
-    w.Lit("</rFactorScoring>").End();
+    WriteTail(w);
     return w.Length();
 }

@@ -1,11 +1,13 @@
-// The floor's file work for one update: one write of the temporary file, one atomic replacement of
-// the data file, one append to each stream file. One backend per platform (floor_files_posix.cpp,
-// floor_files_win32.cpp), each with the system's own calls and no stream buffering.
+// The floor's file work for one update: one look at the settings file's stamp, one write of the
+// temporary file, one atomic replacement of the data file, one append to each stream file. One
+// backend per platform (floor_files_posix.cpp, floor_files_win32.cpp), each with the system's own
+// cheapest calls and no stream buffering.
 #pragma once
 
 #include <stddef.h>
 
 struct FloorFiles {
+    char settingsPath[2048]; // looked at, as the plugin looks at its settings file on every update
     char tempPath[2048];
     char dataPath[2048];
     char streamPath[2048];

@@ -1,8 +1,9 @@
-// The floor's files through open, write, rename and close.
+// The floor's files through stat, open, write, rename and close.
 #include "benchmarks/support/floor_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,10 @@ bool WriteFile(const char* path, int flags, const char* bytes, size_t length) {
 } // namespace
 
 bool PublishFloor(const FloorFiles& files, const FloorOutput& output) {
+    struct stat settings;
+    if (stat(files.settingsPath, &settings) != 0) {
+        return false;
+    }
     if (!WriteFile(files.tempPath, O_TRUNC, output.document, output.documentLength) ||
         rename(files.tempPath, files.dataPath) != 0) {
         return false;

@@ -1,71 +1,51 @@
-// Line bounds found with memchr and copied whole: the cheapest way to the stream files' bytes.
+// One pass over the text: each line's end and score node are found with the sixteen-byte searches
+// (the machine's widest compare, so nothing is cheaper), and the line is copied whole to one or
+// both texts. With "\n" as the line end the stream text is the host's text, copied in one piece.
 #include "benchmarks/support/floor_stream.h"
 
 #include <string.h>
 
-namespace {
-
-bool HoldsScoreNode(const char* line, size_t length) {
-    constexpr char kNode[] = "<Score";
-    constexpr size_t kNodeLength = sizeof kNode - 1;
-    const char* end = line + length;
-    for (const char* at = line; end - at >= static_cast<long>(kNodeLength);) {
-        const char* open = static_cast<const char*>(memchr(at, '<', static_cast<size_t>(end - at)));
-        if (open == nullptr || end - open < static_cast<long>(kNodeLength)) {
-            return false;
-        }
-        if (memcmp(open, kNode, kNodeLength) == 0) {
-            return true;
-        }
-        at = open + 1;
-    }
-    return false;
-}
-
-} // namespace
+#include "environment/text_search.h"
 
 size_t StreamTextCapacity(size_t textBytes) {
     return textBytes * 2 + 2;
 }
 
-size_t CopyStreamText(char* out, const char* text, const char* lineEnd) {
-    size_t length = strlen(text);
-    if (strcmp(lineEnd, "\n") == 0) {
-        memcpy(out, text, length);
-        return length;
-    }
+StreamTexts MakeStreamTexts(const char* text, const char* lineEnd, char* stream, char* filtered) {
+    const char* end = text + TextLength(text);
     size_t endLength = strlen(lineEnd);
-    char* start = out;
-    const char* end = text + length;
-    while (text < end) {
-        const char* newline = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
-        size_t piece = static_cast<size_t>((newline == nullptr ? end : newline) - text);
-        memcpy(out, text, piece);
-        out += piece;
-        text += piece;
-        if (newline != nullptr) {
-            memcpy(out, lineEnd, endLength);
-            out += endLength;
-            ++text;
-        }
+    bool plain = endLength == 1 && lineEnd[0] == '\n';
+    char* streamAt = stream;
+    char* filteredAt = filtered;
+    if (plain) {
+        memcpy(stream, text, static_cast<size_t>(end - text));
+        streamAt += end - text;
     }
-    return static_cast<size_t>(out - start);
-}
-
-size_t FilterStreamText(char* out, const char* text, const char* lineEnd) {
-    size_t endLength = strlen(lineEnd);
-    char* start = out;
-    const char* end = text + strlen(text);
-    while (text < end) {
-        const char* newline = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
-        size_t length = static_cast<size_t>((newline == nullptr ? end : newline) - text);
-        if (length > 0 && !HoldsScoreNode(text, length)) {
-            memcpy(out, text, length);
-            out += length;
-            memcpy(out, lineEnd, endLength);
-            out += endLength;
+    const char* line = text;
+    bool score = false;
+    for (const char* at = text; line < end;) {
+        const char* mark = score ? FindByte(at, end, '\n') : FindEitherByte(at, end, '\n', '<');
+        if (mark < end && *mark == '<') {
+            score = end - mark >= 6 && memcmp(mark, "<Score", 6) == 0;
+            at = mark + 1;
+            continue;
         }
-        text += length + (newline != nullptr ? 1 : 0);
+        size_t length = static_cast<size_t>(mark - line);
+        if (!plain) {
+            memcpy(streamAt, line, length);
+            streamAt += length;
+            if (mark < end) {
+                memcpy(streamAt, lineEnd, endLength);
+                streamAt += endLength;
+            }
+        }
+        if (length > 0 && !score) {
+            memcpy(filteredAt, line, length);
+            memcpy(filteredAt + length, lineEnd, endLength);
+            filteredAt += length + endLength;
+        }
+        line = at = mark + 1;
+        score = false;
     }
-    return static_cast<size_t>(out - start);
+    return {static_cast<size_t>(streamAt - stream), static_cast<size_t>(filteredAt - filtered)};
 }

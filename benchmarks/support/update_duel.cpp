@@ -8,6 +8,7 @@
 
 #include "benchmarks/support/bench_clock.h"
 #include "benchmarks/support/file_bytes.h"
+#include "benchmarks/support/floor_numbers.h"
 #include "benchmarks/support/floor_stream.h"
 
 namespace {
@@ -51,10 +52,16 @@ int CompareSamples(const void* a, const void* b) {
 } // namespace
 
 bool StartDuel(UpdateDuel& duel, int cars, size_t streamBytes, const PluginSide& plugin,
-               const char* floorFolder, const char* lineEnd, const char* inGameStart) {
+               const char* floorFolder, const char* settingsPath, const char* lineEnd,
+               const char* inGameStart) {
     memset(&duel, 0, sizeof duel);
+    if (!FloorNumbersMatch(duel.message, sizeof duel.message)) {
+        duel.failed = true;
+        return false;
+    }
     duel.plugin = plugin;
     duel.lineEnd = lineEnd;
+    snprintf(duel.floorFiles.settingsPath, sizeof duel.floorFiles.settingsPath, "%s", settingsPath);
     Compose(duel.floorFiles.tempPath, sizeof duel.floorFiles.tempPath, floorFolder, "CurrentScoring.tmp~");
     Compose(duel.floorFiles.dataPath, sizeof duel.floorFiles.dataPath, floorFolder, "CurrentScoring.xml");
     Compose(duel.floorFiles.streamPath, sizeof duel.floorFiles.streamPath, floorFolder, "CurrentStream.xml");
@@ -79,13 +86,13 @@ bool StartDuel(UpdateDuel& duel, int cars, size_t streamBytes, const PluginSide&
     RunPluginUpdate(duel);
     size_t length = 0;
     char* first = ReadFileBytes(plugin.files.dataPath, &length);
-    bool found = first != nullptr && ReadDocumentConstants(first, duel.constants);
+    bool found = first != nullptr && ReadDocumentConstants(first, duel.floorState);
     free(first);
     if (!found) {
         Fail(duel, "the plugin's first document lacks its version and time texts", plugin.files.dataPath);
         return false;
     }
-    snprintf(duel.constants.inGameStart, sizeof duel.constants.inGameStart, "%s", inGameStart);
+    duel.floorState.inGameStart = atoi(inGameStart);
     if (!WriteHeaders(duel, duel.floorFiles)) {
         Fail(duel, "cannot start the floor's stream files", duel.floorFiles.streamPath);
         return false;
@@ -111,12 +118,13 @@ void RunFloorUpdate(UpdateDuel& duel) {
     const HostScoringRecord& record = duel.field.record;
     FloorOutput output = {};
     output.document = duel.document;
-    output.documentLength = FormatScoringDocument(duel.document, record, duel.constants, duel.lineEnd);
+    output.documentLength = FormatScoringDocument(duel.document, record, duel.floorState, duel.lineEnd);
     if (record.resultStream != nullptr && record.resultStream[0] != '\0') {
+        StreamTexts texts = MakeStreamTexts(record.resultStream, duel.lineEnd, duel.stream, duel.filtered);
         output.stream = duel.stream;
-        output.streamLength = CopyStreamText(duel.stream, record.resultStream, duel.lineEnd);
+        output.streamLength = texts.streamLength;
         output.filtered = duel.filtered;
-        output.filteredLength = FilterStreamText(duel.filtered, record.resultStream, duel.lineEnd);
+        output.filteredLength = texts.filteredLength;
     }
     if (!PublishFloor(duel.floorFiles, output)) {
         Fail(duel, "the floor could not write its files", duel.floorFiles.dataPath);
@@ -162,6 +170,17 @@ void FinishDuel(UpdateDuel& duel) {
     free(duel.streamHeader);
     free(duel.filteredHeader);
     duel.document = duel.stream = duel.filtered = duel.streamHeader = duel.filteredHeader = nullptr;
+}
+
+double MedianPairRatio(const double* pluginSeconds, const double* floorSeconds, size_t count,
+                       double* scratch) {
+    size_t pairs = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (floorSeconds[i] > 0) {
+            scratch[pairs++] = pluginSeconds[i] / floorSeconds[i];
+        }
+    }
+    return MedianOf(scratch, pairs);
 }
 
 double MedianOf(double* samples, size_t count) {

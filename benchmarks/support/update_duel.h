@@ -20,7 +20,7 @@ struct UpdateDuel {
     RaceField field;
     PluginSide plugin;
     FloorFiles floorFiles;
-    DocumentConstants constants;
+    RunState floorState; // the texts of the plugin's run state that its documents show
     const char* lineEnd;
     char* document;
     char* stream;
@@ -37,9 +37,12 @@ struct UpdateDuel {
 
 // After the plugin's Startup and StartSession: takes the stream headers the plugin wrote, gives it
 // one update to learn the session's constant texts from, and starts the floor's files with the same
-// headers. floorFolder must exist. False with duel.message set when something is missing.
+// headers. floorFolder must exist; the floor looks at settingsPath on every update, as the plugin
+// looks at its settings file. False with duel.message set when something is missing, or when the
+// floor's number text differs from the plugin's.
 bool StartDuel(UpdateDuel& duel, int cars, size_t streamBytes, const PluginSide& plugin,
-               const char* floorFolder, const char* lineEnd, const char* inGameStart);
+               const char* floorFolder, const char* settingsPath, const char* lineEnd,
+               const char* inGameStart);
 
 // Moves the field to the next update (and, every so often, checks and resets the stream files).
 void StepDuel(UpdateDuel& duel);
@@ -56,3 +59,9 @@ void FinishDuel(UpdateDuel& duel);
 
 // The median of count samples (reorders them).
 double MedianOf(double* samples, size_t count);
+
+// The median of the ratios plugin / floor of the updates' pairs, which ran back to back: a pair shares
+// the machine's state of the moment, so a busy machine shifts both and the ratio holds. scratch has
+// room for count ratios.
+double MedianPairRatio(const double* pluginSeconds, const double* floorSeconds, size_t count,
+                       double* scratch);

@@ -60,6 +60,22 @@ public:
         return result;
     }
 
+    // The functions imported from module by name, from its lookup table of 64-bit entries.
+    std::vector<std::string> ImportedNames(const std::string& module) const {
+        std::vector<std::string> result;
+        for (size_t at = Offset(importRva_); U32(at + 12) != 0; at += 20) {
+            if (strcasecmp(TextAt(U32(at + 12)).c_str(), module.c_str()) != 0) {
+                continue;
+            }
+            for (size_t entry = Offset(U32(at)); U32(entry) != 0 || U32(entry + 4) != 0; entry += 8) {
+                if ((U32(entry + 4) & 0x80000000u) == 0) { // by name: a hint, then the name
+                    result.push_back(TextAt(U32(entry) + 2));
+                }
+            }
+        }
+        return result;
+    }
+
 private:
     struct Section {
         uint32_t rva, size, fileOffset;
@@ -119,6 +135,16 @@ TEST_F(DllFileTest, ImportsOnlyWhatEveryWindowsHasBesideIt) {
         EXPECT_TRUE(strcasecmp(module.c_str(), "kernel32.dll") == 0 ||
                     strcasecmp(module.c_str(), "ucrtbase.dll") == 0)
             << module << " is not part of every Windows";
+    }
+}
+
+TEST_F(DllFileTest, ImportsNoStackProbe) {
+    PeFile dll(ReadBytes(std::string(ZOLVARIN_WIN64_DIR) + "/InternalsPlugin.dll"));
+    ASSERT_FALSE(dll.ImportedNames("kernel32.dll").empty()) << "the lookup table was read";
+    // A stack frame of more than a page makes the compiler call a stack probe, which Wine's kernel32
+    // provides and Windows' does not: the DLL would not load there.
+    for (const std::string& name : dll.ImportedNames("kernel32.dll")) {
+        EXPECT_NE(name, "__chkstk");
     }
 }
 

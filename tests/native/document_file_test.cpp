@@ -23,7 +23,7 @@ protected:
     template <typename Write>
     std::string Written(Write write) {
         DocumentFile file;
-        EXPECT_TRUE(file.Open("document.xml", "w"));
+        EXPECT_EQ(file.CreateTemporary("document.xml"), FileOutcome::kDone);
         write(file);
         EXPECT_TRUE(file.Close());
         return ReadBytes(dir_ / "document.xml");

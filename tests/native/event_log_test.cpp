@@ -73,7 +73,8 @@ TEST_F(EventLogTest, ALineIsLostWhenTheFolderIsMissingAndTheMessageStillResets) 
 }
 
 TEST_F(EventLogTest, AFailureInsideTheLogIsDroppedAndLeavesTheMessage) {
-    platform_.services.openFile = [](const char*, const char*) -> FILE* { throw InjectedFault(); };
+    platform_.services.openForAppending = [](const char*, int, PlatformFile*,
+                                             unsigned long long*) -> FileOutcome { throw InjectedFault(); };
     FormatText(run.logMessage, "%s", "pending");
     WriteLogLine();
     EXPECT_STREQ(run.logMessage, "pending");

@@ -117,8 +117,8 @@ TEST_F(LastSessionDocumentTest, AFailureLeavesTheEarlierCopyAndLogsOneLine) {
     KeepLastSessionDocument();
     EXPECT_EQ(Read(kKept), kEarlier) << "a document that is not whole is not kept";
     EXPECT_EQ(Read(kTemporary), "<missing>");
-    EXPECT_EQ(Log(), "<TIME>: Error writing the last session's scoring document "
-                     "'Zolvarin\\LastSessionScoring.xml' (disk full?).\n");
+    EXPECT_EQ(Log(), "<TIME>: Error reading the scoring data file whole; the last session's scoring document "
+                     "'Zolvarin\\LastSessionScoring.xml' stays.\n");
 
     WorkDir held;
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);

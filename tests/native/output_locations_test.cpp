@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "environment/folder_lock.h"
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/text_format.h"
@@ -196,6 +197,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
         RunScoringUpdate(named.Record());
         HandleEndSession();
         HandleShutdown();
+        ReleaseFolderLocks(); // the load ends, and its lock file goes
 
         std::map<std::string, std::string> after = Listing(longDir);
         for (const auto& entry : before) {
@@ -269,6 +271,7 @@ TEST_F(OutputLocationsTest, AKnownProfileMovesTheOutputIntoItsSubfolderOnEveryCa
                              expected::kDriver1PathLines);
     EXPECT_EQ(Listing(dir_.path() + "/Zolvarin"),
               (std::map<std::string, std::string>{{"Driver1/", ""},
+                                                  {"Driver1/Zolvarin.lock", ""}, // held for the load
                                                   {"Zolvarin.log", ReadBytes("Zolvarin/Zolvarin.log")}}));
 
     // The next call finds the folder: no creation line, the rest again, flat files removed again.
@@ -305,7 +308,7 @@ TEST_F(OutputLocationsTest, AFailureInsideIsLoggedAndWhatWasDoneStays) {
 
     std::filesystem::remove("Zolvarin/Zolvarin.log");
     platform_.services.createDirectory = BackendServices().createDirectory;
-    platform_.services.removeFile = [](const char*) { throw InjectedFault(); };
+    platform_.services.removeFile = [](const char*) -> FileOutcome { throw InjectedFault(); };
     EXPECT_EQ(InitScoringOutput(), 1);
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
@@ -362,6 +365,7 @@ TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
                            {"Zolvarin/Driver1/", ""},
                            {"Zolvarin/Driver1/CurrentStream.xml", kStreamHeaderWithoutTimes},
                            {"Zolvarin/Driver1/CurrentStreamFiltered.xml", kFilteredHeaderWithoutTimes},
+                           {"Zolvarin/Driver1/Zolvarin.lock", ""}, // held for the load
                            {"Zolvarin/Zolvarin.log", ReadBytes("Zolvarin/Zolvarin.log")},
                        }));
 

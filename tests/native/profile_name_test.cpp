@@ -69,6 +69,7 @@ TEST(ProfileNameTest, HostileNamesBecomeOneFolderLevel) {
         {"CurrentStream.tmp~", "_CurrentStream.tmp~"},
         {"CurrentStreamFiltered.xml", "_CurrentStreamFiltered.xml"},
         {"CurrentStreamFiltered.tmp~", "_CurrentStreamFiltered.tmp~"},
+        {"zolvarin.LOCK", "_zolvarin.LOCK"},
         {"CON.", "CON_"},
         {"aux:", "aux_"},
         {"a&b<", "a&b_"},

@@ -13,6 +13,7 @@
 #include "environment/run_state.h"
 #include "environment/text_format.h"
 #include "plugin/module_state.h"
+#include "publish/document_replacement.h"
 #include "publish/failure_streaks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_update.h"
@@ -319,15 +320,16 @@ TEST_F(ResultStreamTest, TextBeyondTheKeepBufferIsDroppedAndTheLogSaysHowMuch) {
 
 // The stream file on a disk that fills up once bytesUntilFull more bytes have been written to it.
 size_t bytesUntilFull = 0;
-FILE* fullFile = nullptr;
+PlatformFile fullFile = kNoFile;
 
-FILE* OpenOnAFillingDisk(const char* path, const char* mode) {
-    FILE* file = BackendServices().openFile(path, mode);
-    fullFile = strcmp(path, run.streamPath) == 0 ? file : nullptr;
-    return file;
+FileOutcome OpenOnAFillingDisk(const char* path, int createMissing, PlatformFile* file,
+                               unsigned long long* size) {
+    FileOutcome outcome = BackendServices().openForAppending(path, createMissing, file, size);
+    fullFile = strcmp(path, run.streamPath) == 0 ? *file : kNoFile;
+    return outcome;
 }
 
-size_t WriteOnAFillingDisk(FILE* file, const void* bytes, size_t count) {
+size_t WriteOnAFillingDisk(PlatformFile file, const void* bytes, size_t count) {
     if (file != fullFile) {
         return BackendServices().writeFile(file, bytes, count);
     }
@@ -338,7 +340,7 @@ size_t WriteOnAFillingDisk(FILE* file, const void* bytes, size_t count) {
 
 TEST_F(ResultStreamTest, AnAppendCutShortByAFullDiskIsUndoneAndItsTextKept) {
     FakePlatform platform;
-    platform.services.openFile = OpenOnAFillingDisk;
+    platform.services.openForAppending = OpenOnAFillingDisk;
     platform.services.writeFile = WriteOnAFillingDisk;
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", "<Stream>\n");
     bytesUntilFull = 4;
@@ -355,12 +357,12 @@ TEST_F(ResultStreamTest, AnAppendCutShortByAFullDiskIsUndoneAndItsTextKept) {
 int replacementsToRefuse = 0;
 
 // Refuses to replace CurrentStream.xml a given number of times, as a reader holding it would.
-int RefusingReplace(const char* source, const char* destination) {
+int RefusingReplace(PlatformFile file, const char* source, const char* destination) {
     if (strcmp(destination, run.streamPath) == 0 && replacementsToRefuse > 0) {
         --replacementsToRefuse;
         return 0;
     }
-    return BackendServices().replaceFile(source, destination);
+    return BackendServices().replaceWithFile(file, source, destination);
 }
 
 TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMissingOneIsStartedAgain) {
@@ -376,8 +378,9 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
     run.outputReady = 1;
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", kOldStatusForm);
     FakePlatform platform;
-    platform.services.replaceFile = RefusingReplace;
-    replacementsToRefuse = 4; // the header's try and retry, then the same at the first update
+    platform.services.replaceWithFile = RefusingReplace;
+    // The header's try and retries, then the same at the first update.
+    replacementsToRefuse = 2 * (1 + kReplacementRetries);
     WriteStreamHeaders();
     EXPECT_EQ(Stream(), kOldStatusForm);
     Update("<A/>\n");

@@ -14,6 +14,7 @@
 
 #include "environment/run_state.h"
 #include "plugin/module_state.h"
+#include "publish/document_replacement.h"
 #include "publish/scoring_document.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
@@ -643,30 +644,68 @@ struct FailureCase {
     std::map<std::string, std::string> files; // besides the two stream files, which the next stage writes
 };
 
-// Counts the files opened and closed, and makes every write into the temporary file throw.
+// Counts the temporary files created and closed, and makes every write into one throw.
 int opened = 0;
 int closed = 0;
+PlatformFile temporary = kNoFile;
 
 TEST_F(ScoringDocumentCoreTest, AFileWhoseWritingThrowsIsClosedAndNeverReplacesTheDocument) {
     opened = closed = 0;
     {
         FakePlatform platform;
-        platform.services.openFile = [](const char* path, const char* mode) -> FILE* {
+        platform.services.createTemporary = [](const char* path, PlatformFile* file) -> FileOutcome {
             ++opened;
-            return BackendServices().openFile(path, mode);
+            FileOutcome outcome = BackendServices().createTemporary(path, file);
+            temporary = *file;
+            return outcome;
         };
-        platform.services.closeFile = [](FILE* file) -> int {
-            ++closed;
+        platform.services.closeFile = [](PlatformFile file) -> int {
+            closed += file == temporary ? 1 : 0;
             return BackendServices().closeFile(file);
         };
-        platform.services.writeFile = [](FILE*, const void*, size_t) -> size_t { throw InjectedFault(); };
+        platform.services.writeFile = [](PlatformFile file, const void* bytes, size_t count) -> size_t {
+            if (file == temporary) {
+                throw InjectedFault();
+            }
+            return BackendServices().writeFile(file, bytes, count);
+        };
         WriteScoringDocument(record_.Record());
     }
-    EXPECT_EQ(opened, 2) << "the temporary file and the log";
-    EXPECT_EQ(closed, 1) << "the temporary file; the log is not a document file";
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 1);
     EXPECT_EQ(ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml"), "previous document\n");
     EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
               "<TIME>: General exception while writing scoring data.\n");
+}
+
+// Counts the replacements tried, and refuses them while readers are said to hold the document.
+int replacementsTried = 0;
+bool readersHold = false;
+
+TEST_F(ScoringDocumentCoreTest, AReplacementIsRetriedAFewTimesAndAStaleDocumentIsSaidOnceWithItsRecovery) {
+    FakePlatform platform;
+    platform.services.replaceWithFile = [](PlatformFile file, const char* from, const char* to) -> int {
+        ++replacementsTried;
+        return readersHold ? 0 : BackendServices().replaceWithFile(file, from, to);
+    };
+    platform.services.pauseBriefly = [] {};
+    replacementsTried = 0;
+    readersHold = true;
+    WriteScoringDocument(record_.Record());
+    EXPECT_EQ(replacementsTried, 1 + kReplacementRetries);
+    for (int update = 0; update < 30; ++update) { // 6 s at 5 updates a second
+        platform.PassTime(200);
+        WriteScoringDocument(record_.Record());
+    }
+    readersHold = false;
+    platform.PassTime(200);
+    WriteScoringDocument(record_.Record());
+    EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
+              "<TIME>: Error copying scoring temp file to scoring data file.\n"
+              "<TIME>: Scoring data file 'Zolvarin\\CurrentScoring.xml' has not been published for 5 s; "
+              "readers see what it held then.\n"
+              "<TIME>: Scoring data file 'Zolvarin\\CurrentScoring.xml' is published again after 6 s.\n");
+    EXPECT_NE(ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml"), "previous document\n");
 }
 
 TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
@@ -678,9 +717,17 @@ TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageSti
                                     "'Zolvarin\\CurrentScoring.xml'; the file keeps its last document.\n"}}},
         {"the disk is full",
          [](FakePlatform& platform) {
-             platform.services.openFile = [](const char* path, const char* mode) -> FILE* {
-                 const char* file = strcmp(path, run.scoringTempPath) == 0 ? "/dev/full" : path;
-                 return BackendServices().openFile(file, mode);
+             platform.services.createTemporary = [](const char* path, PlatformFile* file) -> FileOutcome {
+                 FileOutcome outcome = BackendServices().createTemporary(path, file);
+                 temporary = *file;
+                 return outcome;
+             };
+             platform.services.writeFile = [](PlatformFile file, const void* bytes, size_t count) -> size_t {
+                 return file == temporary ? count / 2 : BackendServices().writeFile(file, bytes, count);
+             };
+             platform.services.discardFile = [](PlatformFile file, const char* path) {
+                 temporary = kNoFile; // the number is free for the next file
+                 BackendServices().discardFile(file, path);
              };
          },
          {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
@@ -692,7 +739,9 @@ TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageSti
           {"Zolvarin/Zolvarin.log", "<TIME>: General exception while writing scoring data.\n"}}},
         {"the copy throws",
          [](FakePlatform& platform) {
-             platform.services.replaceFile = [](const char*, const char*) -> int { throw InjectedFault(); };
+             platform.services.replaceWithFile = [](PlatformFile, const char*, const char*) -> int {
+                 throw InjectedFault();
+             };
          },
          {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
           {"Zolvarin/CurrentScoring.tmp~", ZeroDocument()},

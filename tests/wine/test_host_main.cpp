@@ -10,7 +10,7 @@
 //   slots K            call slots 1 to 45 of object K in order (slot 10 with an empty record)
 //   scoring K FILE     call slot 10 of object K with the record held in FILE (see RecordFile below)
 //   repeat COUNT CMD   run CMD COUNT times, printing nothing for it
-//   chdir DIR | echo TEXT
+//   chdir DIR | echo TEXT   (DIR in UTF-8)
 //   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
 //   release            close the file that hold opened
 //   copy FROM TO       write the bytes of FROM into TO, as an editor saves a file: TO gets the time of
@@ -230,6 +230,12 @@ void Load(Host& host, const char* path) {
     Say(host, "loaded");
 }
 
+// Scripts are UTF-8: a folder name in any script reaches the system whole.
+bool ChangeDirectory(const char* path) {
+    wchar_t wide[MAX_PATH];
+    return MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, MAX_PATH) != 0 && SetCurrentDirectoryW(wide) != 0;
+}
+
 void Run(Host& host, char* line);
 
 void Repeat(Host& host, char* rest) {
@@ -316,7 +322,7 @@ void Run(Host& host, char* line) {
     } else if (strcmp(word, "repeat") == 0) {
         Repeat(host, rest);
     } else if (strcmp(word, "chdir") == 0) {
-        Say(host, SetCurrentDirectoryA(rest) ? "chdir %s" : "chdir failed %s", rest);
+        Say(host, ChangeDirectory(rest) ? "chdir %s" : "chdir failed %s", rest);
     } else if (strcmp(word, "echo") == 0) {
         Say(host, "%s", rest);
     } else if (strcmp(word, "hold") == 0) {

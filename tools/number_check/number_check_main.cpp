@@ -1,4 +1,4 @@
-// number_check: the differential number test at any size. Compares AppendFixed with glibc's printf
+// number_check: the differential number test at any size. Compares AppendFixedPoint with glibc's printf
 // for as many values of each sample family as asked, on all cores, and exits 1 on any difference.
 //   number_check [--per-family N] [--seed S] [--threads T]
 #include <cinttypes>

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void Reference(double value, int decimals, char* text, size_t capacity) {
 
 bool MatchesPrintf(double value, int decimals, NumberDifference* difference) {
     char ours[kLongestFixedPoint + 1];
-    *AppendFixed(ours, value, decimals) = '\0';
+    *AppendFixedPoint(ours, value, decimals) = '\0';
     char reference[400];
     Reference(value, decimals, reference, sizeof reference);
     if (std::strcmp(ours, reference) == 0) {

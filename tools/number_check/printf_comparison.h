@@ -1,4 +1,4 @@
-// AppendFixed checked against the C library's printf("%.*f"): with glibc, a correctly rounding
+// AppendFixedPoint checked against the C library's printf("%.*f"): with glibc, a correctly rounding
 // runtime, the digits must agree for every finite value; values that are not finite must give our
 // "NaN", "INF" and "-INF".
 #pragma once

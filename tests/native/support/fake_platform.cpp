@@ -23,7 +23,8 @@ FakePlatform::FakePlatform() : services(BackendServices()) {
     }
     current_ = this;
     released_.reserve(kReleasesWithoutGrowing);
-    services.openFile = OpenFile;
+    services.createTemporary = CreateTemporary;
+    services.openForAppending = OpenForAppending;
     services.profileInt = ProfileInt;
     services.milliseconds = Milliseconds;
     services.allocate = Allocate;
@@ -109,15 +110,21 @@ int FakePlatform::CurrentDirectory(char* buffer, unsigned long capacity) {
     return 1;
 }
 
-FILE* FakePlatform::OpenFile(const char* path, const char* mode) {
+FileOutcome FakePlatform::CreateTemporary(const char* path, PlatformFile* file) {
     FakePlatform& fake = Current();
-    if (mode[0] == 'w') {
-        ++fake.openedForWriting_[FileName(path)];
-    }
+    ++fake.openedForWriting_[FileName(path)];
     if (fake.ShouldFailOpening(path)) {
         throw InjectedFault();
     }
-    return BackendServices().openFile(path, mode);
+    return BackendServices().createTemporary(path, file);
+}
+
+FileOutcome FakePlatform::OpenForAppending(const char* path, int createMissing, PlatformFile* file,
+                                           unsigned long long* size) {
+    if (Current().ShouldFailOpening(path)) {
+        throw InjectedFault();
+    }
+    return BackendServices().openForAppending(path, createMissing, file, size);
 }
 
 int FakePlatform::ProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath) {

@@ -3,8 +3,6 @@
 // asked of it, and puts the backend's table back when it goes. One lives at a time.
 #pragma once
 
-#include <stdio.h>
-
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -52,7 +50,7 @@ public:
     void PassTime(unsigned long long milliseconds) { milliseconds_ += milliseconds; }
 
     // What the code under test asked for since the fake began or since ForgetRequests.
-    // Files opened for writing ("w" or "wb"), by name without folders, with how often.
+    // Temporary files created for writing, by name without folders, with how often.
     const std::map<std::string, int>& openedForWriting() const { return openedForWriting_; }
     const std::vector<ProfileLookup>& lookups() const { return lookups_; }
     int allocations() const { return allocations_; }
@@ -65,7 +63,9 @@ private:
     static FakePlatform& Current();
     static void LocalTime(LocalTimeFields* out);
     static int CurrentDirectory(char* buffer, unsigned long capacity);
-    static FILE* OpenFile(const char* path, const char* mode);
+    static FileOutcome CreateTemporary(const char* path, PlatformFile* file);
+    static FileOutcome OpenForAppending(const char* path, int createMissing, PlatformFile* file,
+                                        unsigned long long* size);
     static int ProfileInt(const char* section, const char* key, int defaultValue, const char* iniPath);
     static unsigned long long Milliseconds();
     static void* Allocate(size_t size) noexcept;

@@ -1,5 +1,6 @@
 // The script host that runs the plugin core in this process: "load" starts a fresh run state, as a
 // fresh load of the DLL does, and slots are called through the plugin class by their names.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "environment/folder_lock.h"
 #include "plugin/exports.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_class.h"
@@ -75,6 +77,7 @@ public:
         while (std::getline(lines, line)) {
             Execute(line);
         }
+        ReleaseFolderLocks(); // as the end of the Windows host's process does
         return out_.str();
     }
 
@@ -142,6 +145,19 @@ private:
         return true;
     }
 
+    // The lock another copy of the plugin holds: an open file description's lock of the first byte.
+    bool Lock(const std::string& path) {
+        if (locked_ >= 0) {
+            return false;
+        }
+        locked_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct flock firstByte = {};
+        firstByte.l_type = F_WRLCK;
+        firstByte.l_whence = SEEK_SET;
+        firstByte.l_len = 1;
+        return locked_ >= 0 && fcntl(locked_, F_OFD_SETLK, &firstByte) == 0;
+    }
+
     bool Release() {
         if (held_.empty()) {
             return false;
@@ -168,6 +184,7 @@ private:
             ResetModuleState();
             Say("loaded");
         } else if (word == "unload") {
+            ReleaseFolderLocks(); // as the DLL does when it is unloaded
             Say("unloaded");
         } else if (word == "exports") {
             const char* first = GetPluginName();
@@ -228,8 +245,8 @@ private:
             quiet_ = wasQuiet;
             Say("repeated " + std::to_string(count));
         } else if (word == "chdir") {
-            std::string path;
-            words >> path;
+            std::string path; // the rest of the line: a folder name may hold blanks
+            std::getline(words >> std::ws, path);
             Say((chdir(path.c_str()) == 0 ? "chdir " : "chdir failed ") + path);
         } else if (word == "echo") {
             std::string rest;
@@ -255,6 +272,14 @@ private:
             Say((made != nullptr ? "made " : "make failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
+        } else if (word == "lock") {
+            std::string path;
+            words >> path;
+            Say((Lock(path) ? "locked " : "lock failed ") + path);
+        } else if (word == "unlock") {
+            bool unlocked = locked_ >= 0 && close(locked_) == 0;
+            locked_ = -1;
+            Say(unlocked ? "unlocked" : "unlock failed");
         } else if (word == "copy") {
             std::string from, to;
             words >> from >> to;
@@ -273,6 +298,7 @@ private:
     std::ostringstream out_;
     bool quiet_ = false;
     std::string held_;
+    int locked_ = -1;
 };
 
 } // namespace

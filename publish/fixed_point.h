@@ -6,7 +6,7 @@
 // The widest text: a sign, the 309 digits of the largest double, the point and three decimals.
 constexpr int kLongestFixedPoint = 1 + 309 + 1 + 3;
 
-struct RealText {
+struct FixedPointText {
     char text[kLongestFixedPoint + 1];
 };
 
@@ -14,6 +14,15 @@ struct RealText {
 // a terminator, and returns the end of the text; out needs room for kLongestFixedPoint characters.
 // The digits are those of a correctly rounding printf("%.*f"): every digit of a huge value, ties
 // to even, the sign of a negative value kept when it rounds to zero ("-0.000").
-char* AppendFixed(char* out, double value, int decimals);
+char* AppendFixedPoint(char* out, double value, int decimals);
 
-RealText FixedPoint(double value, int decimals);
+// The same for a number of decimals fixed where the text is composed (0 to 3), as the documents'
+// elements are: AppendFixedPoint<3>(out, lapTime).
+template <int Decimals>
+char* AppendFixedPoint(char* out, double value);
+extern template char* AppendFixedPoint<0>(char* out, double value);
+extern template char* AppendFixedPoint<1>(char* out, double value);
+extern template char* AppendFixedPoint<2>(char* out, double value);
+extern template char* AppendFixedPoint<3>(char* out, double value);
+
+FixedPointText FixedPoint(double value, int decimals);

@@ -2,7 +2,8 @@
 // that are not finite ("nan", "-nan", "inf", "nan(ind)") and on exact halves, and printf is most of
 // the cost of a scoring update. A double is mantissa * 2^exponent; with at most three decimals the
 // mantissa times 10^decimals still fits in 64 bits, so rounding a fraction is one product and a shift.
-#include "publish/real_text.h"
+// Each number of decimals has its own instance, so that the scale is a constant.
+#include "publish/fixed_point.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -46,12 +47,25 @@ char* AppendText(char* out, const char* text, size_t length) {
     return out + length;
 }
 
+// Four comparisons cover the whole part of a race's numbers (times, distances, positions).
 int DigitCount(uint64_t n) {
     int count = 1;
-    while (count < kLongestWhole64 && n >= kPowersOfTen.of[count]) {
-        ++count;
+    for (;;) {
+        if (n < 10) {
+            return count;
+        }
+        if (n < 100) {
+            return count + 1;
+        }
+        if (n < 1000) {
+            return count + 2;
+        }
+        if (n < 10000) {
+            return count + 3;
+        }
+        n /= 10000;
+        count += 4;
     }
-    return count;
 }
 
 // Writes the last count digits of n so that they end at end, two at a time.
@@ -66,24 +80,46 @@ void WriteDigitsBefore(char* end, uint64_t n, int count) {
     }
 }
 
+char* AppendDigits(char* out, uint64_t n) {
+    int count = DigitCount(n);
+    WriteDigitsBefore(out + count, n, count);
+    return out + count;
+}
+
 // A whole number: its digits, then zeros as decimals.
-char* AppendWhole(char* out, uint64_t mantissa, int exponent, int decimals) {
+template <int Decimals>
+char* AppendWhole(char* out, uint64_t mantissa, int exponent) {
     if (exponent <= kWidestShiftedWhole) {
-        uint64_t whole = mantissa << exponent;
-        int count = DigitCount(whole);
-        WriteDigitsBefore(out + count, whole, count);
-        out += count;
+        out = AppendDigits(out, mantissa << exponent);
     } else {
         out = AppendLargeWhole(out, mantissa, exponent);
     }
-    return decimals == 0 ? out : AppendText(out, ".000", static_cast<size_t>(decimals) + 1);
+    return Decimals == 0 ? out : AppendText(out, ".000", Decimals + 1);
 }
 
-// mantissa / 2^shift rounded to decimals, exact halves to even.
-char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
+// The point and the decimals of fraction, which is below 10^Decimals.
+template <int Decimals>
+char* AppendFraction(char* out, uint64_t fraction) {
+    if (Decimals == 0) {
+        return out;
+    }
+    *out++ = '.';
+    if (Decimals % 2 == 1) {
+        *out++ = static_cast<char>('0' + fraction / kPowersOfTen.of[Decimals - 1]);
+        fraction %= kPowersOfTen.of[Decimals - 1];
+    }
+    WriteDigitsBefore(out + (Decimals / 2) * 2, fraction, (Decimals / 2) * 2);
+    return out + (Decimals / 2) * 2;
+}
+
+// mantissa / 2^shift rounded to Decimals, exact halves to even. With the number of decimals fixed,
+// the scale and the split into whole part and fraction are products by constants.
+template <int Decimals>
+char* AppendRounded(char* out, uint64_t mantissa, int shift) {
+    constexpr uint64_t kScale = kPowersOfTen.of[Decimals];
     uint64_t units = 0;
     if (shift < 64) { // a larger shift leaves less than half a unit: scaled stays below 2^63
-        uint64_t scaled = mantissa * kPowersOfTen.of[decimals];
+        uint64_t scaled = mantissa * kScale;
         units = scaled >> shift;
         uint64_t rest = scaled - (units << shift);
         uint64_t half = uint64_t(1) << (shift - 1);
@@ -91,24 +127,16 @@ char* AppendRounded(char* out, uint64_t mantissa, int shift, int decimals) {
             ++units;
         }
     }
-    int wholeDigits = DigitCount(units) - decimals;
-    wholeDigits = wholeDigits < 1 ? 1 : wholeDigits;
-    char* end = out + wholeDigits + (decimals == 0 ? 0 : decimals + 1);
-    char* point = end;
-    for (int i = 0; i < decimals; ++i) {
-        *--point = static_cast<char>('0' + units % 10);
-        units /= 10;
-    }
-    if (decimals != 0) {
-        *--point = '.';
-    }
-    WriteDigitsBefore(point, units, wholeDigits);
-    return end;
+    uint64_t whole = units / kScale;
+    out = AppendDigits(out, whole);
+    return AppendFraction<Decimals>(out, units - whole * kScale);
 }
 
 } // namespace
 
-char* AppendFixed(char* out, double value, int decimals) {
+template <int Decimals>
+char* AppendFixedPoint(char* out, double value) {
+    static_assert(Decimals >= 0 && Decimals <= kMostDecimals);
     uint64_t bits;
     memcpy(&bits, &value, sizeof bits);
     bool negative = (bits >> 63) != 0;
@@ -120,20 +148,37 @@ char* AppendFixed(char* out, double value, int decimals) {
         }
         return negative ? AppendText(out, "-INF", 4) : AppendText(out, "INF", 3);
     }
-    decimals = decimals < 0 ? 0 : decimals > kMostDecimals ? kMostDecimals : decimals;
     if (negative) {
         *out++ = '-';
     }
     uint64_t mantissa = field == 0 ? fraction : fraction | (uint64_t(1) << kMantissaBits);
     int exponent = (field == 0 ? 1 : field) - kExponentBias; // subnormals share the smallest exponent
     if (exponent >= 0) {
-        return AppendWhole(out, mantissa, exponent, decimals);
+        return AppendWhole<Decimals>(out, mantissa, exponent);
     }
-    return AppendRounded(out, mantissa, -exponent, decimals);
+    return AppendRounded<Decimals>(out, mantissa, -exponent);
 }
 
-RealText FixedPoint(double value, int decimals) {
-    RealText result;
-    *AppendFixed(result.text, value, decimals) = '\0';
+template char* AppendFixedPoint<0>(char* out, double value);
+template char* AppendFixedPoint<1>(char* out, double value);
+template char* AppendFixedPoint<2>(char* out, double value);
+template char* AppendFixedPoint<3>(char* out, double value);
+
+char* AppendFixedPoint(char* out, double value, int decimals) {
+    switch (decimals <= 0 ? 0 : decimals) {
+    case 0:
+        return AppendFixedPoint<0>(out, value);
+    case 1:
+        return AppendFixedPoint<1>(out, value);
+    case 2:
+        return AppendFixedPoint<2>(out, value);
+    default:
+        return AppendFixedPoint<3>(out, value);
+    }
+}
+
+FixedPointText FixedPoint(double value, int decimals) {
+    FixedPointText result;
+    *AppendFixedPoint(result.text, value, decimals) = '\0';
     return result;
 }

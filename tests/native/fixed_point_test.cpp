@@ -1,5 +1,5 @@
 // Fixed-point text of doubles: a table of cases whose texts are written out, the buffer contract of
-// AppendFixed, and the differential comparison with glibc's printf over every sample family.
+// AppendFixedPoint, and the differential comparison with glibc's printf over every sample family.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "publish/real_text.h"
+#include "publish/fixed_point.h"
 #include "tools/number_check/printf_comparison.h"
 
 namespace {
@@ -56,18 +56,18 @@ const NumberCase kNumberCases[] = {
     {-1.5, -1, "-2"},      // fewer than none give none
 };
 
-TEST(RealTextTest, CasesGiveTheirTexts) {
+TEST(FixedPointTest, CasesGiveTheirTexts) {
     for (const NumberCase& c : kNumberCases) {
         EXPECT_EQ(std::string(FixedPoint(c.value, c.decimals).text), c.expected)
             << "value " << c.value << ", " << c.decimals << " decimals";
     }
 }
 
-TEST(RealTextTest, AppendFixedReturnsTheEndAndWritesNothingBehindIt) {
+TEST(FixedPointTest, AppendFixedPointReturnsTheEndAndWritesNothingBehindIt) {
     for (const NumberCase& c : kNumberCases) {
         char buffer[kLongestFixedPoint + 8];
         std::memset(buffer, '#', sizeof buffer);
-        char* end = AppendFixed(buffer, c.value, c.decimals);
+        char* end = AppendFixedPoint(buffer, c.value, c.decimals);
         size_t length = std::strlen(c.expected);
         ASSERT_EQ(end - buffer, static_cast<std::ptrdiff_t>(length)) << c.expected;
         EXPECT_EQ(std::string(buffer, length), c.expected);
@@ -75,17 +75,17 @@ TEST(RealTextTest, AppendFixedReturnsTheEndAndWritesNothingBehindIt) {
     }
 }
 
-TEST(RealTextTest, TheLongestTextFillsTheDeclaredLength) {
+TEST(FixedPointTest, TheLongestTextFillsTheDeclaredLength) {
     char buffer[kLongestFixedPoint];
-    EXPECT_EQ(AppendFixed(buffer, -DBL_MAX, 3) - buffer, kLongestFixedPoint);
+    EXPECT_EQ(AppendFixedPoint(buffer, -DBL_MAX, 3) - buffer, kLongestFixedPoint);
 }
 
 // A few million pairs in all; tools/number_check runs the same comparison at any size.
 constexpr uint64_t kPairsPerFamily = 200000;
 
-class RealTextFamilyTest : public testing::TestWithParam<SampleFamily> {};
+class FixedPointFamilyTest : public testing::TestWithParam<SampleFamily> {};
 
-TEST_P(RealTextFamilyTest, MatchesPrintf) {
+TEST_P(FixedPointFamilyTest, MatchesPrintf) {
     SampleFamily family = GetParam();
     SweepResult result = SweepFamily(family, 20261222 + static_cast<uint64_t>(family), kPairsPerFamily);
     EXPECT_EQ(result.compared, kPairsPerFamily);
@@ -107,7 +107,7 @@ std::string FamilyTestName(const testing::TestParamInfo<SampleFamily>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySampleFamily, RealTextFamilyTest,
+INSTANTIATE_TEST_SUITE_P(EverySampleFamily, FixedPointFamilyTest,
                          testing::Values(SampleFamily::kRandomBits, SampleFamily::kEverydayRange,
                                          SampleFamily::kNearMidpoint, SampleFamily::kNearPrintedValue,
                                          SampleFamily::kExactHalf, SampleFamily::kWholeTo2Pow64,
