@@ -20,6 +20,10 @@ constexpr size_t kMarkWithin = 128; // the declaration and the mark fit well wit
 constexpr size_t kChunkSize = 64 * 1024;
 
 char chunk[kChunkSize];
+// Static, like the chunk: two paths on the stack would make a frame of more than a page, which
+// needs a stack probe that Windows' kernel32 does not export.
+char keptDocumentPath[kPathCapacity];
+char keptTemporaryPath[kPathCapacity];
 
 void KeptPathOf(const char* scoringPath, char (&keptPath)[kPathCapacity]) {
     const char* separator = strrchr(scoringPath, '\\');
@@ -78,8 +82,8 @@ struct Source {
 };
 
 void Keep() {
-    char keptPath[kPathCapacity];
-    char temporaryPath[kPathCapacity];
+    char(&keptPath)[kPathCapacity] = keptDocumentPath;
+    char(&temporaryPath)[kPathCapacity] = keptTemporaryPath;
     KeptPathOf(run.scoringDataPath, keptPath);
     TemporaryPathOf(keptPath, temporaryPath);
     const PlatformServices& platform = Platform();
