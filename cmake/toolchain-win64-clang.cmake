@@ -66,11 +66,13 @@ set(ZOLVARIN_WINE_LIBS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" CACHE PAT
 set(ZOLVARIN_BARE_CRT ON CACHE BOOL "Link against the C runtime alone and provide the C++ runtime's few symbols")
 
 # _UCRT selects ucrtbase.dll's stdio entry points; the define works around clang's builtin of the same name.
-# WINE_UNICODE_NATIVE makes WCHAR wchar_t (16 bits on this target), as it is with Microsoft's headers.
 # -nostdinc goes to the compile lines only (see ZOLVARIN_COMPILE_ONLY_OPTIONS): on a link line it warns.
+# WINE_UNICODE_NATIVE makes WCHAR wchar_t (16 bits on this target), as it is with Microsoft's headers.
+# It goes there too: the *_FLAGS_INIT below only seed a new cache, while this list is read at every
+# configure, so a build folder made before a flag was added gets it as well.
 set(_zv_compile "-isystem ${ZOLVARIN_WINE_INCLUDE}/msvcrt -isystem ${ZOLVARIN_WINE_INCLUDE}/windows \
--D_UCRT -D_InterlockedCompareExchange128=__wine_icx128 -DWINE_UNICODE_NATIVE -fms-extensions")
-set(ZOLVARIN_COMPILE_ONLY_OPTIONS -nostdinc)
+-D_UCRT -D_InterlockedCompareExchange128=__wine_icx128 -fms-extensions")
+set(ZOLVARIN_COMPILE_ONLY_OPTIONS -nostdinc -DWINE_UNICODE_NATIVE)
 set(CMAKE_C_FLAGS_INIT "${_zv_compile}")
 set(CMAKE_CXX_FLAGS_INIT "${_zv_compile} -fno-rtti -fexceptions -fcxx-exceptions")
 
