@@ -62,8 +62,13 @@ struct PlatformServices {
     // size. With createMissing a missing file is made (empty) instead of answering kMissing.
     FileOutcome (*openForAppending)(const char* path, int createMissing, PlatformFile* file,
                                     unsigned long long* size);
+    // Opens an existing file for reading, only when it is the folder's own plain file; its writers
+    // and readers go on sharing it.
+    FileOutcome (*openForReading)(const char* path, PlatformFile* file);
     // The count of bytes the system took, short on failure. Bytes go to the file as they are.
     size_t (*writeFile)(PlatformFile file, const void* bytes, size_t count);
+    // Reads up to count bytes as they are; the count read, 0 at the file's end or on failure.
+    size_t (*readFile)(PlatformFile file, void* bytes, size_t count);
     // Cuts an open file back to size bytes; nonzero on success.
     int (*cutFile)(PlatformFile file, unsigned long long size);
     // Puts the open temporary file in place of destination in one step, through its handle, so that

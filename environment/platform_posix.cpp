@@ -156,6 +156,39 @@ FileOutcome OpenForAppendingPosix(const char* path, int createMissing, PlatformF
     return FileOutcome::kDone;
 }
 
+FileOutcome OpenForReadingPosix(const char* path, PlatformFile* file) {
+    PosixPath posix = ToPosixPath(path);
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    int descriptor = open(posix.text, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ELOOP) {
+            return FileOutcome::kRefused;
+        }
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    struct stat status;
+    bool stated = fstat(descriptor, &status) == 0;
+    if (!stated || !IsOwnPlainFile(status)) {
+        bool folder = stated && S_ISDIR(status.st_mode);
+        close(descriptor);
+        return folder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    *file = descriptor;
+    return FileOutcome::kDone;
+}
+
+size_t ReadFilePosix(PlatformFile file, void* bytes, size_t count) {
+    for (;;) {
+        ssize_t taken = read(static_cast<int>(file), bytes, count);
+        if (taken < 0 && errno == EINTR) {
+            continue;
+        }
+        return taken > 0 ? static_cast<size_t>(taken) : 0;
+    }
+}
+
 size_t WriteFilePosix(PlatformFile file, const void* bytes, size_t count) {
     size_t written = 0;
     while (written < count) {
@@ -278,7 +311,9 @@ extern const PlatformServices kBackendServices = {
     ProfileIntPosix,       // profileInt
     CreateTemporaryPosix,  // createTemporary
     OpenForAppendingPosix, // openForAppending
+    OpenForReadingPosix,   // openForReading
     WriteFilePosix,        // writeFile
+    ReadFilePosix,         // readFile
     CutFilePosix,          // cutFile
     ReplaceWithFilePosix,  // replaceWithFile
     CloseFilePosix,        // closeFile

@@ -193,6 +193,36 @@ FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformF
     return FileOutcome::kDone;
 }
 
+// Shared with writers, readers and removal: the plugin's own replacement of the file may follow.
+FileOutcome OpenForReadingWin32(const char* path, PlatformFile* file) {
+    static WidePath wide;
+    ToWidePath(path, wide);
+    if (!wide.valid) {
+        return FileOutcome::kFailed;
+    }
+    HANDLE opened = CreateFileW(wide.text, GENERIC_READ | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    unsigned long long size = 0;
+    bool isFolder = false;
+    if (!IsOwnPlainFile(opened, wide.text, PathKey(path), &size, &isFolder)) {
+        CloseHandle(opened);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    *file = AsPlatformFile(opened);
+    return FileOutcome::kDone;
+}
+
+size_t ReadFileWin32(PlatformFile file, void* bytes, size_t count) {
+    constexpr size_t kLargestRead = 1u << 30; // ReadFile counts in 32 bits
+    DWORD taken = 0;
+    DWORD piece = static_cast<DWORD>(count < kLargestRead ? count : kLargestRead);
+    return ReadFile(AsHandle(file), bytes, piece, &taken, nullptr) != 0 ? taken : 0;
+}
+
 size_t WriteFileWin32(PlatformFile file, const void* bytes, size_t count) {
     constexpr size_t kLargestWrite = 1u << 30; // WriteFile counts in 32 bits
     size_t written = 0;
@@ -408,7 +438,9 @@ extern const PlatformServices kBackendServices = {
     ProfileIntWin32,       // profileInt
     CreateTemporaryWin32,  // createTemporary
     OpenForAppendingWin32, // openForAppending
+    OpenForReadingWin32,   // openForReading
     WriteFileWin32,        // writeFile
+    ReadFileWin32,         // readFile
     CutFileWin32,          // cutFile
     ReplaceWithFileWin32,  // replaceWithFile
     CloseFileWin32,        // closeFile

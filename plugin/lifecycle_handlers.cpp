@@ -10,6 +10,7 @@
 #include "environment/timestamp.h"
 #include "publish/failure_streaks.h"
 #include "publish/fixed_point.h"
+#include "publish/last_session_document.h"
 #include "publish/status_documents.h"
 
 namespace {
@@ -67,6 +68,7 @@ void HandleStartSession() {
 void HandleEndSession() {
     Log("Server is ending current session ...");
     InitScoringOutput();
+    KeepLastSessionDocument(); // before the status document takes the full one's place
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
     EndFailureStreaks();
 }

@@ -45,6 +45,8 @@ public:
     void Write(const char* text, size_t count);
     // Hands one line (bytes without a "\n") to the file, with the platform's line end after it.
     void WriteLine(const char* bytes, size_t count);
+    // Hands bytes to the file as they are: a copy of a file that carries its line ends already.
+    void WriteBytes(const char* bytes, size_t count) { Append(bytes, count); }
 
     // Writes what is buffered; true only when every write so far reached the system. The file stays open.
     bool Finish();

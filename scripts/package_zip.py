@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
 """Writes the release zip from the checkout and a win64 build folder: package.sh's second half.
 
-Every entry gets the same fixed time, so the same inputs give the same zip byte for byte; the
-texts meant for Notepad get Windows line ends.
+Every entry gets the time of the sources: SOURCE_DATE_EPOCH when set, else the checkout's last
+commit, else the newest input file; so the same inputs give the same zip byte for byte, dated when
+they were made. The texts meant for Notepad get Windows line ends.
 Usage: package_zip.py CHECKOUT BUILD_DIR ZIP
 """
+import os
+import subprocess
 import sys
+import time
 import zipfile
 from pathlib import Path
 
-FIXED_TIME = (2014, 11, 2, 0, 0, 0)
 WINDOWS_TEXT = (".txt", ".ini")
 
 
 def entries(root, build):
     """(name in the zip, file) in the order they are written."""
     yield "Bin64/Plugins/InternalsPlugin.dll", build / "InternalsPlugin.dll"
-    for name in ("index.html", "live.css", "live.js"):
+    for name in ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js"):
         yield "Zolvarin/" + name, root / "viewer" / name
     yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"
@@ -26,15 +29,28 @@ def entries(root, build):
         yield "Zolvarin-docs/schemas/" + schema.name, schema
 
 
+def sources_time(root, files):
+    """The zip's time of every entry, in UTC (a zip holds no zone), as a date_time tuple."""
+    epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if not epoch and (root / ".git").exists():
+        result = subprocess.run(["git", "-C", str(root), "log", "-1", "--format=%ct"], capture_output=True,
+                                text=True)
+        epoch = result.stdout.strip() if result.returncode == 0 else ""
+    seconds = int(epoch) if epoch.isdigit() else int(max(path.stat().st_mtime for path in files))
+    return time.gmtime(max(seconds, 315532800))[:6]  # a zip cannot hold a time before 1980
+
+
 def main(root, build, target):
     root, build, target = Path(root), Path(build), Path(target)
     partial = target.with_name(target.name + ".part")
+    files = list(entries(root, build))
+    made = sources_time(root, [source for _, source in files])
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, source in entries(root, build):
+        for name, source in files:
             data = source.read_bytes()
             if name.endswith(WINDOWS_TEXT):
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-            info = zipfile.ZipInfo(name, FIXED_TIME)
+            info = zipfile.ZipInfo(name, made)
             info.compress_type = zipfile.ZIP_DEFLATED
             info.external_attr = 0o644 << 16
             archive.writestr(info, data)

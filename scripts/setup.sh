@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build or test Zolvarin, in groups:
 #   bash scripts/setup.sh demo   the build tools (clang with lld-link 16 or later) and Wine
+#   bash scripts/setup.sh live   those, and a static web server for the live page (lighttpd)
 #   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, and git
 # Safe to run again: it installs nothing that is already there, and says nothing then. For each group
 # it does install it prints one line: what, and how long it took.
 set -euo pipefail
 
 case ${1:-test} in
-  demo) want_tests=0 ;;
-  test) want_tests=1 ;;
+  demo) want_tests=0 want_server=0 ;;
+  live) want_tests=0 want_server=1 ;;
+  test) want_tests=1 want_server=1 ;;
   *)
-    echo "usage: bash scripts/setup.sh [demo|test]" >&2
+    echo "usage: bash scripts/setup.sh [demo|live|test]" >&2
     exit 2
     ;;
 esac
@@ -61,6 +63,10 @@ add_group "the build tools" cmake ninja-build clang llvm python3
 need_lld=0
 have_new_lld || need_lld=1
 add_group "Wine" wine64 libwine-dev
+if [ "$want_server" -eq 1 ]; then
+  # Serves the live page with the conditional and Range requests it makes (Python's server has no Range).
+  add_group "the static web server" lighttpd
+fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
   add_group "the page and style checks" xsltproc chromium clang-format

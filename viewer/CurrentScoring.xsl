@@ -1,8 +1,9 @@
 <?xml version="1.0" encoding="UTF-8"?>
-<!-- CurrentScoring.xsl: the stylesheet every full CurrentScoring.xml names. Turns the full document
-     into a timing table under a session head, and the status form into one line with the server's
-     state. XSLT 1.0, for xsltproc and for browsers that still apply XSLT to local files; the live
-     timing page (index.html) is the main viewer. -->
+<!-- CurrentScoring.xsl: the stylesheet every full CurrentScoring.xml names, the legacy view. Turns
+     the full document into a timing table under a session head (codes decoded: phase, yellow state,
+     sector flags in sector order, time or laps left), and the status form into one line with the
+     server's state. XSLT 1.0, for xsltproc and for browsers that still apply XSLT to local files
+     (browsers are removing XSLT); the live timing page (index.html) is the main viewer. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="UTF-8" indent="yes" doctype-system="about:legacy-compat"/>
 
@@ -78,6 +79,27 @@
     </xsl:choose>
   </xsl:template>
 
+  <xsl:template name="yellow-state">
+    <xsl:param name="state"/>
+    <xsl:choose>
+      <xsl:when test="$state = 1"> (yellow: pending)</xsl:when>
+      <xsl:when test="$state = 2"> (yellow: pits closed)</xsl:when>
+      <xsl:when test="$state = 3"> (yellow: pit lead lap)</xsl:when>
+      <xsl:when test="$state = 4"> (yellow: pits open)</xsl:when>
+      <xsl:when test="$state = 5"> (yellow: last lap)</xsl:when>
+      <xsl:when test="$state = 6"> (yellow: resume)</xsl:when>
+      <xsl:when test="$state = 7"> (yellow: race halt)</xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="sector-flag">
+    <xsl:param name="flag"/>
+    <xsl:choose>
+      <xsl:when test="$flag = '0'">clear</xsl:when>
+      <xsl:otherwise>yellow</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- Seconds as m:ss.sss; none for a time that is not set (-1) or not a number. -->
   <xsl:template name="lap-time">
     <xsl:param name="seconds"/>
@@ -103,25 +125,46 @@
       <xsl:call-template name="session-type"><xsl:with-param name="id" select="SessionID"/></xsl:call-template>
     </h1>
     <p class="head" id="session-head">
-      <span>
+      <span id="remaining">
         <xsl:choose>
           <xsl:when test="MaxLaps &gt; 0 and MaxLaps &lt; 10000">
             <xsl:variable name="leader" select="../Slots/Slot[Place = 1]/Laps"/>
-            <xsl:text>Lap </xsl:text>
-            <xsl:value-of select="$leader + 1 - number($leader + 1 &gt; MaxLaps)"/>/<xsl:value-of select="MaxLaps"/>
+            <xsl:if test="$leader">
+              <xsl:text>Lap </xsl:text>
+              <xsl:value-of select="$leader + 1 - number($leader + 1 &gt; MaxLaps)"/>/<xsl:value-of select="MaxLaps"/>
+              <xsl:text>, </xsl:text>
+            </xsl:if>
+            <xsl:variable name="left" select="MaxLaps - sum($leader)"/>
+            <xsl:value-of select="$left * number($left &gt; 0)"/>
+            <xsl:text> laps left</xsl:text>
           </xsl:when>
           <xsl:otherwise>
             <xsl:call-template name="clock"><xsl:with-param name="seconds" select="SessionTime"/></xsl:call-template>
             <xsl:text> of </xsl:text>
             <xsl:call-template name="clock"><xsl:with-param name="seconds" select="SessionEnd"/></xsl:call-template>
+            <xsl:text>, </xsl:text>
+            <xsl:call-template name="clock">
+              <xsl:with-param name="seconds" select="(SessionEnd - SessionTime) * number(SessionEnd &gt; SessionTime)"/>
+            </xsl:call-template>
+            <xsl:text> left</xsl:text>
           </xsl:otherwise>
         </xsl:choose>
       </span>
-      <span>
+      <span id="phase">
         <xsl:call-template name="phase"><xsl:with-param name="state" select="SessionState"/></xsl:call-template>
-        <xsl:if test="YellowFlagState != 0"> (yellow state <xsl:value-of select="YellowFlagState"/>)</xsl:if>
+        <xsl:call-template name="yellow-state"><xsl:with-param name="state" select="YellowFlagState"/></xsl:call-template>
       </span>
-      <span>Sector flags <xsl:value-of select="SectorFlags"/></span>
+      <!-- SectorFlags lists sectors 3, 1 and 2; shown here in sector order. -->
+      <span id="sector-flags">
+        <xsl:variable name="third" select="substring-before(SectorFlags, '::')"/>
+        <xsl:variable name="rest" select="substring-after(SectorFlags, '::')"/>
+        <xsl:text>Sector 1 </xsl:text>
+        <xsl:call-template name="sector-flag"><xsl:with-param name="flag" select="substring-before($rest, '::')"/></xsl:call-template>
+        <xsl:text>, sector 2 </xsl:text>
+        <xsl:call-template name="sector-flag"><xsl:with-param name="flag" select="substring-after($rest, '::')"/></xsl:call-template>
+        <xsl:text>, sector 3 </xsl:text>
+        <xsl:call-template name="sector-flag"><xsl:with-param name="flag" select="$third"/></xsl:call-template>
+      </span>
       <span>Air <xsl:value-of select="AmbientTemp"/> &#176;C, track <xsl:value-of select="TrackTemp"/> &#176;C</span>
       <span>Rain <xsl:value-of select="format-number(Raining * 100, '0')"/> %, clouds <xsl:value-of
           select="format-number(DarkCloud * 100, '0')"/> %, wet line <xsl:value-of

@@ -1,16 +1,23 @@
 // Zolvarin live timing: polls CurrentScoring.xml and CurrentStreamFiltered.xml from the page's own
-// folder about once a second and shows the session head, the timing tower and the latest events.
+// folder about once a second and shows the session head, the timing tower, the track map and the
+// latest events; after a session ends, the session's last full document (LastSessionScoring.xml).
 // Host texts only ever reach the page through textContent, never as markup; a failed or cut read
-// keeps the last good data on screen and says so.
+// keeps the last good data on screen and says so. The address chooses the view: ?class=NAME,
+// ?group=class, ?overlay=tower (with rows=N, show=gap|int, group=class) and ?overlay=map.
 "use strict";
 
 (function () {
+  const T = window.ZolvarinTiming;
+  const M = window.ZolvarinMap;
+  const S = window.ZolvarinStream;
+  const W = window.ZolvarinTower;
   const POLL_MS = 1000;
+  const STALE_MS = 5000;
   const SCORING_FILE = "CurrentScoring.xml";
-  const EVENTS_FILE = "CurrentStreamFiltered.xml";
+  const KEPT_FILE = "LastSessionScoring.xml";
   const EVENTS_SHOWN = 30;
-  const LAP_RACE_LIMIT = 100000; // a timed session carries a huge MaxLaps
   const CLASS_COLOURS = 8;
+  const GRID_STORE = "zolvarin-grid:";
 
   const SERVER_STATES = {
     0: ["none", "Server shut down: no session running"],
@@ -21,37 +28,47 @@
     "Start countdown", "Green flag", "Full-course yellow", "Session stopped", "Chequered flag"];
   const YELLOW_STATES = {1: "pending", 2: "pits closed", 3: "pit lead lap", 4: "pits open",
     5: "last lap", 6: "resume", 7: "race halt"};
-  const PIT_STATES = {1: "Pit request", 2: "Entering pits", 3: "In pit box", 4: "Leaving pits"};
-  const FINISH_STATES = {1: "Finished", 2: "DNF", 3: "DQ"};
+
+  const params = new URLSearchParams(window.location.search);
+  const view = {
+    overlay: params.get("overlay") || "",
+    classFilter: params.get("class"),
+    grouped: params.get("group") === "class",
+    rows: Math.max(1, Math.min(128, parseInt(params.get("rows"), 10) || 10)),
+    showInterval: params.get("show") === "int",
+  };
 
   const reads = {}; // per file: {ok, message, lastGood}
+  const scoring = {text: null, changedAt: 0, doc: null, kept: null, grid: null, gridKey: ""};
   let classOrder = [];
+  let outline = null;
+  let outlineTrack = "";
   let polls = 0;
 
   function $(id) {
     return document.getElementById(id);
   }
 
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) {
-      node.className = className;
+  const element = W.element;
+
+  function classIndex(name) {
+    if (!classOrder.includes(name)) {
+      classOrder.push(name);
     }
-    if (text !== undefined) {
-      node.textContent = text;
-    }
-    return node;
+    return classOrder.indexOf(name) % CLASS_COLOURS;
   }
 
-  async function fetchText(name) {
-    const response = await fetch(name, {cache: "no-store"});
+  // ---- reading the files
+
+  // The scoring documents are asked for with the browser's conditional request: an unchanged file
+  // costs a 304 answer, and the browser hands back the copy it has.
+  async function fetchDocument(name) {
+    const response = await fetch(name, {cache: "no-cache"});
     if (!response.ok) {
-      throw new Error(response.status === 404 ? "not found" : "HTTP " + response.status);
+      throw S.httpError(response);
     }
     return response.text();
   }
-
-  // ---- reading the documents
 
   function childFields(node) {
     const fields = {};
@@ -75,107 +92,19 @@
     };
   }
 
-  function decodeXml(text) {
-    return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, function (_, name) {
-      const named = {lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'"};
-      if (name in named) {
-        return named[name];
-      }
-      const code = name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
-      return String.fromCodePoint(code);
-    });
-  }
-
-  // The stream is an open document: its lines are read one by one after <Stream>, and a line still
-  // being written (no closing tag yet) is left for the next read.
-  function parseEvents(text) {
-    const start = text.indexOf("<Stream>");
-    if (start < 0) {
-      return [];
-    }
-    const events = [];
-    const line = /^<([A-Za-z][\w.-]*)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;
-    for (const raw of text.slice(start + 8).split("\n")) {
-      const match = line.exec(raw);
-      if (match) {
-        const et = /\bet="([^"]*)"/.exec(match[2]);
-        events.push({kind: match[1], et: et ? decodeXml(et[1]) : "", text: decodeXml(match[3])});
-      }
-    }
-    return events;
-  }
-
-  // ---- formatting
-
-  function number(text) {
-    const value = parseFloat(text);
-    return Number.isFinite(value) ? value : NaN;
-  }
-
-  function lapTime(seconds) {
-    if (!(seconds > 0)) {
-      return "";
-    }
-    const minutes = Math.floor(seconds / 60);
-    const rest = (seconds - minutes * 60).toFixed(3).padStart(6, "0");
-    return minutes > 0 ? minutes + ":" + rest : rest.replace(/^0/, "");
-  }
-
-  function clock(seconds) {
-    const whole = Math.max(0, Math.floor(seconds));
-    const hours = Math.floor(whole / 3600);
-    const minutes = String(Math.floor((whole % 3600) / 60));
-    const rest = String(whole % 60).padStart(2, "0");
-    return hours > 0 ? hours + ":" + minutes.padStart(2, "0") + ":" + rest : minutes + ":" + rest;
-  }
-
-  function sessionType(id) {
-    if (id === 0) {
-      return "Test day";
-    }
-    if (id >= 1 && id <= 4) {
-      return "Practice " + id;
-    }
-    if (id >= 5 && id <= 8) {
-      return "Qualifying " + (id - 4);
-    }
-    if (id === 9) {
-      return "Warm-up";
-    }
-    if (id >= 10 && id <= 13) {
-      return "Race " + (id - 9);
-    }
-    return "Session " + id;
-  }
-
-  function behind(laps, time) {
-    if (laps > 0) {
-      return "+" + laps + (laps === 1 ? " lap" : " laps");
-    }
-    return time > 0 ? "+" + time.toFixed(3) : "";
-  }
-
-  function classIndex(name) {
-    if (!classOrder.includes(name)) {
-      classOrder.push(name);
-    }
-    return classOrder.indexOf(name) % CLASS_COLOURS;
-  }
-
   // ---- the session head
 
-  function remainingText(info, leaderLaps) {
-    const maxLaps = number(info.MaxLaps);
-    if (maxLaps > 0 && maxLaps < LAP_RACE_LIMIT) {
-      return "Lap " + Math.min(leaderLaps + 1, maxLaps) + " / " + maxLaps;
-    }
-    return clock(number(info.SessionEnd) - number(info.SessionTime)) + " left";
+  function yellowState(info) {
+    return YELLOW_STATES[T.number(info.YellowFlagState)];
+  }
+
+  function underFullCourseYellow(info) {
+    return T.number(info.SessionState) === 6 || yellowState(info) !== undefined;
   }
 
   function flagText(info) {
-    const phase = PHASES[number(info.SessionState)] || "Phase " + info.SessionState;
-    const yellow = YELLOW_STATES[number(info.YellowFlagState)];
-    return yellow ? phase + ", yellow: " + yellow : phase;
+    const phase = PHASES[T.number(info.SessionState)] || "Phase " + info.SessionState;
+    return underFullCourseYellow(info) ? "Full-course yellow" : phase;
   }
 
   // SectorFlags lists sectors 3, 1 and 2, in that order.
@@ -193,8 +122,8 @@
   }
 
   function renderStartLights(info) {
-    const red = number(info.NumRedLights);
-    const lit = number(info.StartLight);
+    const red = T.number(info.NumRedLights);
+    const lit = T.number(info.StartLight);
     const box = $("start-lights");
     box.replaceChildren();
     if (!(red > 0)) {
@@ -207,107 +136,122 @@
     }
   }
 
+  function unit(text, suffix, scale) {
+    const value = T.number(text);
+    if (!Number.isFinite(value)) {
+      return T.DASH;
+    }
+    return (scale ? Math.round(value * scale) : text) + suffix;
+  }
+
   function renderHead(info, slots) {
     const leader = slots.find(function (slot) {
-      return number(slot.Place) === 1;
+      return T.number(slot.Place) === 1;
     });
     $("track").textContent = info.TrackName || "";
-    $("session-type").textContent = sessionType(number(info.SessionID));
-    $("remaining").textContent = remainingText(info, leader ? number(leader.Laps) : 0);
+    $("session-type").textContent = T.sessionName(T.number(info.SessionID));
+    $("remaining").textContent = T.remainingText(info, leader ? T.number(leader.Laps) : 0);
     $("flag").textContent = flagText(info);
     renderSectorFlags(info);
     renderStartLights(info);
-    $("weather").textContent = "Air " + info.AmbientTemp + " °C, track " + info.TrackTemp + " °C, rain " +
-      Math.round(number(info.Raining) * 100) + " %, clouds " + Math.round(number(info.DarkCloud) * 100) +
-      " %, wet " + Math.round(number(info.OnPathWetness) * 100) + " %";
+    $("weather").textContent = "Air " + unit(info.AmbientTemp, " °C") + ", track " + unit(info.TrackTemp, " °C") +
+      ", rain " + unit(info.Raining, " %", 100) + ", clouds " + unit(info.DarkCloud, " %", 100) +
+      ", wet " + unit(info.OnPathWetness, " %", 100);
+    const banner = $("yellow-banner");
+    const yellow = underFullCourseYellow(info);
+    banner.hidden = !yellow;
+    banner.textContent = yellow ? "Full-course yellow" + (yellowState(info) ? ": " + yellowState(info) : "") : "";
   }
 
-  // ---- the tower
+  // ---- where each car started the race
 
-  function sectorTimes(slot) {
-    const s1 = number(slot.LastS1);
-    const s2 = number(slot.LastS2);
-    const lap = number(slot.LastLap);
-    if (!(s1 > 0 && s2 > s1 && lap > s2)) {
-      return ["", "", ""];
+  function gridKey(info) {
+    return GRID_STORE + info.SessionStart + ":" + info.SessionID;
+  }
+
+  // The grid is taken from a race document before the green flag; a page opened later has none.
+  function settleGrid(info, slots) {
+    const key = gridKey(info);
+    if (scoring.gridKey !== key) {
+      scoring.gridKey = key;
+      scoring.grid = null;
+      try {
+        scoring.grid = JSON.parse(window.localStorage.getItem(key) || "null");
+      } catch (error) {
+        scoring.grid = null;
+      }
     }
-    return [s1.toFixed(3), (s2 - s1).toFixed(3), (lap - s2).toFixed(3)];
-  }
-
-  function pitText(slot) {
-    const state = PIT_STATES[number(slot.PitState)];
-    return state || (slot.InPits === "1" ? "In pit lane" : "");
-  }
-
-  function row(slot, sessionBest) {
-    const tr = element("tr", "class-" + classIndex(slot.VehicleClass));
-    const place = number(slot.Place);
-    const best = number(slot.BestLap);
-    const last = number(slot.LastLap);
-    const cells = [
-      ["num pos", slot.Place],
-      ["driver", slot.DriverName],
-      ["class", slot.VehicleClass],
-      ["vehicle", slot.VehicleName],
-      ["num", slot.Laps],
-      ["num", place === 1 ? "Leader" : behind(number(slot.GapLaps), number(slot.GapTime))],
-      ["num", place === 1 ? "" : behind(number(slot.IntLaps), number(slot.IntTime))],
-      ["num" + (last > 0 && last === best ? " personal-best" : ""), lapTime(last)],
-      ["num" + (best > 0 && best === sessionBest ? " session-best" : ""), lapTime(best)],
-    ].concat(sectorTimes(slot).map(function (text) {
-      return ["num sector-time", text];
-    })).concat([
-      ["pit", pitText(slot)],
-      ["num", slot.Pitstops],
-      ["finish", FINISH_STATES[number(slot.FinishStatus)] || ""],
-    ]);
-    for (const [className, text] of cells) {
-      tr.appendChild(element("td", className, text));
+    if (!scoring.grid && T.isRace(info) && T.number(info.SessionState) < 5) {
+      scoring.grid = {};
+      for (const slot of slots) {
+        scoring.grid[slot.SlotSID] = T.number(slot.Place);
+      }
+      try {
+        window.localStorage.setItem(key, JSON.stringify(scoring.grid));
+      } catch (error) {
+        // kept for this visit only
+      }
     }
-    if (slot.InPits === "1") {
-      tr.classList.add("in-pits");
-    }
-    if (slot.Control === "0") {
-      tr.classList.add("player");
-    }
-    return tr;
   }
 
-  function renderTower(slots) {
-    const ordered = slots.slice().sort(function (a, b) {
-      return number(a.Place) - number(b.Place);
-    });
-    const bests = ordered.map(function (slot) {
-      return number(slot.BestLap);
-    }).filter(function (best) {
-      return best > 0;
-    });
-    const sessionBest = bests.length > 0 ? Math.min.apply(null, bests) : NaN;
-    const body = $("tower-rows");
-    body.replaceChildren.apply(body, ordered.map(function (slot) {
-      return row(slot, sessionBest);
-    }));
+  function renderMap(info, slots) {
+    const track = info.TrackName || "";
+    if (!outline || outlineTrack !== track) {
+      outline = M.loadOutline(track);
+      outlineTrack = track;
+    }
+    if (M.learn(outline, slots, T.number(info.TrackLength))) {
+      M.saveOutline(track, outline);
+    }
+    M.draw($("track-map"), outline, slots, classIndex);
   }
 
-  // ---- the state lines
+  // ---- the state line
 
-  function renderServerState(scoring) {
+  function keptNote(kept) {
+    if (!kept || !kept.slots) {
+      return "";
+    }
+    return ": " + T.sessionName(T.number(kept.info.SessionID)) + " at " + (kept.info.TrackName || "") +
+      ", final classification";
+  }
+
+  function ageText(now) {
+    const seconds = Math.floor((now - scoring.changedAt) / 1000);
+    return seconds + " s ago";
+  }
+
+  function renderServerState(now) {
     const banner = $("server-state");
-    const info = scoring.info;
-    if (scoring.slots) {
-      banner.dataset.state = "live";
-      banner.textContent = "Live: session time " + clock(number(info.SessionTime)) + ", " +
-        scoring.slots.length + " cars";
+    const doc = scoring.doc;
+    const read = reads[SCORING_FILE];
+    if (!doc) {
+      banner.dataset.state = "waiting";
+      banner.textContent = "Waiting for " + SCORING_FILE;
       return;
     }
-    const known = SERVER_STATES[number(info.ServerState)] || ["none", "Server state " + info.ServerState];
+    if (read && !read.ok) {
+      banner.dataset.state = "lost";
+      banner.textContent = "No new data: showing what " + SCORING_FILE + " held " + ageText(now);
+      return;
+    }
+    const info = doc.info;
+    if (doc.slots) {
+      const stale = now - scoring.changedAt >= STALE_MS;
+      banner.dataset.state = stale ? "stale" : "live";
+      banner.textContent = (stale ? "Stale: " : "Live: ") + "session time " + T.clock(T.number(info.SessionTime)) +
+        ", " + doc.slots.length + " cars, updated " + ageText(now);
+      return;
+    }
+    const known = SERVER_STATES[T.number(info.ServerState)] || ["none", "Server state " + info.ServerState];
     banner.dataset.state = known[0];
-    banner.textContent = known[1];
+    banner.textContent = known[1] + (known[0] === "ended" ? keptNote(scoring.kept) :
+      scoring.kept && scoring.kept.slots ? "; last session" + keptNote(scoring.kept) : "");
   }
 
   function renderConnection() {
     const problems = [];
-    for (const name of [SCORING_FILE, EVENTS_FILE]) {
+    for (const name of [SCORING_FILE, S.FILE]) {
       const read = reads[name];
       if (read && !read.ok) {
         const kept = read.lastGood ? ", showing what it held at " + read.lastGood.toLocaleTimeString() : "";
@@ -324,7 +268,7 @@
     const latest = events.slice(-EVENTS_SHOWN).reverse();
     list.replaceChildren.apply(list, latest.map(function (event) {
       const item = element("li", "event event-" + event.kind.toLowerCase());
-      item.appendChild(element("span", "et", event.et ? clock(number(event.et)) : ""));
+      item.appendChild(element("span", "et", event.et ? T.clock(T.number(event.et)) : ""));
       item.appendChild(element("span", "kind", event.kind));
       item.appendChild(element("span", "text", event.text));
       return item;
@@ -333,38 +277,85 @@
 
   // ---- polling
 
-  async function poll(name, parse, show) {
-    const read = reads[name] || (reads[name] = {ok: true, message: "", lastGood: null});
+  async function poll(name, read, show) {
+    const state = reads[name] || (reads[name] = {ok: true, message: "", lastGood: null});
     try {
-      const value = parse(await fetchText(name));
-      read.ok = true;
-      read.lastGood = new Date();
+      const value = await read();
+      state.ok = true;
+      state.lastGood = new Date();
       show(value);
     } catch (error) {
-      read.ok = false;
-      read.message = error.message || String(error);
+      state.ok = false;
+      state.message = error.message || String(error);
     }
   }
 
-  function showScoring(scoring) {
-    renderServerState(scoring);
-    const tower = $("tower");
-    if (scoring.slots) {
-      renderHead(scoring.info, scoring.slots);
-      renderTower(scoring.slots);
-      tower.classList.remove("stale");
-    } else {
-      tower.classList.add("stale"); // the last session's standings stay, dimmed
+  async function readScoring() {
+    const text = await fetchDocument(SCORING_FILE);
+    const doc = parseScoring(text);
+    if (text !== scoring.text) {
+      scoring.text = text;
+      scoring.changedAt = Date.now();
+    }
+    scoring.doc = doc;
+    if (!doc.slots) {
+      // Between sessions: the last full document of the session that ended, if the plugin kept one.
+      try {
+        scoring.kept = parseScoring(await fetchDocument(KEPT_FILE));
+      } catch (error) {
+        scoring.kept = null;
+      }
+    }
+    return doc;
+  }
+
+  function drawing() {
+    return {view: view, classIndex: classIndex, grid: scoring.grid};
+  }
+
+  function showDocument(doc) {
+    const shown = doc.slots ? doc : scoring.kept && scoring.kept.slots ? scoring.kept : null;
+    document.body.dataset.showing = doc.slots ? "live" : shown ? "kept" : "none";
+    if (!shown) {
+      $("tower").classList.add("stale"); // the last standings seen stay, dimmed
+      return;
+    }
+    $("tower").classList.remove("stale");
+    T.classesInOrder(T.byPlace(shown.slots)).forEach(classIndex); // colours by class order on the track
+    if (doc.slots) {
+      settleGrid(doc.info, doc.slots);
+    }
+    if (view.overlay === "tower") {
+      W.renderOverlay(shown.info, shown.slots, drawing());
+      return;
+    }
+    renderMap(shown.info, shown.slots);
+    if (view.overlay !== "map") {
+      renderHead(shown.info, shown.slots);
+      W.render(shown.info, shown.slots, drawing());
     }
   }
 
   async function tick() {
-    await Promise.all([poll(SCORING_FILE, parseScoring, showScoring), poll(EVENTS_FILE, parseEvents, renderEvents)]);
-    renderConnection();
+    const scoringRead = poll(SCORING_FILE, readScoring, showDocument);
+    const eventsRead = view.overlay ? Promise.resolve() : poll(S.FILE, S.read, renderEvents);
+    await Promise.all([scoringRead, eventsRead]);
+    if (!view.overlay) {
+      renderServerState(Date.now());
+      renderConnection();
+    }
     polls += 1;
     document.body.dataset.polls = String(polls);
     setTimeout(tick, POLL_MS);
   }
 
+  if (view.overlay) {
+    document.body.classList.add("overlay", "overlay-" + view.overlay);
+    window.addEventListener("resize", function () {
+      if (view.overlay === "tower") {
+        W.scaleOverlay($("overlay-rows").rows.length + 1);
+      }
+    });
+  }
   tick();
 })();

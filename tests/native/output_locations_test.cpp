@@ -209,9 +209,11 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
         for (const auto& entry : after) {
             created += entry.first + "\n";
         }
-        EXPECT_EQ(created, "Zolvarin/\nZolvarin/Driver1/\n"
-                           "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
-                           "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Zolvarin.log\n")
+        EXPECT_EQ(created,
+                  "Zolvarin/\nZolvarin/Driver1/\n"
+                  "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
+                  "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Driver1/LastSessionScoring.xml\n"
+                  "Zolvarin/Zolvarin.log\n")
             << length;
         std::string log = MaskTimestamps(ReadBytes("Zolvarin/Zolvarin.log"));
         std::string relativeNote =
@@ -475,8 +477,8 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
         for (const char* entry : {"", "Zolvarin.log"}) {
             EXPECT_EQ(after.erase(zolvarin + entry), 1u) << names[i].field << ": " << entry;
         }
-        for (const char* entry :
-             {"", "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml"}) {
+        for (const char* entry : {"", "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml",
+                                  "LastSessionScoring.xml"}) {
             EXPECT_EQ(after.erase(profile + entry), 1u) << names[i].field << ": " << profile << entry;
         }
         std::string log = Output(zolvarin + "Zolvarin.log");
@@ -538,8 +540,9 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     for (const auto& entry : TreeContents(dir().path())) {
         files += entry.first + "\n";
     }
-    EXPECT_EQ(files, "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\n"
-                     "Zolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
+    EXPECT_EQ(files,
+              "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
+              "Zolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
               expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Msg>kept</Msg>\n");
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStream.xml")), expected::StreamStatus("<TIME>", 3));

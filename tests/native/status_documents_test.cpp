@@ -74,7 +74,8 @@ TEST_F(StatusDocumentsTest, StatusFormsAreCompleteDocumentsWithoutSessionValues)
 }
 
 TEST_F(StatusDocumentsTest, StatusFormsCarryTheServerStateTheyAreGiven) {
-    const std::pair<int32_t, int> cases[] = {{kServerShutDown, 0}, {kServerSessionEnded, 3}, {-7, -7}};
+    // -7, a state no status form has, first: the files left behind hold one the schema accepts.
+    const std::pair<int32_t, int> cases[] = {{-7, -7}, {kServerShutDown, 0}, {kServerSessionEnded, 3}};
     for (const auto& [state, written] : cases) {
         SCOPED_TRACE(state);
         EXPECT_TRUE(WriteStatusDocuments(state));

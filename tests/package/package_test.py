@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -22,6 +23,10 @@ EXPECTED_ENTRIES = [
     "Bin64/Plugins/InternalsPlugin.dll",
     "Zolvarin/index.html",
     "Zolvarin/live.css",
+    "Zolvarin/timing.js",
+    "Zolvarin/track_map.js",
+    "Zolvarin/stream_reader.js",
+    "Zolvarin/tower.js",
     "Zolvarin/live.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
@@ -98,6 +103,22 @@ class PackageTest(unittest.TestCase):
             subprocess.run([sys.executable, str(REPO / "scripts" / "package_zip.py"), str(REPO), str(BUILD_DIR),
                             str(Path(again) / "again.zip")], check=True)
             self.assertEqual((Path(again) / "again.zip").read_bytes(), self.zip_path.read_bytes())
+
+    def test_the_entries_are_dated_by_the_last_commit(self):
+        commit = subprocess.run(["git", "-C", str(REPO), "log", "-1", "--format=%ct"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        expected = time.gmtime(int(commit))[:5]
+        with zipfile.ZipFile(self.zip_path) as archive:
+            self.assertEqual({info.date_time[:5] for info in archive.infolist()}, {expected})
+
+    def test_a_second_link_gives_the_same_dll(self):
+        dll = BUILD_DIR / "InternalsPlugin.dll"
+        first = dll.read_bytes()
+        time.sleep(1.1)  # a link time stamp would differ by now
+        dll.unlink()
+        subprocess.run(["cmake", "--build", str(BUILD_DIR), "--target", "InternalsPlugin"], capture_output=True,
+                       check=True)
+        self.assertEqual(dll.read_bytes(), first)
 
     def test_the_readme_gives_the_same_install_steps(self):
         steps = (REPO / "docs" / "install.txt").read_text().split("Steps\n-----\n", 1)[1]

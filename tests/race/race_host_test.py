@@ -14,6 +14,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -199,6 +201,46 @@ class FullFieldTest(unittest.TestCase):
             self.assertEqual(sorted(places), list(range(1, 129)))
 
 
+class BetweenSessionsTest(unittest.TestCase):
+    def test_between_sessions_the_last_session_is_kept_while_the_host_pauses(self):
+        """While the host waits between practice and race, CurrentScoring.xml is the session-end
+        status form and LastSessionScoring.xml the practice's last full document; after the race it
+        is the race's, the very bytes of the host's own copy."""
+        seen = set()
+        done = threading.Event()
+
+        def watch(work):
+            while not done.is_set():
+                try:
+                    state = ET.parse(work / "Zolvarin" / "CurrentScoring.xml").getroot().findtext(
+                        "SessionInfo/ServerState")
+                    kept = ET.parse(work / "Zolvarin" / "LastSessionScoring.xml").getroot().findtext(
+                        "SessionInfo/SessionID")
+                    seen.add((state, kept))
+                except (OSError, ET.ParseError):
+                    pass
+                time.sleep(0.05)
+
+        with tempfile.TemporaryDirectory() as work:
+            work = Path(work)
+            watcher = threading.Thread(target=watch, args=(work,))
+            watcher.start()
+            started = time.monotonic()
+            try:
+                result = run_or_fail(self, work, "--cars", "3", "--sessions", "practice,race", "--minutes", "0.5",
+                                     "--laps", "1", "--pause", "2")
+            finally:
+                done.set()
+                watcher.join()
+            self.assertGreaterEqual(time.monotonic() - started, 2.0)
+            self.assertIn("   between sessions for 2 s\n", result.stdout.replace("\r\n", "\n"))
+            self.assertIn(("3", "1"), seen, "the practice's classification during the pause")
+            kept = work / "Zolvarin" / "LastSessionScoring.xml"
+            self.assertEqual(kept.read_bytes(), (work / "RaceHost" / "FinalScoring.xml").read_bytes())
+            self.assertEqual(ET.parse(work / "Zolvarin" / "CurrentScoring.xml").getroot().findtext(
+                "SessionInfo/ServerState"), "0")
+
+
 class SubfolderTest(unittest.TestCase):
     def test_subfolders_put_the_output_under_the_profile(self):
         with tempfile.TemporaryDirectory() as work:
@@ -233,6 +275,7 @@ class OptionTest(unittest.TestCase):
             (("--laps", "0"), "--laps takes"),
             (("--minutes", "0.1"), "--minutes takes"),
             (("--speed", "-1"), "--speed takes"),
+            (("--pause", "-1"), "--pause takes"),
             (("--profile", "../up"), "--profile takes"),
             (("--profile", "CON"), "--profile takes"),
             (("--realtime=1",), "takes no value"),

@@ -48,6 +48,56 @@ TEST(EventTest, PlacesFollowTheSessionsRuleAtEveryUpdate) {
     EXPECT_GT(updates, 3 * 900) << "two sessions of three minutes at five updates a second, and a race";
 }
 
+// What a timing screen shows must add up: gaps grow down the order, each interval is the step from
+// the car ahead's gap, a car shown laps down has been lapped, and two cars close together on track
+// are close in time. The demo's race of 20 cars in two classes, and a full field.
+TEST(EventTest, GapsAndIntervalsAgreeWithEachOtherAndThePlacesOnTrack) {
+    EventSettings demo;
+    demo.cars = 20;
+    demo.seed = 20;
+    demo.laps = 8;
+    EventSettings full;
+    full.cars = 128;
+    full.seed = 3;
+    full.laps = 3;
+    for (EventSettings settings : {demo, full}) {
+        settings.sessions[kPractice] = settings.sessions[kQualifying] = false;
+        int closePairs = 0;
+        RunEvent(settings, [&](const Field& field, const char*) {
+            std::vector<Car> cars = ByPlace(std::vector<Car>(field.cars, field.cars + field.carCount));
+            const double length = field.track->length;
+            ASSERT_EQ(cars[0].state.gapTime, 0.0);
+            ASSERT_EQ(cars[0].state.intervalTime, 0.0);
+            for (int i = 1; i < field.carCount; ++i) {
+                const CarState& ahead = cars[i - 1].state;
+                const CarState& car = cars[i].state;
+                SCOPED_TRACE("at " + std::to_string(field.session.time) + " place " + std::to_string(i + 1));
+                ASSERT_GE(car.gapTime, ahead.gapTime) << "a car behind is not nearer the leader";
+                ASSERT_NEAR(car.intervalTime, car.gapTime - ahead.gapTime, 1e-6);
+                int lapsDown = cars[0].state.laps - car.laps;
+                ASSERT_TRUE(car.gapLaps == lapsDown || car.gapLaps == lapsDown - 1)
+                    << car.gapLaps << " laps down with " << lapsDown << " laps fewer than the leader";
+                ASSERT_GE(car.gapLaps, 0);
+                int lapsBehindAhead = ahead.laps - car.laps;
+                ASSERT_TRUE(car.intervalLaps == lapsBehindAhead || car.intervalLaps == lapsBehindAhead - 1);
+                ASSERT_GE(car.intervalLaps, 0);
+                double apart = (ahead.laps - car.laps) * length + ahead.lapDistance - car.lapDistance;
+                // A car standing after a spin is honestly seconds ahead of one that has just come up.
+                bool bothRunning = ahead.activity == kOnTrack && car.activity == kOnTrack &&
+                                   ahead.speed > 0.0 && car.speed > 0.0;
+                if (bothRunning && apart > 0.0 && apart < 200.0) {
+                    // Apart by the leader's pace over that stretch: never slower than 10 m/s even
+                    // with the leader's pit stop in it, never faster than 100 m/s.
+                    ++closePairs;
+                    ASSERT_LE(car.intervalTime, apart / 10.0) << apart << " m apart";
+                    ASSERT_GE(car.intervalTime, apart / 100.0) << apart << " m apart";
+                }
+            }
+        });
+        EXPECT_GT(closePairs, 1000) << settings.cars << " cars: close pairs are common in a race";
+    }
+}
+
 TEST(EventTest, SplitsAreCumulativeAndEndInTheLapTimeAtEveryUpdate) {
     int timedLaps = 0;
     RunEvent(EventSettings{}, [&](const Field& field, const char*) {

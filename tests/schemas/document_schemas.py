@@ -15,7 +15,7 @@ from pathlib import Path
 
 SCHEMAS = Path(__file__).resolve().parents[2] / "schemas"
 DECLARATION = b'<?xml version="1.0" encoding="UTF-8"?>'
-SCORING_NAMES = {"CurrentScoring.xml", "FinalScoring.xml"}
+SCORING_NAMES = {"CurrentScoring.xml", "FinalScoring.xml", "LastSessionScoring.xml"}
 STREAM_NAMES = {"CurrentStream.xml", "CurrentStreamFiltered.xml"}
 STREAM_CLOSE = b"</Stream>\n</rFactorStream>\n"
 

@@ -102,6 +102,10 @@ bool SetSpeed(Options& o, const char* v, MessageBuffer r) {
     return ok || Refuse(r, "--speed takes a factor from 0.1 to 100000, or 0 for no pacing", v);
 }
 
+bool SetPause(Options& o, const char* v, MessageBuffer r) {
+    return ReadNumber(v, 0.0, 3600.0, &o.pause) || Refuse(r, "--pause takes 0 to 3600 seconds", v);
+}
+
 bool SetRealtime(Options& o, const char*, MessageBuffer) {
     o.speed = 1.0;
     return true;
@@ -176,6 +180,7 @@ constexpr CommandLineOption kCommandLineOptions[] = {
     {"laps", true, SetLaps},
     {"speed", true, SetSpeed},
     {"realtime", false, SetRealtime},
+    {"pause", true, SetPause},
     {"workdir", true, SetWorkdir},
     {"dll", true, SetDll},
     {"subfolders", false, SetSubfolders},
@@ -199,6 +204,7 @@ void SetDefaults(Options& o) {
     o.minutes = 5.0;
     o.laps = 8;
     o.speed = 100.0;
+    o.pause = 0.0;
     o.workdir = "demo";
     o.dll = nullptr;
     o.subfolders = false;
@@ -259,6 +265,7 @@ void PrintUsage(FILE* out) {
                  "  --laps N          length of the race in laps (8)\n"
                  "  --speed X         session seconds per second of wall time; 0 runs unpaced (100)\n"
                  "  --realtime        the same as --speed 1: watch the files change live\n"
+                 "  --pause S         seconds of wall time between two sessions, after EndSession (0)\n"
                  "  --workdir DIR     the host's working folder, where the plugin writes (demo)\n"
                  "  --dll PATH        the plugin (InternalsPlugin.dll beside race_host.exe or above)\n"
                  "  --subfolders      set UseSubfolders=1 in DIR\\Zolvarin.ini: output goes to\n"

@@ -11,6 +11,7 @@ struct Options {
     double minutes;   // length of practice and qualifying
     int laps;         // length of the race
     double speed;     // session seconds per wall second; 0: as fast as the plugin allows
+    double pause;     // wall seconds between sessions, with the session-end documents in place
     const char* workdir;
     const char* dll; // null: InternalsPlugin.dll next to the program or up to two folders above
     bool subfolders;

@@ -183,6 +183,16 @@ void RunSession(Event& event, SessionKind kind, bool finalSession) {
     CloseSession(field);
 }
 
+// As a server waits between sessions: the session-end documents are what readers see meanwhile.
+void PauseAfterSession(const Event& event, bool finalSession) {
+    if (finalSession || event.options.pause <= 0.0) {
+        return;
+    }
+    printf("   between sessions for %.0f s\n", event.options.pause);
+    fflush(stdout);
+    Sleep(static_cast<DWORD>(event.options.pause * 1000.0));
+}
+
 void PrintLocation(const Event& event, const char* what, const char* relative, const char* note) {
     char windowsPath[MAX_PATH], shown[MAX_PATH];
     snprintf(windowsPath, sizeof windowsPath, "%s\\%s", event.workdir, relative);
@@ -195,12 +205,14 @@ void PrintLocations(const Event& event) {
     ToDisplayPath(event.workdir, shown, sizeof shown);
     printf("Files (working folder %s):\n", shown);
     PrintLocation(event, "plugin log", "Zolvarin\\Zolvarin.log", "");
-    const char* files[3][2] = {{"scoring document", "CurrentScoring.xml"},
-                               {"result stream", "CurrentStream.xml"},
-                               {"filtered result stream", "CurrentStreamFiltered.xml"}};
-    for (int i = 0; i < 3; ++i) {
-        snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, files[i][1]);
-        PrintLocation(event, files[i][0], path, i < 2 ? "  (status document after Shutdown)" : "");
+    const char* files[4][3] = {
+        {"scoring document", "CurrentScoring.xml", "  (status document after Shutdown)"},
+        {"result stream", "CurrentStream.xml", "  (status document after Shutdown)"},
+        {"filtered result stream", "CurrentStreamFiltered.xml", ""},
+        {"last session's scoring", "LastSessionScoring.xml", "  (kept at EndSession)"}};
+    for (const auto& file : files) {
+        snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, file[1]);
+        PrintLocation(event, file[0], path, file[2]);
     }
     char sessions[64] = "";
     for (int kind = 0; kind < kSessionKindCount; ++kind) {
@@ -228,6 +240,7 @@ int RunEvent(Event& event) {
     for (int kind = 0; kind < kSessionKindCount; ++kind) {
         if (event.options.sessions[kind]) {
             RunSession(event, static_cast<SessionKind>(kind), kind == last);
+            PauseAfterSession(event, kind == last);
         }
     }
     CallPlainSlot(event.plugin, kSlotShutdown);

@@ -5,6 +5,7 @@
 #include "tools/race_model/incidents.h"
 #include "tools/race_model/lap_events.h"
 #include "tools/race_model/result_stream_text.h"
+#include "tools/race_model/running_order.h"
 
 namespace {
 
@@ -66,18 +67,9 @@ double CurrentSpeed(const Field& field, const CarState& state) {
 }
 
 // Moves the car at speed from session time from to to; it reaches no marker on the way.
-void Move(const Field& field, CarState& state, double from, double to, double speed) {
-    double before = RaceDistance(*field.track, state);
+void Move(CarState& state, double from, double to, double speed) {
     state.lapDistance += speed * (to - from);
     state.speed = speed;
-    if (state.passTimes == nullptr) {
-        return;
-    }
-    double after = RaceDistance(*field.track, state);
-    while (state.passCount < state.passCapacity && state.passCount * kPassStep <= after) {
-        double mark = state.passCount * kPassStep;
-        state.passTimes[state.passCount++] = mark <= before ? from : from + (mark - before) / speed;
-    }
 }
 
 void ReachMarker(Field& field, Car& car, Marker marker, double t) {
@@ -88,18 +80,22 @@ void ReachMarker(Field& field, Car& car, Marker marker, double t) {
         state.lapDistance = 0.0;
         state.sector = 1;
         state.lapStart = t;
+        NoteLineCrossing(state, t);
         break;
     case kSector1:
         state.curS1 = t - state.lapStart;
         state.sector = 2;
+        NoteLineCrossing(state, t);
         AddScoreLine(*field.stream, t, car, 1, state.curS1);
         break;
     case kSector2:
         state.curS2 = t - state.lapStart;
         state.sector = 0;
+        NoteLineCrossing(state, t);
         AddScoreLine(*field.stream, t, car, 2, state.curS2);
         break;
     case kLine:
+        NoteLineCrossing(state, t);
         CompleteLap(field, car, t);
         break;
     case kPitEntry:
@@ -149,10 +145,10 @@ void AdvanceCar(Field& field, Car& car, double from, double to) {
         NextMarker next = FindNextMarker(field, car);
         double reach = t + (next.distance - state.lapDistance) / speed;
         if (reach > to) {
-            Move(field, state, t, to, speed);
+            Move(state, t, to, speed);
             return;
         }
-        Move(field, state, t, reach, speed);
+        Move(state, t, reach, speed);
         state.lapDistance = next.distance;
         t = reach;
         ReachMarker(field, car, next.marker, t);

@@ -64,7 +64,7 @@ void PlaceOnGrid(Field& field, Car& car, int gridPosition, int laps) {
     state.activity = kOnGrid;
     state.lapDistance = -(10.0 + 8.0 * gridPosition);
     state.sector = HostSectorAt(*field.track, state.lapDistance);
-    ReservePassTimes(*field.track, state, laps);
+    ReservePassTimes(state, laps);
     if (laps >= 4) {
         int low = laps * 3 / 10 > 2 ? laps * 3 / 10 : 2;
         int high = laps * 7 / 10 < laps - 1 ? laps * 7 / 10 : laps - 1;

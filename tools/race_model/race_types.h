@@ -10,7 +10,6 @@
 
 constexpr double kNoTime = -1.0;
 constexpr double kUpdateInterval = 0.2; // the host's five scoring updates per second of session time
-constexpr double kPassStep = 25.0;      // metres between the passing times kept for the gaps
 
 enum SessionKind { kPractice = 0, kQualifying = 1, kRace = 2 };
 constexpr int kSessionKindCount = 3;
@@ -88,7 +87,8 @@ struct CarState {
     int nextStopLap;   // race: the lap on which the car comes in, or -1
     int lapsOnTyres;
     double incidentAt; // lap distance of this lap's incident, or -1
-    // The time the car reached each kPassStep of its race distance: gaps and intervals are read off it.
+    // Race: the time the car crossed each timing line, three a lap from the start line on; the
+    // leader's give every gap.
     double* passTimes;
     int passCount;
     int passCapacity;

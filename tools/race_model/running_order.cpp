@@ -1,5 +1,6 @@
-// Gaps are read off the passing times: the gap of a car to one ahead is how long ago the one ahead
-// was where this car is now, and a car that has taken the flag keeps the gap it had on the line.
+// Gaps are read off the leader's times at the timing lines: a car's gap is how long ago the leader
+// was where the car is now, a car that has taken the flag keeps the gap it had on the line, and
+// each interval is the difference of two gaps.
 #include "tools/race_model/running_order.h"
 
 #include <math.h>
@@ -55,31 +56,62 @@ void SortOrder(const Field& field, int* order) {
     }
 }
 
-// When car reached distance, or kNoTime if it has not been there.
-double PassTime(const CarState& car, double distance) {
-    int index = static_cast<int>(floor(distance / kPassStep));
-    if (distance < 0.0 || index >= car.passCount) {
-        return kNoTime;
-    }
-    if (index + 1 >= car.passCount) {
-        return car.passTimes[index];
-    }
-    double fraction = (distance - index * kPassStep) / kPassStep;
-    return car.passTimes[index] + fraction * (car.passTimes[index + 1] - car.passTimes[index]);
+// The race distance of a timing line: three a lap, the start/finish line first.
+double LineDistance(const Track& track, int line) {
+    const double offsets[3] = {0.0, track.sector1End, track.sector2End};
+    return (line / 3) * track.length + offsets[line % 3];
 }
 
-void GapBehind(const Field& field, const Car& ahead, const Car& car, double* time, int* laps) {
+// The timing line a distance lies behind: the last one at or before it.
+int LineAt(const Track& track, double distance) {
+    int lap = static_cast<int>(floor(distance / track.length));
+    return 3 * lap + SectorIndexAt(track, distance - lap * track.length);
+}
+
+double ClockOf(const Field& field, const CarState& car) {
+    return car.finish == kFinished ? car.finishTime : field.session.time;
+}
+
+// When the leader was at a distance it has covered, read off its timing lines: between two lines
+// at an even pace, so that a stop is spread over its sector and two cars close together are close
+// in time wherever the leader stopped; past its last line at the pace it planned for the sector,
+// so that a leader standing in its pit box does not make the cars near it look far apart.
+double LeaderTimeAt(const Field& field, const Car& leader, double distance) {
+    const CarState& state = leader.state;
+    int line = LineAt(*field.track, distance);
+    line = line < state.passCount - 1 ? line : state.passCount - 1;
+    double fromDistance = LineDistance(*field.track, line);
+    double fromTime = state.passTimes[line];
+    if (distance <= fromDistance) {
+        return fromTime;
+    }
+    if (line + 1 >= state.passCount) {
+        return fromTime + (distance - fromDistance) / state.sectorSpeed[line % 3];
+    }
+    double toDistance = LineDistance(*field.track, line + 1);
+    double fraction = (distance - fromDistance) / (toDistance - fromDistance);
+    return fromTime + (fraction < 1.0 ? fraction : 1.0) * (state.passTimes[line + 1] - fromTime);
+}
+
+// Behind the leader in time, on the leader's clock at the car's race distance; a car still behind
+// the start line counts from the line. Laps down only once the leader has lapped the car.
+void GapToLeader(const Field& field, const Car& leader, const Car& car, double* time, int* laps) {
     *time = 0.0;
     *laps = 0;
+    if (leader.state.passCount == 0) {
+        return; // nobody has crossed the start line yet
+    }
     const Track& track = *field.track;
     double distance = RaceDistance(track, car.state);
-    double passed = PassTime(ahead.state, distance);
-    if (distance <= 0.0 || passed < 0.0) {
-        return;
-    }
-    double now = car.state.finish == kFinished ? car.state.finishTime : field.session.time;
-    *time = now - passed > 0.0 ? now - passed : 0.0;
-    *laps = static_cast<int>(floor((RaceDistance(track, ahead.state) - distance) / track.length));
+    double passed = LeaderTimeAt(field, leader, distance > 0.0 ? distance : 0.0);
+    double behind = ClockOf(field, car.state) - passed;
+    *time = behind > 0.0 ? behind : 0.0;
+    *laps = static_cast<int>(floor((RaceDistance(track, leader.state) - distance) / track.length));
+}
+
+int LapsBehind(const Track& track, const CarState& ahead, const CarState& car) {
+    double apart = RaceDistance(track, ahead) - RaceDistance(track, car);
+    return apart > 0.0 ? static_cast<int>(floor(apart / track.length)) : 0;
 }
 
 void GapOnTime(const Car& ahead, const Car& car, double* time, int* laps) {
@@ -88,11 +120,14 @@ void GapOnTime(const Car& ahead, const Car& car, double* time, int* laps) {
     *laps = 0;
 }
 
-void SetGaps(Field& field, const Car& leader, const Car& ahead, Car& car) {
+void SetGaps(const Field& field, const Car& leader, const Car& ahead, Car& car) {
     CarState& state = car.state;
     if (field.session.kind == kRace) {
-        GapBehind(field, leader, car, &state.gapTime, &state.gapLaps);
-        GapBehind(field, ahead, car, &state.intervalTime, &state.intervalLaps);
+        // The interval is the step between two gaps, so the two columns always add up.
+        GapToLeader(field, leader, car, &state.gapTime, &state.gapLaps);
+        double step = state.gapTime - ahead.state.gapTime;
+        state.intervalTime = step > 0.0 ? step : 0.0;
+        state.intervalLaps = LapsBehind(*field.track, ahead.state, state);
     } else {
         GapOnTime(leader, car, &state.gapTime, &state.gapLaps);
         GapOnTime(ahead, car, &state.intervalTime, &state.intervalLaps);
@@ -118,8 +153,8 @@ void OrderField(Field& field) {
     }
 }
 
-void ReservePassTimes(const Track& track, CarState& state, int laps) {
-    state.passCapacity = static_cast<int>((laps + 2) * track.length / kPassStep) + 2;
+void ReservePassTimes(CarState& state, int laps) {
+    state.passCapacity = 3 * (laps + 2);
     state.passTimes = static_cast<double*>(calloc(static_cast<size_t>(state.passCapacity), sizeof(double)));
     state.passCount = 0;
     if (state.passTimes == nullptr) {
@@ -131,4 +166,10 @@ void ReleasePassTimes(CarState& state) {
     free(state.passTimes);
     state.passTimes = nullptr;
     state.passCount = state.passCapacity = 0;
+}
+
+void NoteLineCrossing(CarState& state, double t) {
+    if (state.passCount < state.passCapacity) {
+        state.passTimes[state.passCount++] = t;
+    }
 }

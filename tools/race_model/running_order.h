@@ -5,10 +5,14 @@
 #include "tools/race_model/race_types.h"
 
 // Race: places by laps, then lap distance (a finished car waits on the line, so cars that took the
-// flag earlier stay ahead); gaps in time at the same race distance. Practice and qualifying:
+// flag earlier stay ahead); gaps in time on the leader's clock at the timing lines. Practice and qualifying:
 // places by best lap, cars without one behind in entry order; gaps between best laps.
 void OrderField(Field& field);
 
-// Room for the passing times of a race of laps laps; released with ReleasePassTimes.
-void ReservePassTimes(const Track& track, CarState& state, int laps);
+// Room for the times a car crosses the timing lines in a race of laps laps; released with
+// ReleasePassTimes.
+void ReservePassTimes(CarState& state, int laps);
+
+// Keeps the time a car crossed its next timing line (the start line, each sector line, the line).
+void NoteLineCrossing(CarState& state, double t);
 void ReleasePassTimes(CarState& state);

@@ -78,7 +78,7 @@ private:
 
     static FakePlatform* current_;
 
-    LocalTimeFields clock_ = {};
+    LocalTimeFields clock_ = {2024, 1, 2, 3, 4, 5}; // a real time: the documents made under the fake validate
     std::string workingDirectory_;
     std::string failingName_;
     int failuresLeft_ = 0;

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Bytes per viewer per minute of the live timing page, during a real-time race of the race host.
+
+For each field size, race_host.exe drives the real DLL through a race at real time; three headless
+Chromium viewers then watch it for a minute each, side by side, every one through its own lighttpd
+(scripts/serve_live_page.sh) on the same output folder:
+  before        the page as it was at 47b205c (every file whole every second), served uncompressed
+  after         today's page (conditional requests, the stream by Range), served uncompressed
+  compressed    today's page, served as the demo serves it (whole answers compressed)
+The figure is every byte lighttpd sent for the documents (headers included), per minute. The same
+three viewers then watch the documents an unpaced race of the same field leaves after the flag
+(the session-end status form, the kept classification, the whole filtered stream), which no longer
+change: what a page open between sessions costs.
+
+Usage: python3 benchmarks/viewer_traffic.py [WIN64_BUILD_DIR]   (about two minutes per field size)
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+BEFORE = "47b205c"
+PAGE_BEFORE = ("index.html", "live.css", "live.js")
+PAGE_NOW = ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
+DOCUMENTS = ("CurrentScoring.xml", "CurrentStreamFiltered.xml", "LastSessionScoring.xml")
+WATCH_SECONDS = 60
+SETTLE_SECONDS = 25  # past the start: the race is running when the viewers start
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def site(folder, output, page_files, source):
+    """A document root with the page's files and links to the plugin's documents."""
+    folder.mkdir()
+    for name in page_files:
+        (folder / name).write_bytes(source(name))
+    for name in DOCUMENTS:
+        (folder / name).symlink_to(output / name)
+
+
+def page_at(commit):
+    return lambda name: subprocess.run(["git", "-C", str(REPO), "show", "%s:viewer/%s" % (commit, name)],
+                                       capture_output=True, check=True).stdout
+
+
+def start(command, **options):
+    return subprocess.Popen(command, start_new_session=True, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, **options)
+
+
+def stop(process):
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    process.wait(timeout=20)
+
+
+def race_host(work, cars, build, *arguments):
+    return start([str(REPO / "tests/wine/run_under_wine.sh"), str(build / "tools/race_host/race_host.exe"),
+                  "--workdir", str(work), "--dll", str(build / "InternalsPlugin.dll"), "--cars", str(cars),
+                  "--sessions", "race", "--laps", "3", *arguments])
+
+
+def watch(work, cars, build, paced=True):
+    output = work / "Zolvarin"
+    if paced:
+        race = race_host(work, cars, build, "--realtime")
+    else:
+        race = race_host(work, cars, build, "--speed", "0")
+        race.wait(timeout=600)
+        # after the flag, before the shut-down: the session-end status form
+        status = (output / "CurrentScoring.xml").read_text()
+        (output / "CurrentScoring.xml").write_text(status.replace("<ServerState>0<", "<ServerState>3<"))
+    viewers = {"before": (page_at(BEFORE), PAGE_BEFORE, "1"),
+               "after": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "1"),
+               "compressed": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "0")}
+    servers, browsers, logs = [], [], {}
+    try:
+        time.sleep(SETTLE_SECONDS if paced else 0)
+        for name, (source, files, uncompressed) in viewers.items():
+            root = work / ("site-" + name)
+            site(root, output, files, source)
+            port = free_port()
+            logs[name] = work / ("access-%s.log" % name)
+            servers.append(start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(root), str(port),
+                                  str(logs[name])], env=dict(os.environ, ZOLVARIN_SERVE_UNCOMPRESSED=uncompressed)))
+            time.sleep(0.5)
+            flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--user-data-dir=" + str(work / ("profile-" + name)), "--remote-debugging-port=0"]
+            if os.geteuid() == 0:
+                flags.append("--no-sandbox")
+            browsers.append(start(["chromium"] + flags + ["http://127.0.0.1:%d/" % port]))
+        time.sleep(WATCH_SECONDS)
+    finally:
+        for process in browsers + servers + [race]:
+            stop(process)
+    figures = {}
+    for name, log in logs.items():
+        sent = 0
+        for line in log.read_text().splitlines():
+            status, _, bytes_out, request = line.split(" ", 3)
+            if request.split()[1].lstrip("/") in DOCUMENTS:
+                sent += int(bytes_out)
+        figures[name] = sent * 60 / WATCH_SECONDS
+    return figures
+
+
+def main():
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build" / "win64")
+    print("bytes per viewer per minute, the documents only (headers included)")
+    print("%-16s %5s  %12s  %12s  %12s" % ("", "cars", "before", "after", "compressed"))
+    for paced, what in ((True, "race running"), (False, "after the flag")):
+        for cars in (20, 128):
+            work = Path(tempfile.mkdtemp(prefix="viewer-traffic-"))
+            try:
+                figures = watch(work, cars, build, paced)
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+            print("%-16s %5d  %12.0f  %12.0f  %12.0f" % (what, cars, figures["before"], figures["after"],
+                                                        figures["compressed"]))
+
+
+if __name__ == "__main__":
+    main()

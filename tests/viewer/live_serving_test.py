@@ -1,0 +1,85 @@
+"""How the live page reads its files: the stream from the last length seen with Range requests, a
+new session's shorter file from its start, and a real static server (lighttpd, as the demo uses)
+answering 304 for an unchanged document and 206 for the stream's new part, while refusing the log.
+Run from viewer_test.py, which makes the race host's runs.
+"""
+import shutil
+import tempfile
+import unittest
+from pathlib import Path
+
+from support import VIEWER, PAGE_FILES, Lighttpd, Page, Site, browser, page_event_texts, race_files, set_up_runs
+
+setUpModule = set_up_runs
+
+HEADER = ('<?xml version="1.0" encoding="UTF-8"?>\n<rFactorStream>\n\n<SessionInfo>\n <ServerState>2</ServerState>\n'
+          ' <SessionStart>%s</SessionStart>\n</SessionInfo>\n<Stream>\n<Plugin et="0.0">New session started</Plugin>\n')
+
+
+def chat(et, text):
+    return '<Chat et="%.1f">%s</Chat>\n' % (et, text)
+
+
+class StreamReadTest(unittest.TestCase):
+    def test_the_stream_is_read_on_from_where_it_ended(self):
+        first = HEADER % "2026-12-24-10-00-00" + "".join(chat(i, "line %d" % i) for i in range(10))
+        grown = first + chat(10, "line 10") + chat(11, "line 11")
+        versions = [first, grown, grown + chat(12, "line 12") + '<Chat et="13.0">half']
+        site = Site({"CurrentScoring.xml": race_files()["CurrentScoring.xml"]},
+                    {"CurrentStreamFiltered.xml": versions})
+        with site as url:
+            page = Page(browser(url, "--dump-dom", budget_ms=3500))
+        self.assertEqual(page_event_texts(page)[:4], ["line 12", "line 11", "line 10", "line 9"])
+        self.assertEqual(len(page_event_texts(page)), 13)
+        ranges = [wanted for name, wanted, _ in site.requests if name == "CurrentStreamFiltered.xml"]
+        self.assertEqual(ranges[0], None, "the first read takes the whole file")
+        self.assertEqual(ranges[1], "bytes=%d-" % (len(first.encode()) - 128))
+        self.assertEqual(ranges[2], "bytes=%d-" % (len(grown.encode()) - 128))
+
+    def test_a_new_session_is_read_from_its_start(self):
+        old = HEADER % "2026-12-24-10-00-00" + "".join(chat(i, "old %d" % i) for i in range(40))
+        shorter = HEADER % "2026-12-24-10-20-00" + chat(1, "new 1")
+        longer = HEADER % "2026-12-24-10-40-00" + "".join(chat(i, "other %d" % i) for i in range(60))
+        cases = [("shorter: the server refuses the range", shorter, ["new 1"]),
+                 ("as long or longer: the overlap differs", longer, ["other %d" % i for i in range(59, 29, -1)])]
+        for what, new, expected in cases:
+            site = Site({"CurrentScoring.xml": race_files()["CurrentScoring.xml"]},
+                        {"CurrentStreamFiltered.xml": [old, new]})
+            with self.subTest(what), site as url:
+                page = Page(browser(url, "--dump-dom", budget_ms=3500))
+                self.assertEqual(page_event_texts(page), expected)
+
+
+class StaticServerTest(unittest.TestCase):
+    def test_lighttpd_answers_unchanged_files_with_304_and_the_stream_with_206(self):
+        folder = Path(tempfile.mkdtemp(prefix="viewer-served-"))
+        try:
+            for name in PAGE_FILES:
+                shutil.copy(VIEWER / name, folder)
+            for name, text in race_files().items():
+                (folder / name).write_text(text, encoding="utf-8")
+            (folder / "Zolvarin.log").write_text("2026-12-24-10-00-00: Using plugin ini file 'C:\\secret'\n")
+            (folder / "CurrentStream.xml").write_text("<Score et=\"1.0\">x</Score>\n")
+            server = Lighttpd(folder)
+            with server as url:
+                page = Page(browser(url, "--dump-dom", budget_ms=4500))
+                refused = [browser(url + name, "--dump-dom", budget_ms=500) for name in
+                           ("Zolvarin.log", "CurrentStream.xml")]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        self.assertEqual(page.attributes["connection"]["data-ok"], "true")
+        by_file = {}
+        for status, _, request in server.entries:
+            by_file.setdefault(request.split()[1], []).append(status)
+        scoring = by_file["/CurrentScoring.xml"]
+        self.assertEqual(scoring[0], 200)
+        self.assertGreaterEqual(len(scoring), 4)
+        self.assertEqual(set(scoring[1:]), {304}, "an unchanged document costs a 304")
+        stream = by_file["/CurrentStreamFiltered.xml"]
+        self.assertEqual(stream[0], 200)
+        self.assertEqual(set(stream[1:]), {206}, "then only the stream's end is read")
+        self.assertEqual(by_file["/Zolvarin.log"], [403])
+        self.assertEqual(by_file["/CurrentStream.xml"], [403])
+        for dump in refused:
+            self.assertNotIn("secret", dump)
+            self.assertNotIn("Score", dump)

@@ -1,0 +1,238 @@
+// Zolvarin live timing: what the page makes of a scoring document's values, without touching the
+// page: number formats, places and gaps within a class, and the colours of lap and sector times.
+// Plain functions on the slots as parsed (each a map of element name to text).
+"use strict";
+
+window.ZolvarinTiming = (function () {
+  const DASH = "\u2013"; // shown for a value that is not a finite number
+  const LAP_RACE_LIMIT = 100000; // a timed session carries a huge MaxLaps
+
+  // A number, NaN when the document wrote NaN, INF or -INF (or nothing).
+  function number(text) {
+    if (text === undefined || text === null || !/^-?[0-9]/.test(String(text).trim())) {
+      return NaN;
+    }
+    return parseFloat(text);
+  }
+
+  function isFiniteText(text) {
+    return Number.isFinite(number(text));
+  }
+
+  function lapTime(seconds) {
+    if (Number.isNaN(seconds)) {
+      return DASH;
+    }
+    if (!(seconds > 0)) {
+      return "";
+    }
+    const minutes = Math.floor(seconds / 60);
+    const rest = (seconds - minutes * 60).toFixed(3).padStart(6, "0");
+    return minutes > 0 ? minutes + ":" + rest : rest.replace(/^0/, "");
+  }
+
+  function clock(seconds) {
+    if (!Number.isFinite(seconds)) {
+      return DASH;
+    }
+    const whole = Math.max(0, Math.floor(seconds));
+    const hours = Math.floor(whole / 3600);
+    const minutes = String(Math.floor((whole % 3600) / 60));
+    const rest = String(whole % 60).padStart(2, "0");
+    return hours > 0 ? hours + ":" + minutes.padStart(2, "0") + ":" + rest : minutes + ":" + rest;
+  }
+
+  // "+1 lap", "+12.345", "" for none, "–" for a time that is not finite.
+  function behind(laps, time) {
+    if (laps > 0) {
+      return "+" + laps + (laps === 1 ? " lap" : " laps");
+    }
+    if (Number.isNaN(time)) {
+      return DASH;
+    }
+    return time > 0 ? "+" + time.toFixed(3) : "";
+  }
+
+  function sessionName(id) {
+    if (id === 0) {
+      return "Test day";
+    }
+    if (id >= 1 && id <= 4) {
+      return "Practice " + id;
+    }
+    if (id >= 5 && id <= 8) {
+      return "Qualifying " + (id - 4);
+    }
+    if (id === 9) {
+      return "Warm-up";
+    }
+    if (id >= 10 && id <= 13) {
+      return "Race " + (id - 9);
+    }
+    return "Session " + id;
+  }
+
+  function isRace(info) {
+    const laps = number(info.MaxLaps);
+    return number(info.SessionID) >= 10 || (laps > 0 && laps < LAP_RACE_LIMIT);
+  }
+
+  // "Lap 3 / 8" in a race (the leader's lap), "2:40 left" in a timed session.
+  function remainingText(info, leaderLaps) {
+    const maxLaps = number(info.MaxLaps);
+    if (isRace(info) && maxLaps > 0) {
+      return "Lap " + Math.min(leaderLaps + 1, maxLaps) + " / " + maxLaps;
+    }
+    return clock(number(info.SessionEnd) - number(info.SessionTime)) + " left";
+  }
+
+  function byPlace(slots) {
+    return slots.slice().sort(function (a, b) {
+      return number(a.Place) - number(b.Place);
+    });
+  }
+
+  // Classes in the order of their best-placed car.
+  function classesInOrder(ordered) {
+    const names = [];
+    for (const slot of ordered) {
+      if (!names.includes(slot.VehicleClass)) {
+        names.push(slot.VehicleClass);
+      }
+    }
+    return names;
+  }
+
+  function raceDistance(slot, trackLength) {
+    return number(slot.Laps) * trackLength + number(slot.LapDist);
+  }
+
+  // The gap of car to ahead within a race. Against the overall leader or the car one place ahead
+  // it is the document's own gap or interval; otherwise the step between the two cars' gaps to the
+  // leader (both on the leader's clock), and laps down once ahead has covered a lap more.
+  function raceGap(ahead, car, trackLength) {
+    const places = number(car.Place) - number(ahead.Place);
+    if (number(ahead.Place) === 1) {
+      return {laps: number(car.GapLaps), time: number(car.GapTime)};
+    }
+    if (places === 1) {
+      return {laps: number(car.IntLaps), time: number(car.IntTime)};
+    }
+    const apart = raceDistance(ahead, trackLength) - raceDistance(car, trackLength);
+    const laps = trackLength > 0 && apart > 0 ? Math.floor(apart / trackLength) : 0;
+    return {laps: laps, time: number(car.GapTime) - number(ahead.GapTime)};
+  }
+
+  function timedGap(ahead, car) {
+    const a = number(ahead.BestLap);
+    const b = number(car.BestLap);
+    return {laps: 0, time: a > 0 && b > 0 ? b - a : 0};
+  }
+
+  // Per slot (by SlotID): its place in class, the gap to the class leader and to the car ahead in
+  // class, and for each class its cars in order and its best lap.
+  function classStandings(info, ordered) {
+    const race = isRace(info);
+    const trackLength = number(info.TrackLength);
+    const perSlot = new Map();
+    const classes = new Map();
+    for (const slot of ordered) {
+      const name = slot.VehicleClass;
+      if (!classes.has(name)) {
+        classes.set(name, {name: name, cars: [], bestLap: NaN, bestDriver: ""});
+      }
+      const entry = classes.get(name);
+      const leader = entry.cars[0];
+      const ahead = entry.cars[entry.cars.length - 1];
+      const gap = leader ? (race ? raceGap(leader, slot, trackLength) : timedGap(leader, slot)) : null;
+      const interval = ahead ? (race ? raceGap(ahead, slot, trackLength) : timedGap(ahead, slot)) : null;
+      entry.cars.push(slot);
+      const best = number(slot.BestLap);
+      if (best > 0 && !(entry.bestLap <= best)) {
+        entry.bestLap = best;
+        entry.bestDriver = slot.DriverName;
+      }
+      perSlot.set(slot.SlotID, {place: entry.cars.length, gap: gap, interval: interval});
+    }
+    return {perSlot: perSlot, classes: classes};
+  }
+
+  // The three sector times of a lap from its cumulative splits; NaN where not known.
+  function sectors(s1Text, s2Text, lapText) {
+    const s1 = number(s1Text);
+    const s2 = number(s2Text);
+    const lap = number(lapText);
+    return [s1 > 0 ? s1 : NaN, s1 > 0 && s2 > s1 ? s2 - s1 : NaN, s2 > 0 && lap > s2 ? lap - s2 : NaN];
+  }
+
+  // The fastest of each sector seen in the document: on each car's best, last and current laps.
+  function sessionBestSectors(slots) {
+    const best = [Infinity, Infinity, Infinity];
+    for (const slot of slots) {
+      for (const lap of [sectors(slot.BestS1, slot.BestS2, slot.BestLap),
+        sectors(slot.LastS1, slot.LastS2, slot.LastLap), sectors(slot.CurS1, slot.CurS2, NaN)]) {
+        lap.forEach(function (time, i) {
+          if (time > 0 && time < best[i]) {
+            best[i] = time;
+          }
+        });
+      }
+    }
+    return best;
+  }
+
+  // "session-best" (purple), "personal-best" (green) or "slower" (yellow) for a time against the
+  // session's best and the driver's own best of the same kind; "" when there is no time.
+  function timingColour(time, sessionBest, personalBest) {
+    if (!(time > 0)) {
+      return "";
+    }
+    const same = function (a, b) {
+      return Math.abs(a - b) < 0.0005;
+    };
+    if (time < sessionBest || same(time, sessionBest)) {
+      return "session-best";
+    }
+    if (!(personalBest > 0) || time < personalBest || same(time, personalBest)) {
+      return "personal-best";
+    }
+    return "slower";
+  }
+
+  // The sector cells of a car: the current lap's splits as far as it has run them, the rest from
+  // its last lap (marked previous), each coloured against the session's and the driver's bests.
+  function sectorCells(slot, sessionBest) {
+    const current = sectors(slot.CurS1, slot.CurS2, NaN);
+    const last = sectors(slot.LastS1, slot.LastS2, slot.LastLap);
+    const own = sectors(slot.BestS1, slot.BestS2, slot.BestLap);
+    const onLap = current[0] > 0;
+    return [0, 1, 2].map(function (i) {
+      const live = onLap && current[i] > 0;
+      const time = live ? current[i] : onLap ? NaN : last[i];
+      const personal = Math.min(own[i] > 0 ? own[i] : Infinity, !live && last[i] > 0 ? last[i] : Infinity);
+      return {
+        text: time > 0 ? time.toFixed(3) : "",
+        colour: timingColour(time, sessionBest[i], Number.isFinite(personal) ? personal : NaN),
+        live: live,
+      };
+    });
+  }
+
+  return {
+    DASH: DASH,
+    number: number,
+    isFiniteText: isFiniteText,
+    lapTime: lapTime,
+    clock: clock,
+    behind: behind,
+    sessionName: sessionName,
+    isRace: isRace,
+    remainingText: remainingText,
+    byPlace: byPlace,
+    classesInOrder: classesInOrder,
+    classStandings: classStandings,
+    sessionBestSectors: sessionBestSectors,
+    sectorCells: sectorCells,
+    timingColour: timingColour,
+  };
+})();
