@@ -127,3 +127,13 @@ for group in "${groups[@]}"; do
   timed "installing ${group%%|*} (${packages[*]})" \
     "${sudo_cmd[@]}" apt-get install -y -qq "${packages[@]}"
 done
+
+# Installing lighttpd starts Debian's own lighttpd service, a web server on port 80 of every address
+# that nobody here asked for: the demo and the tests start their own on 127.0.0.1. Only a service
+# this run installed is stopped; one that was here before is the machine owner's business.
+if [[ " ${groups[*]} " == *lighttpd* ]] && [ -d /run/systemd/system ] &&
+  [ "$(systemctl is-enabled lighttpd 2>/dev/null || true)" = enabled ]; then
+  timed "stopping Debian's lighttpd service that the install started" \
+    "${sudo_cmd[@]}" systemctl disable --now lighttpd ||
+    echo "setup: lighttpd's own service may still run on port 80: systemctl disable --now lighttpd" >&2
+fi
