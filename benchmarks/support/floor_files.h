@@ -1,10 +1,11 @@
 // The floor's file work for one update: one look at the settings file's stamp, one write of the
-// temporary file, one atomic replacement of the data file, one append to each stream file. One
-// backend per platform (floor_files_posix.cpp, floor_files_win32.cpp), each with the system's own
-// cheapest calls and no stream buffering.
+// temporary file, one atomic replacement of the data file, one open, the writes and one close of each
+// stream file. One backend per platform (floor_files_posix.cpp, floor_files_win32.cpp), each with the
+// system's own cheapest calls and no stream buffering.
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 struct FloorFiles {
     char settingsPath[2048]; // looked at, as the plugin looks at its settings file on every update
@@ -14,14 +15,14 @@ struct FloorFiles {
     char filteredPath[2048];
 };
 
-struct FloorOutput {
-    const char* document;
-    size_t documentLength;
-    const char* stream; // appended only when not empty, as the plugin opens no file for an empty text
-    size_t streamLength;
-    const char* filtered;
-    size_t filteredLength;
-};
+// Looks at the settings file, then writes the document to the temporary file and puts it in place of
+// the data file. False when any step failed; the benchmark stops then, since its comparison would
+// mean nothing.
+bool PublishFloorDocument(const FloorFiles& files, const char* document, size_t length);
 
-// False when any step failed; the benchmark stops then, since its comparison would mean nothing.
-bool PublishFloor(const FloorFiles& files, const FloorOutput& output);
+// A stream file open for appending: a descriptor or a handle.
+using FloorStreamFile = intptr_t;
+
+bool OpenFloorStream(const char* path, FloorStreamFile* file);
+bool WriteFloorStream(FloorStreamFile file, const char* bytes, size_t length);
+bool CloseFloorStream(FloorStreamFile file);

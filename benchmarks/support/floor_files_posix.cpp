@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool WriteAll(int file, const char* bytes, size_t length) {
+bool WriteFloorStream(FloorStreamFile file, const char* bytes, size_t length) {
     while (length > 0) {
-        ssize_t written = write(file, bytes, length);
+        ssize_t written = write(static_cast<int>(file), bytes, length);
         if (written <= 0) {
             return false;
         }
@@ -20,30 +18,25 @@ bool WriteAll(int file, const char* bytes, size_t length) {
     return true;
 }
 
-bool WriteFile(const char* path, int flags, const char* bytes, size_t length) {
-    int file = open(path, O_WRONLY | O_CREAT | flags, 0666);
-    if (file < 0) {
-        return false;
-    }
-    bool ok = WriteAll(file, bytes, length);
-    return close(file) == 0 && ok;
+bool OpenFloorStream(const char* path, FloorStreamFile* file) {
+    int opened = open(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    *file = opened;
+    return opened >= 0;
 }
 
-} // namespace
+bool CloseFloorStream(FloorStreamFile file) {
+    return close(static_cast<int>(file)) == 0;
+}
 
-bool PublishFloor(const FloorFiles& files, const FloorOutput& output) {
+bool PublishFloorDocument(const FloorFiles& files, const char* document, size_t length) {
     struct stat settings;
     if (stat(files.settingsPath, &settings) != 0) {
         return false;
     }
-    if (!WriteFile(files.tempPath, O_TRUNC, output.document, output.documentLength) ||
-        rename(files.tempPath, files.dataPath) != 0) {
+    int file = open(files.tempPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (file < 0) {
         return false;
     }
-    if (output.streamLength > 0 &&
-        !WriteFile(files.streamPath, O_APPEND, output.stream, output.streamLength)) {
-        return false;
-    }
-    return output.filteredLength == 0 ||
-           WriteFile(files.filteredPath, O_APPEND, output.filtered, output.filteredLength);
+    bool ok = WriteFloorStream(file, document, length);
+    return close(file) == 0 && ok && rename(files.tempPath, files.dataPath) == 0;
 }

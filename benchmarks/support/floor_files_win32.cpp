@@ -49,42 +49,39 @@ bool WriteAll(HANDLE file, const char* bytes, size_t length) {
     return WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) != 0 && written == length;
 }
 
-bool Append(const char* path, const char* bytes, size_t length) {
-    HANDLE file =
+} // namespace
+
+bool OpenFloorStream(const char* path, FloorStreamFile* file) {
+    HANDLE opened =
         CreateFileA(path, FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool ok = WriteAll(file, bytes, length);
-    return CloseHandle(file) != 0 && ok;
+    *file = reinterpret_cast<FloorStreamFile>(opened);
+    return opened != INVALID_HANDLE_VALUE;
 }
 
-bool Replace(const char* tempPath, const char* dataPath, const char* bytes, size_t length) {
-    const RenameTarget* target = TargetOf(dataPath);
+bool WriteFloorStream(FloorStreamFile file, const char* bytes, size_t length) {
+    return WriteAll(reinterpret_cast<HANDLE>(file), bytes, length);
+}
+
+bool CloseFloorStream(FloorStreamFile file) {
+    return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+}
+
+bool PublishFloorDocument(const FloorFiles& files, const char* document, size_t length) {
+    WIN32_FILE_ATTRIBUTE_DATA settings;
+    if (GetFileAttributesExA(files.settingsPath, GetFileExInfoStandard, &settings) == 0) {
+        return false;
+    }
+    const RenameTarget* target = TargetOf(files.dataPath);
     if (target == nullptr) {
         return false;
     }
-    HANDLE file = CreateFileA(tempPath, GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileA(files.tempPath, GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    bool ok = WriteAll(file, bytes, length) &&
+    bool ok = WriteAll(file, document, length) &&
               SetFileInformationByHandle(file, FileRenameInfo, const_cast<FILE_RENAME_INFO*>(&target->info),
                                          target->size) != 0;
     return CloseHandle(file) != 0 && ok;
-}
-
-} // namespace
-
-bool PublishFloor(const FloorFiles& files, const FloorOutput& output) {
-    WIN32_FILE_ATTRIBUTE_DATA settings;
-    if (GetFileAttributesExA(files.settingsPath, GetFileExInfoStandard, &settings) == 0 ||
-        !Replace(files.tempPath, files.dataPath, output.document, output.documentLength)) {
-        return false;
-    }
-    if (output.streamLength > 0 && !Append(files.streamPath, output.stream, output.streamLength)) {
-        return false;
-    }
-    return output.filteredLength == 0 || Append(files.filteredPath, output.filtered, output.filteredLength);
 }

@@ -1,26 +1,65 @@
 // One pass over the text: each line's end and score node are found with the sixteen-byte searches
-// (the machine's widest compare, so nothing is cheaper), and the line is copied whole to one or
-// both texts. With "\n" as the line end the stream text is the host's text, copied in one piece.
+// (the machine's widest compare, so nothing is cheaper), and the line is copied whole to one or both
+// halves of the room, sixteen bytes at a time and inline. With "\n" as the line end the stream text is
+// the host's text, written straight from it.
 #include "benchmarks/support/floor_stream.h"
 
 #include <string.h>
 
 #include "environment/text_search.h"
 
-size_t StreamTextCapacity(size_t textBytes) {
-    return textBytes * 2 + 2;
+namespace {
+
+constexpr size_t kPieceCapacity = kStreamRoom / 2;
+constexpr size_t kCopyBlock = 16;
+// Lines longer than this (the host's are under a hundred bytes) go through memcpy.
+constexpr size_t kLongestInlineCopy = 1024;
+
+struct Piece {
+    FloorStreamFile file;
+    char* buffer;
+    size_t used;
+    bool ok;
+};
+
+void Flush(Piece& piece) {
+    if (piece.used > 0 && !WriteFloorStream(piece.file, piece.buffer, piece.used)) {
+        piece.ok = false;
+    }
+    piece.used = 0;
 }
 
-StreamTexts MakeStreamTexts(const char* text, const char* lineEnd, char* stream, char* filtered) {
-    const char* end = text + TextLength(text);
-    size_t endLength = strlen(lineEnd);
-    bool plain = endLength == 1 && lineEnd[0] == '\n';
-    char* streamAt = stream;
-    char* filteredAt = filtered;
-    if (plain) {
-        memcpy(stream, text, static_cast<size_t>(end - text));
-        streamAt += end - text;
+// One line and, with end, the line end after it. A short line is copied in whole blocks: Wine's
+// memcpy, called per line, costs more than the search (most where source and target are misaligned
+// differently, as lines of varying length make them), which made the floor slower than the plugin
+// with a megabyte of text. A block reads at most fifteen bytes past the line, never past limit, and
+// writes them into room the piece keeps free.
+void PutLine(Piece& piece, const char* line, size_t length, const char* limit, const char* end,
+             size_t endLength) {
+    if (kPieceCapacity - piece.used < length + endLength + kCopyBlock) {
+        Flush(piece);
+        if (length >= kPieceCapacity - kCopyBlock) {
+            piece.ok = WriteFloorStream(piece.file, line, length) && piece.ok;
+            length = 0;
+        }
     }
+    char* to = piece.buffer + piece.used;
+    if (length <= kLongestInlineCopy && limit - line >= static_cast<ptrdiff_t>(length + kCopyBlock)) {
+        for (size_t at = 0; at < length; at += kCopyBlock) {
+            memcpy(to + at, line + at, kCopyBlock);
+        }
+    } else {
+        memcpy(to, line, length);
+    }
+    for (size_t i = 0; i < endLength; ++i) {
+        to[length + i] = end[i];
+    }
+    piece.used += length + endLength;
+}
+
+void MakeTexts(const char* text, const char* end, const char* lineEnd, bool plain, Piece& stream,
+               Piece& filtered) {
+    size_t endLength = strlen(lineEnd);
     const char* line = text;
     bool score = false;
     for (const char* at = text; line < end;) {
@@ -32,20 +71,37 @@ StreamTexts MakeStreamTexts(const char* text, const char* lineEnd, char* stream,
         }
         size_t length = static_cast<size_t>(mark - line);
         if (!plain) {
-            memcpy(streamAt, line, length);
-            streamAt += length;
-            if (mark < end) {
-                memcpy(streamAt, lineEnd, endLength);
-                streamAt += endLength;
-            }
+            PutLine(stream, line, length, end, lineEnd, mark < end ? endLength : 0);
         }
         if (length > 0 && !score) {
-            memcpy(filteredAt, line, length);
-            memcpy(filteredAt + length, lineEnd, endLength);
-            filteredAt += length + endLength;
+            PutLine(filtered, line, length, end, lineEnd, endLength);
         }
         line = at = mark + 1;
         score = false;
     }
-    return {static_cast<size_t>(streamAt - stream), static_cast<size_t>(filteredAt - filtered)};
+}
+
+} // namespace
+
+bool AppendStreamTexts(const FloorFiles& files, const char* text, const char* lineEnd, char* room) {
+    Piece stream = {0, room, 0, true};
+    Piece filtered = {0, room + kPieceCapacity, 0, true};
+    if (!OpenFloorStream(files.streamPath, &stream.file)) {
+        return false;
+    }
+    if (!OpenFloorStream(files.filteredPath, &filtered.file)) {
+        CloseFloorStream(stream.file);
+        return false;
+    }
+    const char* end = text + TextLength(text);
+    bool plain = strcmp(lineEnd, "\n") == 0;
+    if (plain) {
+        stream.ok = WriteFloorStream(stream.file, text, static_cast<size_t>(end - text));
+    }
+    MakeTexts(text, end, lineEnd, plain, stream, filtered);
+    Flush(stream);
+    Flush(filtered);
+    bool closed = CloseFloorStream(stream.file);
+    closed = CloseFloorStream(filtered.file) && closed;
+    return closed && stream.ok && filtered.ok;
 }

@@ -1,15 +1,18 @@
-// The floor's result stream texts: what the plugin appends to the two stream files, both produced in
-// one pass over the host's text, each into one buffer so that each file gets a single write.
+// The floor's result stream: what the plugin appends to the two stream files, both texts produced in
+// one pass over the host's text through the two halves of a room the size of the plugin's one
+// buffer, each half written out when full.
 #pragma once
 
 #include <stddef.h>
 
-// The most bytes either text takes for a host text of textBytes bytes.
-size_t StreamTextCapacity(size_t textBytes);
+#include "benchmarks/support/floor_files.h"
 
-struct StreamTexts {
-    size_t streamLength;   // the whole text, every "\n" written as the line end
-    size_t filteredLength; // the non-empty lines that hold no "<Score", each with the line end
-};
+// The room the stream texts are made in: the size of the plugin's one file buffer.
+constexpr size_t kStreamRoom = 512 * 1024;
 
-StreamTexts MakeStreamTexts(const char* text, const char* lineEnd, char* stream, char* filtered);
+// Appends the whole text to files.streamPath (every "\n" written as lineEnd) and its non-empty lines
+// that hold no "<Score", each with lineEnd, to files.filteredPath; both files are opened, as the
+// plugin's are, for any text that is not empty. room holds kStreamRoom bytes: the buffer the document
+// was just written in, as the plugin's stream texts reuse the buffer of its document, which is still
+// in the processor's cache. False when a file could not be opened or written.
+bool AppendStreamTexts(const FloorFiles& files, const char* text, const char* lineEnd, char* room);

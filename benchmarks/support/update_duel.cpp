@@ -73,12 +73,10 @@ bool StartDuel(UpdateDuel& duel, int cars, size_t streamBytes, const PluginSide&
         Fail(duel, "the plugin wrote no stream headers at StartSession", plugin.files.streamPath);
         return false;
     }
-    size_t streamCapacity = StreamTextCapacity(streamBytes);
-    duel.document = static_cast<char*>(malloc(ScoringDocumentCapacity(cars)));
-    duel.stream = static_cast<char*>(malloc(streamCapacity));
-    duel.filtered = static_cast<char*>(malloc(streamCapacity));
-    if (!MakeRaceField(duel.field, cars, streamBytes) || duel.document == nullptr || duel.stream == nullptr ||
-        duel.filtered == nullptr) {
+    size_t documentCapacity = ScoringDocumentCapacity(cars);
+    duel.document =
+        static_cast<char*>(malloc(documentCapacity > kStreamRoom ? documentCapacity : kStreamRoom));
+    if (!MakeRaceField(duel.field, cars, streamBytes) || duel.document == nullptr) {
         Fail(duel, "out of memory", "");
         return false;
     }
@@ -116,17 +114,12 @@ void RunPluginUpdate(UpdateDuel& duel) {
 
 void RunFloorUpdate(UpdateDuel& duel) {
     const HostScoringRecord& record = duel.field.record;
-    FloorOutput output = {};
-    output.document = duel.document;
-    output.documentLength = FormatScoringDocument(duel.document, record, duel.floorState, duel.lineEnd);
-    if (record.resultStream != nullptr && record.resultStream[0] != '\0') {
-        StreamTexts texts = MakeStreamTexts(record.resultStream, duel.lineEnd, duel.stream, duel.filtered);
-        output.stream = duel.stream;
-        output.streamLength = texts.streamLength;
-        output.filtered = duel.filtered;
-        output.filteredLength = texts.filteredLength;
+    size_t length = FormatScoringDocument(duel.document, record, duel.floorState, duel.lineEnd);
+    bool ok = PublishFloorDocument(duel.floorFiles, duel.document, length);
+    if (ok && record.resultStream != nullptr && record.resultStream[0] != '\0') {
+        ok = AppendStreamTexts(duel.floorFiles, record.resultStream, duel.lineEnd, duel.document);
     }
-    if (!PublishFloor(duel.floorFiles, output)) {
+    if (!ok) {
         Fail(duel, "the floor could not write its files", duel.floorFiles.dataPath);
     }
 }
@@ -165,11 +158,9 @@ bool CheckDuel(UpdateDuel& duel) {
 void FinishDuel(UpdateDuel& duel) {
     FreeRaceField(duel.field);
     free(duel.document);
-    free(duel.stream);
-    free(duel.filtered);
     free(duel.streamHeader);
     free(duel.filteredHeader);
-    duel.document = duel.stream = duel.filtered = duel.streamHeader = duel.filteredHeader = nullptr;
+    duel.document = duel.streamHeader = duel.filteredHeader = nullptr;
 }
 
 double MedianPairRatio(const double* pluginSeconds, const double* floorSeconds, size_t count,

@@ -23,8 +23,6 @@ struct UpdateDuel {
     RunState floorState; // the texts of the plugin's run state that its documents show
     const char* lineEnd;
     char* document;
-    char* stream;
-    char* filtered;
     char* streamHeader;
     size_t streamHeaderLength;
     char* filteredHeader;
