@@ -15,6 +15,9 @@ namespace {
 // The longest directory whose "\Zolvarin.ini" still fits into iniPath.
 constexpr size_t kLongestDirectory = kDirectoryCapacity - sizeof("\\Zolvarin.ini");
 
+// "Zolvarin\<profile>", relative to the working directory.
+constexpr size_t kSubfolderCapacity = sizeof("Zolvarin\\") + kProfileCapacity;
+
 // The flat output files by their fixed relative names, in the order they are removed.
 constexpr const char* kFlatOutputFiles[] = {
     "Zolvarin\\CurrentScoring.tmp~",
@@ -94,10 +97,10 @@ void ComposeProfilePaths() {
 // own file names do, until it names a folder or nothing. A name with no room left stays as it is.
 void AvoidNamesTakenByFiles(char (&name)[kProfileCapacity]) {
     for (;;) {
-        char subfolder[kProfileCapacity];
+        char subfolder[kSubfolderCapacity];
         FormatText(subfolder, "Zolvarin\\%s", name);
         size_t length = strlen(name);
-        if (Platform().pathKind(subfolder) != kPathOther || strlen(subfolder) + 2 > sizeof subfolder) {
+        if (Platform().pathKind(subfolder) != kPathOther || length + 2 > sizeof name) {
             return;
         }
         memmove(name + 1, name, length + 1);
@@ -183,7 +186,7 @@ int32_t InitScoringOutput() {
         if (run.profileName[0] == '\0') {
             return 0;
         }
-        char subfolder[kProfileCapacity];
+        char subfolder[kSubfolderCapacity];
         FormatText(subfolder, "Zolvarin\\%s", run.profileName);
         if (Platform().createDirectory(subfolder) != 0) {
             Log("Creating scoring subfolder '..\\%s'.", subfolder);
@@ -205,7 +208,10 @@ bool AdoptProfile(const char* playerFileName, size_t capacity) {
         if (capacity == 0 || playerFileName[0] == '\0' || run.profileName[0] != '\0') {
             return false;
         }
-        MakeProfileFolderName(playerFileName, capacity, run.profileName, sizeof run.profileName);
+        // Made UTF-8 once, here, so that every path and log line is in the one encoding.
+        char name[kProfileCapacity];
+        Platform().hostTextToUtf8(playerFileName, capacity, name, sizeof name);
+        MakeProfileFolderName(name, sizeof name, run.profileName, sizeof run.profileName);
         AvoidNamesTakenByFiles(run.profileName);
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();

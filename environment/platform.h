@@ -109,6 +109,11 @@ struct PlatformServices {
     // The length of a zero-terminated text the host hands over, into length; zero (length unchanged)
     // when the text runs into memory that cannot be read, as memoryReadable finds it.
     int (*textLength)(const char* text, size_t* length);
+    // The host's 8-bit text, read no further than capacity bytes (terminated or not), as UTF-8 into
+    // buffer, zero-terminated and cut, if it must be, between characters. Valid UTF-8 passes as it
+    // is; any other text is read in the 8-bit code page the host's own calls use: the ANSI code page
+    // on Windows, Windows-1252 in the native build. Paths are composed in UTF-8 alone from it.
+    void (*hostTextToUtf8)(const char* text, size_t capacity, char* buffer, size_t bufferCapacity);
 };
 
 // The services in force.

@@ -5,6 +5,7 @@
 
 #include "environment/profile_ini_posix.h"
 #include "environment/text_search.h"
+#include "environment/utf8_text.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -300,6 +301,27 @@ int TextLengthPosix(const char* text, size_t* length) {
     return 1;
 }
 
+// The native build's host is a test that writes its texts in UTF-8 or, as a Windows host in Western
+// Europe does, in Windows-1252.
+void HostTextToUtf8Posix(const char* text, size_t capacity, char* buffer, size_t bufferCapacity) {
+    size_t length = static_cast<size_t>(FindByte(text, text + capacity, '\0') - text);
+    if (CopiedIfUtf8(text, length, buffer, bufferCapacity)) {
+        return;
+    }
+    size_t used = 0;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        char encoded[3];
+        size_t count = EncodeUtf8(byte < 0x80 ? byte : Windows1252CodePoint(byte), encoded);
+        if (used + count >= bufferCapacity) {
+            break;
+        }
+        memcpy(buffer + used, encoded, count);
+        used += count;
+    }
+    buffer[used] = '\0';
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
@@ -329,6 +351,7 @@ extern const PlatformServices kBackendServices = {
     ReleasePosix,          // release
     MemoryReadablePosix,   // memoryReadable
     TextLengthPosix,       // textLength
+    HostTextToUtf8Posix,   // hostTextToUtf8
 };
 
 void DisableThreadNotifications(void*) {}

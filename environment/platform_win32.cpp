@@ -9,6 +9,7 @@
 
 #include "environment/plain_file_win32.h"
 #include "environment/text_search.h"
+#include "environment/utf8_text.h"
 #include "environment/wide_path_win32.h"
 
 namespace {
@@ -419,6 +420,29 @@ int TextLengthWin32(const char* text, size_t* length) {
 #pragma clang diagnostic pop
 #endif
 
+// The host is an 8-bit program: its texts are in the ANSI code page unless they are UTF-8 already
+// (as they are where that code page is UTF-8). Longer texts than the host's fields are cut.
+void HostTextToUtf8Win32(const char* text, size_t capacity, char* buffer, size_t bufferCapacity) {
+    size_t length = static_cast<size_t>(FindByte(text, text + capacity, '\0') - text);
+    if (CopiedIfUtf8(text, length, buffer, bufferCapacity)) {
+        return;
+    }
+    constexpr int kRoom = 256;
+    static wchar_t wide[kRoom];
+    static char utf8[3 * kRoom]; // one wide character takes three bytes at most, a pair four
+    int taken = length < kRoom ? static_cast<int>(length) : kRoom;
+    int count = MultiByteToWideChar(CP_ACP, 0, text, taken, wide, kRoom);
+    int bytes =
+        count > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, count, utf8, sizeof utf8, nullptr, nullptr) : 0;
+    if (bytes <= 0) {
+        // Not to be expected of the system's own code page; the ASCII is kept, so a name stays a name.
+        for (bytes = 0; bytes < taken; ++bytes) {
+            utf8[bytes] = static_cast<unsigned char>(text[bytes]) < 0x80 ? text[bytes] : '_';
+        }
+    }
+    CopyWholeCharacters(utf8, static_cast<size_t>(bytes), buffer, bufferCapacity);
+}
+
 void* AllocateWin32(size_t size) noexcept {
     return malloc(size);
 }
@@ -456,6 +480,7 @@ extern const PlatformServices kBackendServices = {
     ReleaseWin32,          // release
     MemoryReadableWin32,   // memoryReadable
     TextLengthWin32,       // textLength
+    HostTextToUtf8Win32,   // hostTextToUtf8
 };
 
 void DisableThreadNotifications(void* module) {

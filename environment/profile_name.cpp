@@ -5,6 +5,8 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "environment/utf8_text.h"
+
 namespace {
 
 bool IsForbiddenInName(unsigned char c) {
@@ -68,11 +70,15 @@ bool IsPluginFileName(const char* name) {
 
 void MakeProfileFolderName(const char* field, size_t capacity, char* destination,
                            size_t destinationCapacity) {
-    size_t length = 0;
-    while (length < capacity && field[length] != '\0' && length + 2 < destinationCapacity) {
-        unsigned char c = static_cast<unsigned char>(field[length]);
-        destination[length] = IsForbiddenInName(c) ? '_' : static_cast<char>(c);
-        ++length;
+    // Room for a leading "_" and the zero; a name cut to fit keeps its characters whole.
+    size_t fieldLength = 0;
+    while (fieldLength < capacity && field[fieldLength] != '\0') {
+        ++fieldLength;
+    }
+    size_t length = WholeCharacters(field, fieldLength, destinationCapacity - 2);
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(field[i]);
+        destination[i] = IsForbiddenInName(c) ? '_' : static_cast<char>(c);
     }
     destination[length] = '\0';
     // Windows drops trailing dots and blanks, so "x." and "x" would be one folder, and "." or ".."

@@ -8,5 +8,6 @@
 // characters Windows forbids in names and control characters become "_", a name of dots only or
 // with a trailing dot or blank gets "_" in their place, and a reserved device name or the name of one
 // of the plugin's own files in "Zolvarin" (in any case) gets a leading "_".
-// Ordinary names pass byte for byte. destination must hold destinationCapacity >= capacity + 2 bytes.
+// Ordinary names pass byte for byte. The field is UTF-8 (hostTextToUtf8 makes it so): a name longer
+// than destinationCapacity - 2 bytes is cut between characters.
 void MakeProfileFolderName(const char* field, size_t capacity, char* destination, size_t destinationCapacity);

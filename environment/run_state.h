@@ -12,7 +12,7 @@ constexpr unsigned kVersionTextCapacity = 64; // "rFactor2 v%.3f" of any 32-bit 
 constexpr unsigned kDirectoryCapacity = 1024; // the working directory and the settings file path
 constexpr unsigned kPathCapacity = 2048;      // a directory of 1023 characters plus folder and file names
 constexpr unsigned kMessageCapacity = 2048;   // a log message holding one path
-constexpr unsigned kProfileCapacity = 128;    // a player file name of at most 63 characters
+constexpr unsigned kProfileCapacity = 256;    // the 64-byte player file name in UTF-8, 3 bytes a byte
 
 struct RunState {
     char logTimestamp[kTimeTextCapacity];

@@ -40,10 +40,8 @@ void ToWidePath(const char* path, WidePath& result) {
     result.text[0] = L'\0';
     wchar_t* converted = result.text + kPrefixRoom;
     constexpr int kRoom = static_cast<int>(kWidePathCapacity - kPrefixRoom);
+    // Host texts are made UTF-8 before they become part of a path: anything else names no file.
     int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, converted, kRoom);
-    if (count == 0) {
-        count = MultiByteToWideChar(CP_ACP, 0, path, -1, converted, kRoom);
-    }
     if (count == 0) {
         return;
     }

@@ -19,8 +19,8 @@ struct WidePath {
     bool valid;    // false when the path did not convert or does not fit
 };
 
-// Converts path into wide; a text that is not UTF-8 (a host text in the system's code page) is read
-// in that code page, as the 8-bit functions would. A WidePath is large: callers keep theirs static,
+// Converts path into wide; a path that is not UTF-8 is refused (not valid) rather than guessed at,
+// since a guess would name some other folder. A WidePath is large: callers keep theirs static,
 // since a stack frame of more than a page would need a stack probe that Windows' kernel32 lacks.
 void ToWidePath(const char* path, WidePath& wide);
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "environment/event_log.h"
+#include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
 #include "environment/text_format.h"
@@ -126,7 +127,8 @@ void Keep() {
 } // namespace
 
 void KeepLastSessionDocument() {
-    if (run.outputReady != 1) {
+    // A copy that stands aside would keep the other copy's document, over its own kept one.
+    if (run.outputReady != 1 || !MayPublish()) {
         return;
     }
     try {

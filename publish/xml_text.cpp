@@ -3,15 +3,9 @@
 
 #include <string.h>
 
-namespace {
+#include "environment/utf8_text.h"
 
-// Windows-1252 characters 0x80 to 0x9F; the five unassigned bytes keep their C1 code points,
-// as Windows' own conversion does.
-constexpr unsigned short kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+namespace {
 
 constexpr unsigned kReplacementCharacter = 0xFFFD;
 
@@ -24,65 +18,13 @@ public:
         out_ += count;
     }
 
-    void CodePoint(unsigned code) {
-        char bytes[3];
-        if (code < 0x80) {
-            bytes[0] = static_cast<char>(code);
-            Raw(bytes, 1);
-        } else if (code < 0x800) {
-            bytes[0] = static_cast<char>(0xC0 | (code >> 6));
-            bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
-            Raw(bytes, 2);
-        } else {
-            bytes[0] = static_cast<char>(0xE0 | (code >> 12));
-            bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
-            Raw(bytes, 3);
-        }
-    }
+    void CodePoint(unsigned code) { out_ += EncodeUtf8(code, out_); }
 
     char* End() const { return out_; }
 
 private:
     char* out_;
 };
-
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence of two to four bytes at text, or 0 if there is none:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-size_t Utf8SequenceLength(const unsigned char* text, size_t available, unsigned* code) {
-    unsigned char lead = text[0];
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (available < length || text[1] < low || text[1] > high) {
-        return 0;
-    }
-    unsigned value = lead & (0xFF >> (length + 1));
-    for (size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(text[i])) {
-            return 0;
-        }
-        value = (value << 6) | (text[i] & 0x3F);
-    }
-    *code = value;
-    return length;
-}
 
 void AppendAscii(Output& out, unsigned char c) {
     switch (c) {
@@ -130,7 +72,7 @@ size_t AppendCharacter(Output& output, const unsigned char* text, size_t availab
     unsigned code = 0;
     size_t sequence = Utf8SequenceLength(text, available, &code);
     if (sequence == 0) {
-        output.CodePoint(c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+        output.CodePoint(Windows1252CodePoint(c));
         return 1;
     }
     if (code == 0xFFFE || code == 0xFFFF) {

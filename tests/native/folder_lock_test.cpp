@@ -4,11 +4,16 @@
 // same host, which meets the first one's named mutex as another server's process would.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/native/support/files.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/xml_check.h"
 
 namespace {
 
@@ -109,5 +114,142 @@ TEST_P(TwoCopiesTest, CopiesInTwoProfilesFoldersBothPublish) {
 
 // Natively one process holds one copy of the core.
 INSTANTIATE_TEST_SUITE_P(Hosts, TwoCopiesTest, testing::Values(HostKind::kWine), HostKindName);
+
+// Two servers' processes in one working folder and the flat layout, at the same time: the first
+// publishes, the second finds the first one's mutex and publishes nothing until the first has let
+// it go. The two host processes take turns by files in turns/ (make-file, wait-for), so each step
+// of one happens before or after a step of the other, never by chance of timing.
+struct LettingGo {
+    const char* name;
+    // What the first host does after its last call; empty when its process simply ends.
+    const char* afterLastCall;
+};
+
+// clang-format off
+const LettingGo kLettingGo[] = {
+    // FreeLibrary lets the mutex go while the first process lives on.
+    {"TheFirstUnloads", "unload\nmake-file TURNS/first-gone\nwait-for TURNS/second-done\n"},
+    // The system closes the first process's handles, the mutex's too; the test says so once it has.
+    {"TheFirstProcessEnds", ""},
+};
+// clang-format on
+
+class TwoServersTest : public ScenarioTest {
+protected:
+    // The script with TURNS standing for the folder of the turn files.
+    std::string Turns(std::string script) {
+        const std::string turns = dir() / "turns";
+        for (size_t at = 0; (at = script.find("TURNS", at)) != std::string::npos; at += turns.size()) {
+            script.replace(at, 5, turns);
+        }
+        return script;
+    }
+
+    // A server's record: its own track, driver and stream line, so every byte tells whose it is.
+    std::string ServerRecord(const std::string& server) {
+        RecordBuilder record;
+        record.SessionText(session_at::kTrackName, 64, server + " Raceway")
+            .AddVehicle()
+            .VehicleText(0, vehicle_at::kDriverName, 32, server + " Driver")
+            .Stream("<Line>" + server + "</Line>\n");
+        return RecordFile(record);
+    }
+};
+
+TEST_P(TwoServersTest, TheSecondPublishesNothingUntilTheFirstHasLetGo) {
+    for (const LettingGo& row : kLettingGo) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(dir() / "Zolvarin");
+        std::filesystem::remove_all(dir() / "turns");
+        std::filesystem::create_directories(dir() / "turns");
+        std::string first = ServerRecord("First"), second = ServerRecord("Second");
+        std::string firstScript = Turns("load\ncreate 0\nslot 0 1 1880\nslot 0 5\nscoring 0 " + first +
+                                        "\nmake-file TURNS/first-holds\nrepeat 50 scoring 0 " + first +
+                                        "\nmake-file TURNS/first-paused\nwait-for TURNS/second-stood-aside\n"
+                                        "slot 0 6\nslot 0 2\ndestroy 0\n" +
+                                        row.afterLastCall);
+        // Its first load overlaps the first's updates, its last scoring comes after the first's last.
+        std::string secondScript = Turns(
+            "wait-for TURNS/first-holds\nload\ncreate 0\nslot 0 1 1880\nslot 0 5\nrepeat 50 scoring 0 " +
+            second + "\nwait-for TURNS/first-paused\nscoring 0 " + second + "\ncopy " +
+            (dir() / "Zolvarin/CurrentScoring.xml") + " TURNS/scoring-while-first-holds\ncopy " +
+            (dir() / "Zolvarin/CurrentStream.xml") + " TURNS/stream-while-first-holds\nslot 0 6\ncopy " +
+            (dir() / "Zolvarin/LastSessionScoring.xml") +
+            " TURNS/kept-by-second\nslot 0 2\ndestroy 0\nunload\nmake-file TURNS/second-stood-aside\n"
+            "wait-for TURNS/first-gone\nwait-for TURNS/first-read\nmake-file TURNS/second-reloads\n"
+            "load\ncreate 0\nslot 0 1 1880\nslot 0 5\nscoring 0 " +
+            second + "\ndestroy 0\nunload\nmake-file TURNS/second-done\n");
+
+        // A reader all along: every document it reads before the second's later load is whole and the
+        // first's. The flag is looked at after the read, so a read it lets pass came before that load.
+        std::atomic<bool> stop{false};
+        int reads = 0;
+        std::string badRead;
+        std::thread reader([&] {
+            std::string path = dir() / "Zolvarin/CurrentScoring.xml";
+            while (!stop && badRead.empty()) {
+                std::string bytes = Exists(path) ? ReadBytes(path) : "";
+                if (Exists(dir() / "turns/second-reloads")) {
+                    break;
+                }
+                if (!bytes.empty() && ++reads == 1) {
+                    WriteBytes(dir() / "turns/first-read", ""); // the second's later load waits for it
+                }
+                if (!bytes.empty()) {
+                    std::string torn = XmlWellFormednessError(bytes);
+                    badRead = !torn.empty()                               ? "torn: " + torn
+                              : bytes.find("Second") != std::string::npos ? "the second's"
+                                                                          : "";
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        std::unique_ptr<ScriptHost> secondHost = MakeWineHost();
+        std::future<std::string> secondRun =
+            std::async(std::launch::async, [&] { return secondHost->Run(secondScript); });
+        std::string firstOutput = Run(firstScript);
+        if (row.afterLastCall[0] == '\0') {
+            WriteBytes(dir() / "turns/first-gone", "");
+        }
+        std::string secondOutput = secondRun.get();
+        stop = true;
+        reader.join();
+
+        EXPECT_EQ(firstOutput.find("failed"), std::string::npos) << firstOutput;
+        // Its session's end keeps no document in the first's folder either.
+        std::string kept = "copy failed " + Directory() + "\\Zolvarin\\LastSessionScoring.xml";
+        EXPECT_NE(secondOutput.find(kept), std::string::npos) << secondOutput;
+        EXPECT_EQ(secondOutput.find("wait failed"), std::string::npos) << secondOutput;
+        EXPECT_EQ(badRead, "") << "a read of CurrentScoring.xml";
+        std::string scoring = Output("turns/scoring-while-first-holds");
+        EXPECT_EQ(XmlElementTexts(scoring, "TrackName"), std::vector<std::string>{"First Raceway"})
+            << scoring;
+        EXPECT_EQ(XmlElementTexts(scoring, "DriverName"), std::vector<std::string>{"First Driver"})
+            << scoring;
+        std::string stream = Output("turns/stream-while-first-holds");
+        EXPECT_NE(stream.find("<Line>First</Line>\n"), std::string::npos) << stream;
+        EXPECT_EQ(stream.find("Second"), std::string::npos) << stream;
+
+        std::string log = MaskTimestamps(Output("Zolvarin/Zolvarin.log"));
+        std::string refusal = "<TIME>: Another copy of the plugin publishes in '" + Directory() +
+                              "\\Zolvarin'; this one publishes nothing there.\n";
+        size_t refused = log.find(refusal);
+        EXPECT_NE(refused, std::string::npos) << log;
+        EXPECT_EQ(refused, log.rfind(refusal)) << "once:\n" << log;
+        std::string sessionStart = "Server is starting new session ...";
+        size_t firstStart = log.find(sessionStart), secondStart = log.find(sessionStart, firstStart + 1);
+        EXPECT_LT(firstStart, refused) << log;
+        EXPECT_GT(secondStart, refused) << "the second's later load logs, its first one no session:\n" << log;
+        EXPECT_EQ(secondStart, log.rfind(sessionStart)) << log;
+
+        // Its later load, once the first has let go, publishes.
+        std::string later = Output("Zolvarin/CurrentScoring.xml");
+        EXPECT_EQ(XmlElementTexts(later, "TrackName"), std::vector<std::string>{"Second Raceway"}) << later;
+        EXPECT_NE(Output("Zolvarin/CurrentStream.xml").find("<Line>Second</Line>\n"), std::string::npos);
+    }
+}
+
+// A second process is a second Windows host; natively the lock file's test above stands for it.
+INSTANTIATE_TEST_SUITE_P(Hosts, TwoServersTest, testing::Values(HostKind::kWine), HostKindName);
 
 } // namespace

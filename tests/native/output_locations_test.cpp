@@ -390,12 +390,23 @@ TEST_F(AdoptProfileTest, TheFlatLayoutAdoptsTooAndStartsTheStreamFilesAfresh) {
 }
 
 TEST_F(AdoptProfileTest, ANameFillingTheWholeFieldIsTakenWhole) {
-    ResolveAndClearLog();
-    run.useSubfolders = 1;
-    std::string name(64, 'n');
-    AdoptProfileAndStartStreams(Named(name).Session(session_at::kDarkCloud, 1.0).Record());
-    EXPECT_EQ(run.profileName, name);
-    EXPECT_TRUE(Exists("Zolvarin/" + name + "/CurrentStream.xml"));
+    std::string euros;
+    for (int i = 0; i < 64; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    const struct {
+        std::string field;
+        std::string folder; // three bytes of UTF-8 for each of the 64 bytes of Windows-1252
+    } cases[] = {{std::string(64, 'n'), std::string(64, 'n')}, {std::string(64, '\x80'), euros}};
+    for (const auto& c : cases) {
+        ResetModuleState();
+        ResolveAndClearLog();
+        run.useSubfolders = 1;
+        AdoptProfileAndStartStreams(Named(c.field).Session(session_at::kDarkCloud, 1.0).Record());
+        EXPECT_EQ(run.profileName, c.folder);
+        EXPECT_TRUE(Exists("Zolvarin/" + c.folder + "/CurrentStream.xml"));
+        EXPECT_NE(LogText().find("Using PlrFileName '" + c.folder + "'."), std::string::npos) << LogText();
+    }
 }
 
 TEST_F(AdoptProfileTest, TheHeadersAreWrittenASecondTimeOnlyAfterAFailure) {

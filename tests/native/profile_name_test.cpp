@@ -119,6 +119,10 @@ TEST(ProfileNameTest, ASmallDestinationStillLeavesRoomForTheDevicePrefix) {
     EXPECT_EQ(FolderName("abcdefgh", 64, 6), "abcd");
     EXPECT_EQ(FolderName("CON", 64, 5), "_CON");
     EXPECT_EQ(FolderName("COM1", 64, 6), "_COM1");
+    // UTF-8 is cut between characters, never inside one.
+    EXPECT_EQ(FolderName("\xC3\xA9\xC3\xA9\xC3\xA9", 64, 6), "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(FolderName("\xC3\xA9\xC3\xA9\xC3\xA9", 64, 5), "\xC3\xA9");
+    EXPECT_EQ(FolderName("a\xF0\x9F\x8F\x81", 64, 5), "a");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/native/support/expected_documents.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/scenario.h"
 
@@ -21,19 +22,22 @@ protected:
 };
 
 struct FolderCase {
-    std::string name;    // of the working folder, below the test's folder; UTF-8
-    std::string profile; // empty for the flat layout
-    bool longForm;       // Windows gets some of the paths in the long form
+    std::string name;          // of the working folder, below the test's folder; UTF-8
+    std::string profile;       // the player file name as the host gives it; empty for the flat layout
+    std::string profileFolder; // its folder's name, in UTF-8
+    bool longForm;             // Windows gets some of the paths in the long form
 };
 
 TEST_P(WorkingFoldersTest, EveryFolderNameAndLengthGetsWholeDocuments) {
     const FolderCase cases[] = {
-        {"Сервер", "", false},
-        {"レース", "", false},
-        {"\xF0\x9F\x8F\x81 flag", "", false}, // U+1F3C1, a chequered flag: two wide characters
-        {"Сервер", "Пилот", false},
-        {NameForLength(240), "", true},
-        {NameForLength(190), std::string(63, 'p'), true},
+        {"Сервер", "", "", false},
+        {"レース", "", "", false},
+        {"\xF0\x9F\x8F\x81 flag", "", "", false}, // U+1F3C1, a chequered flag: two wide characters
+        {"Сервер", "Пилот", "Пилот", false},
+        // A host in Western Europe gives its player's name in Windows-1252: "J\xFCrgen" is "Jürgen".
+        {"Сервер", "J\xFCrgen", "J\xC3\xBCrgen", false},
+        {NameForLength(240), "", "", true},
+        {NameForLength(190), std::string(63, 'p'), std::string(63, 'p'), true},
     };
     RecordBuilder unnamed;
     unnamed.AddVehicle().Stream("<Line>one</Line>\n");
@@ -52,7 +56,7 @@ TEST_P(WorkingFoldersTest, EveryFolderNameAndLengthGetsWholeDocuments) {
                 .SessionText(session_at::kPlayerFileName, 64, c.profile)
                 .Stream("<Line>one</Line>\n");
             record = RecordFile(named);
-            output += c.profile + "/";
+            output += c.profileFolder + "/";
         }
         Run("chdir " + folder + "\nload\ncreate 0\nslot 0 1 1880\nslot 0 5\nscoring 0 " + record +
             "\nscoring 0 " + record + "\ndestroy 0\nunload\n");
@@ -62,6 +66,11 @@ TEST_P(WorkingFoldersTest, EveryFolderNameAndLengthGetsWholeDocuments) {
         EXPECT_TRUE(scoring.size() > end.size() &&
                     scoring.compare(scoring.size() - end.size(), end.size(), end) == 0)
             << "whole";
+        // The document reads the host's text by its own rule, whatever its folder is named.
+        EXPECT_NE(scoring.find("<PlrFileName>" + c.profileFolder + "</PlrFileName>"), std::string::npos)
+            << scoring;
+        EXPECT_EQ(MaskTimestamps(Output(output + "CurrentStream.xml")),
+                  expected::StreamHeader("<TIME>", "<TIME>") + "<Line>one</Line>\n<Line>one</Line>\n");
         std::string filtered = Output(output + "CurrentStreamFiltered.xml");
         EXPECT_NE(filtered.find("<Line>one</Line>\n<Line>one</Line>\n"), std::string::npos) << filtered;
         std::string log = Output(c.name + "/Zolvarin/Zolvarin.log");

@@ -17,6 +17,7 @@
 //                      this write, not FROM's
 //   delete-tree PATH   remove the file or folder PATH with all it holds, as someone cleaning up does
 //   make-file PATH     create PATH as an empty file
+//   wait-for PATH      wait until PATH exists (another host process makes it), two minutes at most
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -221,6 +222,20 @@ bool DeleteTree(const char* path) {
     return RemoveDirectoryA(path) != 0;
 }
 
+// Two host processes take turns by files: one makes a file with make-file, the other waits for it.
+// The bound only ends a run whose partner has died; a live one answers within seconds.
+bool WaitFor(const char* path) {
+    constexpr DWORD kLongestWait = 120000; // milliseconds
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > kLongestWait) {
+            return false;
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
 void Load(Host& host, const char* path) {
     char message[1024 + 64]; // a path from a script line (under 1024 bytes) and a few words
     if (!LoadPluginDll(path, host.dll, message, sizeof message)) {
@@ -342,6 +357,8 @@ void Run(Host& host, char* line) {
             fclose(made);
         }
         Say(host, made != nullptr ? "made %s" : "make failed %s", rest);
+    } else if (strcmp(word, "wait-for") == 0) {
+        Say(host, WaitFor(rest) ? "waited %s" : "wait failed %s", rest);
     } else if (strcmp(word, "release") == 0) {
         bool released = host.held != INVALID_HANDLE_VALUE;
         if (released) {

@@ -5,10 +5,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "environment/folder_lock.h"
@@ -61,6 +63,18 @@ constexpr int kObjectCapacity = 16;
 const char kEmptyStream[] = "";
 // Where a held file waits until release.
 const char kHeldSuffix[] = ".held";
+
+// Until another process makes path, two minutes at most, as the Windows host waits.
+bool WaitFor(const std::string& path) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class NativeHost : public ScriptHost {
 public:
@@ -270,6 +284,10 @@ private:
                 fclose(made);
             }
             Say((made != nullptr ? "made " : "make failed ") + path);
+        } else if (word == "wait-for") {
+            std::string path;
+            words >> path;
+            Say((WaitFor(path) ? "waited " : "wait failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
         } else if (word == "lock") {

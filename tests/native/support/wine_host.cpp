@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -78,7 +79,10 @@ public:
         while (std::getline(lines, line)) {
             translated += TranslateLine(line) + "\n";
         }
-        std::string stem = (scratch_ / ("script-" + std::to_string(getpid()))).string();
+        // Two hosts may run at once, as two servers' processes do: each run has a script of its own.
+        static std::atomic<int> runs{0};
+        std::string name = "script-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+        std::string stem = (scratch_ / name).string();
         WriteBytes(stem + ".txt", translated);
         std::string command = "'" + kRunUnderWine + "' '" + kTestHostPath + "' '" +
                               ToWinePath(stem + ".txt") + "' 2>'" + stem + ".err'";
@@ -96,6 +100,9 @@ public:
                           << ReadBytes(stem + ".err");
             output += "exit status " + std::to_string(status) + "\n";
         }
+        std::error_code ignored; // a run of its own leaves no script behind
+        std::filesystem::remove(stem + ".txt", ignored);
+        std::filesystem::remove(stem + ".err", ignored);
         return WithoutCarriageReturns(output);
     }
 
