@@ -30,10 +30,9 @@ void Flush(Piece& piece) {
 }
 
 // One line and, with end, the line end after it. A short line is copied in whole blocks: Wine's
-// memcpy, called per line, costs more than the search (most where source and target are misaligned
-// differently, as lines of varying length make them), which made the floor slower than the plugin
-// with a megabyte of text. A block reads at most fifteen bytes past the line, never past limit, and
-// writes them into room the piece keeps free.
+// memcpy, called per line, costs more than the search (most with the varying lines of a large
+// field), which made the floor slower than the plugin with a megabyte of text. A block reads at most
+// fifteen bytes past the line, never past limit, and writes them into room the piece keeps free.
 void PutLine(Piece& piece, const char* line, size_t length, const char* limit, const char* end,
              size_t endLength) {
     if (kPieceCapacity - piece.used < length + endLength + kCopyBlock) {
