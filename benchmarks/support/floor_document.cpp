@@ -62,8 +62,12 @@ public:
         return *this;
     }
 
+    // Stored inline, as the plugin's line writer does: a memcpy call per line is dear under Wine.
     Writer& End() {
-        memcpy(out_, lineEnd_, lineEndLength_);
+        out_[0] = lineEnd_[0];
+        if (lineEndLength_ > 1) {
+            out_[1] = lineEnd_[1];
+        }
         out_ += lineEndLength_;
         return *this;
     }
