@@ -86,18 +86,54 @@ void DocumentFile::Write(const char* text, size_t count) {
     const char* end = text + count;
     while (text < end) {
         const char* lineFeed = FindByte(text, end, '\n');
-        Append(text, static_cast<size_t>(lineFeed - text));
+        size_t length = static_cast<size_t>(lineFeed - text);
         if (lineFeed == end) {
+            Append(text, length);
             return;
         }
-        Append(lineEnd_, lineEndLength_);
+        if (!AppendLineInline(text, length, end)) {
+            Append(text, length);
+            Append(lineEnd_, lineEndLength_);
+        }
         text = lineFeed + 1;
     }
 }
 
-void DocumentFile::WriteLine(const char* bytes, size_t count) {
-    Append(bytes, count);
-    Append(lineEnd_, lineEndLength_);
+void DocumentFile::WriteLine(const char* bytes, size_t count, const char* limit) {
+    if (!AppendLineInline(bytes, count, limit)) {
+        Append(bytes, count);
+        Append(lineEnd_, lineEndLength_);
+    }
+}
+
+// A line and its line end copied without a call into the C runtime: Wine's memcpy, called once for
+// every line of a megabyte of stream text, costs more than finding the lines. The line goes in whole
+// sixteen-byte blocks, which read up to fifteen bytes past it (never past limit) and write them into
+// free room that the line end and the next line overwrite. False, with nothing copied, when the line
+// is long (memcpy is then cheap) or the text or the buffer has no room for the last block.
+bool DocumentFile::AppendLineInline(const char* bytes, size_t count, const char* limit) {
+    constexpr size_t kBlock = 16;
+    constexpr size_t kLongestInline = 1024; // the host's lines are under a hundred bytes
+    if (limit == nullptr || count > kLongestInline || static_cast<size_t>(limit - bytes) < count + kBlock) {
+        return false;
+    }
+    size_t room = count + kBlock + lineEndLength_;
+    if (capacity_ - buffered_ < room) {
+        Flush();
+        if (capacity_ < room) {
+            return false;
+        }
+    }
+    char* to = buffer_ + buffered_;
+    for (size_t at = 0; at < count; at += kBlock) {
+        memcpy(to + at, bytes + at, kBlock);
+    }
+    to[count] = lineEnd_[0];
+    if (lineEndLength_ == 2) {
+        to[count + 1] = lineEnd_[1];
+    }
+    buffered_ += count + lineEndLength_;
+    return true;
 }
 
 void DocumentFile::Append(const char* bytes, size_t count) {

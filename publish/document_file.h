@@ -43,8 +43,9 @@ public:
 
     // Hands text (the host's stream text) to the file, its "\n" as the platform's line end.
     void Write(const char* text, size_t count);
-    // Hands one line (bytes without a "\n") to the file, with the platform's line end after it.
-    void WriteLine(const char* bytes, size_t count);
+    // Hands one line (bytes without a "\n") to the file, with the platform's line end after it. With
+    // limit, the end of the text the line lies in, the copy may read past the line up to limit.
+    void WriteLine(const char* bytes, size_t count, const char* limit = nullptr);
     // Hands bytes to the file as they are: a copy of a file that carries its line ends already.
     void WriteBytes(const char* bytes, size_t count) { Append(bytes, count); }
 
@@ -62,6 +63,7 @@ public:
 private:
     void Opened(PlatformFile file, const char* path);
     void Append(const char* bytes, size_t count);
+    bool AppendLineInline(const char* bytes, size_t count, const char* limit);
     void Flush();
     void Pass(const char* bytes, size_t count);
     void ReleaseBuffer();

@@ -65,10 +65,10 @@ public:
         }
     }
 
-    // One line without its "\n", and a "\n" after it.
-    void WriteLine(const char* line, size_t length) {
+    // One line without its "\n", and a "\n" after it; limit is the end of the text the line lies in.
+    void WriteLine(const char* line, size_t length, const char* limit) {
         if (open_) {
-            out_.WriteLine(line, length);
+            out_.WriteLine(line, length, limit);
         } else {
             KeepStreamText(file_, line, length);
             KeepStreamText(file_, "\n", 1);
@@ -124,7 +124,7 @@ void WriteKeptLines(StreamAppend& filtered, const char* text, size_t length) {
         bool holdsScoreNode = false;
         const char* lineEnd = EndOfLine(line, end, &holdsScoreNode);
         if (lineEnd > line && !holdsScoreNode) {
-            filtered.WriteLine(line, static_cast<size_t>(lineEnd - line));
+            filtered.WriteLine(line, static_cast<size_t>(lineEnd - line), end);
         }
         line = lineEnd + 1; // past the "\n", or past the terminator, which ends the loop
     }
