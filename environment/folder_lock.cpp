@@ -7,6 +7,7 @@
 #include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "environment/text_hash.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ size_t FolderLength(const char* path) {
 }
 
 uint64_t FolderKey(const char* path, size_t length) {
-    uint64_t key = 14695981039346656037ull; // FNV-1a over the folder's text
+    uint64_t key = kTextHashStart;
     for (size_t i = 0; i < length; ++i) {
-        key = (key ^ static_cast<unsigned char>(path[i])) * 1099511628211ull;
+        key = TextHashStep(key, static_cast<unsigned char>(path[i]));
     }
     return key != 0 ? key : 1;
 }

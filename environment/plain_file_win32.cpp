@@ -6,6 +6,7 @@
 // same size and change time) is not looked at again.
 #include "environment/plain_file_win32.h"
 
+#include "environment/text_hash.h"
 #include "environment/wide_path_win32.h"
 
 namespace {
@@ -141,9 +142,9 @@ void NoteOwnFile(HANDLE file, uint64_t pathKey) {
 }
 
 uint64_t PathKey(const char* path) {
-    uint64_t key = 14695981039346656037ull; // FNV-1a
+    uint64_t key = kTextHashStart;
     for (const char* c = path; *c != '\0'; ++c) {
-        key = (key ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+        key = TextHashStep(key, static_cast<unsigned char>(*c));
     }
     return key != 0 ? key : 1;
 }

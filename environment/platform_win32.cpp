@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "environment/plain_file_win32.h"
+#include "environment/text_hash.h"
 #include "environment/text_search.h"
 #include "environment/utf8_text.h"
 #include "environment/wide_path_win32.h"
@@ -314,10 +315,10 @@ FileOutcome LockFolderWin32(const char* folder, PlatformFile* lock) {
     if (length == 0 || length >= kWidePathCapacity) {
         return FileOutcome::kFailed;
     }
-    uint64_t key = 14695981039346656037ull; // FNV-1a over the upper-cased path
+    uint64_t key = kTextHashStart; // over the upper-cased path
     for (DWORD i = 0; i < length; ++i) {
         wchar_t c = full[i] >= L'a' && full[i] <= L'z' ? static_cast<wchar_t>(full[i] - 32) : full[i];
-        key = (key ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+        key = TextHashStep(key, static_cast<uint16_t>(c));
     }
     wchar_t name[48] = L"Global\\Zolvarin.";
     size_t at = 16;
