@@ -72,6 +72,8 @@ std::vector<SessionRecord> RunEvent(const EventSettings& settings, const UpdateW
         record.cars.assign(cars.begin(), cars.begin() + settings.cars);
         for (Car& car : record.cars) {
             car.state.passTimes = nullptr;
+            car.state.pitVisits = nullptr;
+            car.state.pitVisitCount = car.state.pitVisitCapacity = 0;
         }
         if (record.kind != kRace) {
             PlaceOrder(field, grid.data());

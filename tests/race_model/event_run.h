@@ -24,7 +24,7 @@ struct EventSettings {
 struct SessionRecord {
     SessionKind kind;
     SessionState session;
-    std::vector<Car> cars;           // passing times dropped: they go with the session
+    std::vector<Car> cars;           // passing times and pit visits dropped: they go with the session
     std::vector<std::string> stream; // every stream line sent, in order, without its "\n"
     std::string startLine, endLine;  // as the race host prints them
 };

@@ -276,6 +276,7 @@ void PrintUsage(FILE* out) {
                  "\n"
                  "Before each EndSession replaces the plugin's scoring document with a status document,\n"
                  "the host copies the plugin's files to DIR\\RaceHost\\<Session>\\, beside what it sent\n"
-                 "(SentStream.txt, LastRecord.txt); the last session's scoring document is also copied\n"
-                 "to DIR\\RaceHost\\FinalScoring.xml.\n");
+                 "(SentStream.txt, LastRecord.txt) and the race model's own record of the session\n"
+                 "(PitRecord.txt; in the race LapRecord.txt and Classification.txt); the last session's\n"
+                 "scoring document is also copied to DIR\\RaceHost\\FinalScoring.xml.\n");
 }

@@ -151,6 +151,7 @@ void RunUpdates(Event& event, Field& field, FILE* sent) {
 // After the last update and before EndSession: the plugin's full documents still lie there.
 void KeepSessionFiles(Event& event, const Field& field, bool finalSession) {
     WriteLastRecord(field.session.kind, field);
+    WriteSessionRecord(field.session.kind, field);
     if (!CopyPluginFiles(field.session.kind, event.pluginFolder, finalSession)) {
         printf("warning: the plugin left no %s\\CurrentScoring.xml to copy\n", event.pluginFolder);
     }

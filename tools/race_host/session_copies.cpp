@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "tools/race_model/lap_record.h"
 #include "tools/race_model/race_model.h"
 
 const char kFinalScoringPath[] = "RaceHost\\FinalScoring.xml";
@@ -12,7 +13,8 @@ namespace {
 
 constexpr const char* kCopiedFiles[] = {"CurrentScoring.xml", "CurrentStream.xml",
                                         "CurrentStreamFiltered.xml"};
-constexpr const char* kHostFiles[] = {"SentStream.txt", "LastRecord.txt"};
+constexpr const char* kHostFiles[] = {"SentStream.txt", "LastRecord.txt", "LapRecord.txt", "PitRecord.txt",
+                                      "Classification.txt"};
 
 void SessionPath(SessionKind kind, const char* file, char* out, size_t size) {
     snprintf(out, size, "RaceHost\\%s\\%s", SessionTitle(kind), file);
@@ -70,6 +72,21 @@ void WriteLastRecord(SessionKind kind, const Field& field) {
                 s.intervalLaps, car.entry.vehicleClass, car.entry.driver);
     }
     fclose(file);
+}
+
+void WriteSessionRecord(SessionKind kind, const Field& field) {
+    void (*const writers[3])(FILE*, const Field&) = {WriteLapRecord, WritePitRecord, WriteClassification};
+    const char* const names[3] = {"LapRecord.txt", "PitRecord.txt", "Classification.txt"};
+    for (int i = 0; i < 3; ++i) {
+        if (kind != kRace && writers[i] != WritePitRecord) {
+            continue; // laps and the classification by race time are the race's
+        }
+        FILE* file = OpenSessionFile(kind, names[i]);
+        if (file != nullptr) {
+            writers[i](file, field);
+            fclose(file);
+        }
+    }
 }
 
 bool CopyPluginFiles(SessionKind kind, const char* pluginFolder, bool finalSession) {

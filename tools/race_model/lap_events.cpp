@@ -3,6 +3,7 @@
 // crosses once the flag is out.
 #include "tools/race_model/lap_events.h"
 
+#include "tools/race_model/lap_record.h"
 #include "tools/race_model/result_stream_text.h"
 #include "tools/race_model/track.h"
 #include "tools/race_model/weather.h"
@@ -68,6 +69,7 @@ void TakeBestLap(CarState& state) {
         state.bestS1 = state.lastS1;
         state.bestS2 = state.lastS2;
         state.bestLap = state.lastLap;
+        state.bestLapNumber = state.laps + 1;
     }
 }
 
@@ -134,6 +136,7 @@ void EnterPitLane(Field& field, Car& car, double t) {
     state.inPits = true;
     state.pitState = kPitEntering;
     state.pitRequested = false;
+    NotePitEntry(state, t);
     AddPitLine(*field.stream, t, car, "entered the pit lane");
 }
 
@@ -143,6 +146,7 @@ void ArriveAtBox(Field& field, Car& car, double t) {
     state.speed = 0.0;
     state.pitStops += 1;
     state.lapsOnTyres = 0;
+    NoteBoxArrival(state, t);
     if (field.session.kind == kRace) {
         state.pitState = kPitStopped;
         state.resumeTime = t + Uniform(state.random, 18.0, 28.0);
@@ -175,6 +179,7 @@ void LeaveBox(Field& field, Car& car, double t) {
         PlanLap(field, car);
         state.incidentAt = -1.0;
     }
+    NoteBoxDeparture(state, t);
     AddPitLine(*field.stream, t, car, "left the pit box");
 }
 
@@ -183,6 +188,7 @@ void LeavePitLane(Field& field, Car& car, double t) {
     state.activity = kOnTrack;
     state.inPits = false;
     state.pitState = kPitNone;
+    NotePitExit(state, t);
     AddPitLine(*field.stream, t, car, "exited the pit lane");
 }
 

@@ -9,6 +9,7 @@
 #include "tools/race_model/car_motion.h"
 #include "tools/race_model/entry_list.h"
 #include "tools/race_model/lap_events.h"
+#include "tools/race_model/lap_record.h"
 #include "tools/race_model/race_control.h"
 #include "tools/race_model/result_stream_text.h"
 #include "tools/race_model/running_order.h"
@@ -166,6 +167,7 @@ bool StepSession(Field& field) {
 void CloseSession(Field& field) {
     for (int i = 0; i < field.carCount; ++i) {
         ReleasePassTimes(field.cars[i].state);
+        ReleasePitVisits(field.cars[i].state);
     }
 }
 

@@ -59,6 +59,14 @@ struct CarEntry {
     bool player;
 };
 
+// One visit to the pit lane: the lap it began on (the in-lap, from 1) and when the car entered the
+// lane, stopped in its box, left the box and left the lane; kNoTime for what it did not do (a run
+// from the garage has no entry, a car that took the flag in the lane no stop).
+struct PitVisit {
+    int lap;
+    double entered, stopped, left, exited;
+};
+
 // Where a car is and what it has done in the current session.
 struct CarState {
     int laps;
@@ -68,6 +76,7 @@ struct CarState {
     double curS1, curS2; // cumulative from the line, as the host gives them
     double lastS1, lastS2, lastLap;
     double bestS1, bestS2, bestLap; // the splits of the best lap
+    int bestLapNumber;              // the lap the best lap was, from 1; 0 while there is none
     int pitStops;
     int place;
     uint8_t pitState;
@@ -92,6 +101,10 @@ struct CarState {
     double* passTimes;
     int passCount;
     int passCapacity;
+    // Every visit to the pit lane or the garage in this session (tools/race_model/lap_record.h).
+    PitVisit* pitVisits;
+    int pitVisitCount;
+    int pitVisitCapacity;
     Random random;
 };
 
