@@ -21,6 +21,9 @@ def entries(root, build):
     yield "Bin64/Plugins/InternalsPlugin.dll", build / "InternalsPlugin.dll"
     for name in ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js"):
         yield "Zolvarin/" + name, root / "viewer" / name
+    # the race story below the tower
+    for name in ("story.css", "story_words.js", "ranged_file.js", "race_history.js", "story.js"):
+        yield "Zolvarin/" + name, root / "viewer" / name
     yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"
     yield "Zolvarin-INSTALL.txt", root / "docs" / "install.txt"

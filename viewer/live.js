@@ -316,6 +316,9 @@
   function showDocument(doc) {
     const shown = doc.slots ? doc : scoring.kept && scoring.kept.slots ? scoring.kept : null;
     document.body.dataset.showing = doc.slots ? "live" : shown ? "kept" : "none";
+    if (window.ZolvarinStory) {
+      window.ZolvarinStory.take(doc, shown); // the race story below the tower (story.js)
+    }
     if (!shown) {
       $("tower").classList.add("stale"); // the last standings seen stay, dimmed
       return;

@@ -79,7 +79,7 @@ class StaticServerTest(unittest.TestCase):
         self.assertEqual(stream[0], 200)
         self.assertEqual(set(stream[1:]), {206}, "then only the stream's end is read")
         self.assertEqual(by_file["/Zolvarin.log"], [403])
-        self.assertEqual(by_file["/CurrentStream.xml"], [403])
+        self.assertEqual(set(by_file["/CurrentStream.xml"]), {403}, "the page's history reads are refused too")
         for dump in refused:
             self.assertNotIn("secret", dump)
             self.assertNotIn("Score", dump)

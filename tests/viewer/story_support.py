@@ -1,0 +1,145 @@
+"""What the race story's tests share: a race host run paced in the background (so that a browser can
+open the page while the race runs), a server of the page beside a live output folder that honours
+Range as a static server does, and the race model's own record of a session (LapRecord.txt,
+PitRecord.txt, Classification.txt beside the session's copies).
+"""
+import http.server
+import os
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+from support import VIEWER, race_host_test
+
+PAGE_TYPES = {".html": "text/html; charset=utf-8", ".css": "text/css; charset=utf-8",
+              ".js": "text/javascript; charset=utf-8", ".xml": "application/xml"}
+
+
+class LiveSite:
+    """The page's files from viewer/ and the documents from folder (read anew at each request, as
+    a static server does), on 127.0.0.1. replaced maps a file name to the bytes served instead.
+    Every request is kept in requests as (file name, Range header or None, status, body bytes)."""
+
+    def __init__(self, folder, replaced=None, extra_page=None):
+        self.folder = Path(folder)
+        self.replaced = dict(replaced or {})
+        self.extra_page = dict(extra_page or {})
+        self.requests = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                name = self.path.lstrip("/").split("?")[0] or "index.html"
+                body = site.body_of(name)
+                wanted = self.headers.get("Range")
+                if body is None:
+                    site.requests.append((name, wanted, 404, 0))
+                    return self.send_error(404)
+                status, start = 200, 0
+                if wanted and wanted.startswith("bytes=") and wanted.endswith("-"):
+                    start = int(wanted[6:-1])
+                    status = 206 if start < len(body) else 416
+                part = body[start:] if status != 416 else b""
+                site.requests.append((name, wanted, status, len(part)))
+                self.send_response(status)
+                self.send_header("Content-Type", PAGE_TYPES.get(Path(name).suffix, "application/octet-stream"))
+                if status == 206:
+                    self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(body) - 1, len(body)))
+                elif status == 416:
+                    self.send_header("Content-Range", "bytes */%d" % len(body))
+                self.send_header("Content-Length", str(len(part)))
+                self.end_headers()
+                self.wfile.write(part)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def body_of(self, name):
+        if name in self.replaced:
+            value = self.replaced[name]
+            return value.encode("utf-8") if isinstance(value, str) else value
+        if name in self.extra_page:
+            return Path(self.extra_page[name]).read_bytes()
+        for base in ((VIEWER,) if not name.endswith(".xml") else ()) + (self.folder,):
+            path = base / name
+            if "/" not in name and path.is_file():
+                try:
+                    return path.read_bytes()
+                except OSError:
+                    return None  # being replaced this instant: a static server would answer 404 too
+        return None
+
+    def stream_reads(self, name="CurrentStream.xml"):
+        return [(wanted, status, size) for file, wanted, status, size in self.requests if file == name]
+
+    def __enter__(self):
+        self.thread.start()
+        return "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class PacedRace:
+    """race_host.exe driving the real DLL at a pace, in the background, while a test looks on; at
+    the end it waits for the race to finish (the record is written at its end)."""
+
+    def __init__(self, work, *arguments):
+        self.work = Path(work)
+        self.arguments = arguments
+        self.output = tempfile.TemporaryFile("w+")
+
+    def __enter__(self):
+        build = Path(race_host_test.BUILD_DIR)
+        command = [str(race_host_test.RUN_UNDER_WINE), str(build / "tools" / "race_host" / "race_host.exe"),
+                   "--workdir", str(self.work), "--dll", str(build / "InternalsPlugin.dll"), *self.arguments]
+        self.process = subprocess.Popen(command, stdout=self.output, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+        return self
+
+    def wait_for_stream(self, text, count=1, timeout=180):
+        """Waits until the plugin's full stream holds text count times."""
+        stream = self.work / "Zolvarin" / "CurrentStream.xml"
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("race_host ended early:\n" + self.printed())
+            try:
+                if stream.read_text(errors="replace").count(text) >= count:
+                    return
+            except OSError:
+                pass
+            time.sleep(0.1)
+        raise AssertionError("the stream never held %r %d times" % (text, count))
+
+    def finish(self, timeout=300):
+        if self.process.wait(timeout=timeout) != 0:
+            raise AssertionError("race_host failed:\n" + self.printed())
+
+    def printed(self):
+        self.output.seek(0)
+        return self.output.read()
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=30)
+        self.output.close()
+
+
+def record(path):
+    """A tab-separated record of the race model: a list of dicts by its header line."""
+    lines = Path(path).read_text(encoding="utf-8").splitlines()
+    header = lines[0].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+def session_record(work, session, name):
+    return record(Path(work) / "RaceHost" / session / name)

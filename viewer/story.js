@@ -1,0 +1,186 @@
+// Zolvarin live timing: the race story below the tower. Reads the full stream's history
+// (race_history.js) alongside the page's polls, chooses the history that belongs to the session
+// shown (the running one, or after the flag the kept LastSessionStream.xml of the ended one), and
+// hands it to the panels that registered (lap chart, pit history, race control, results).
+// live.js calls take() with each document it shows; nothing else of the page is touched.
+"use strict";
+
+window.ZolvarinStory = (function () {
+  const H = window.ZolvarinHistory;
+  const say = window.ZolvarinStoryWords.say;
+  const LIVE_FILE = "CurrentStream.xml";
+  const KEPT_FILE = "LastSessionStream.xml";
+
+  const panels = [];
+  const live = {reader: H.reader(LIVE_FILE), history: null, previous: null, reading: null, error: ""};
+  const kept = {reader: null, history: null, forStart: "", reading: null};
+  const params = new URLSearchParams(window.location.search);
+  const state = {
+    section: null, doc: null, shown: null, ended: false,
+    chosen: params.get("focus") || "", gapToChosen: params.get("gap") === "chosen",
+    filters: params.get("rc") ? params.get("rc").split(",") : [],
+    overlay: params.get("overlay") || "",
+  };
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) {
+      node.className = className;
+    }
+    if (text !== undefined) {
+      node.textContent = text;
+    }
+    return node;
+  }
+
+  // A panel: {name, mount(section, state), render(context)}; registered before the first poll.
+  function panel(description) {
+    panels.push(description);
+  }
+
+  function mount() {
+    if (state.section || state.overlay) {
+      return;
+    }
+    const section = element("section", "story");
+    section.id = "story";
+    section.appendChild(element("h2", "story-head", say("story.head")));
+    const line = element("div", "story-state", say("story.waiting"));
+    line.id = "story-state";
+    section.appendChild(line);
+    const main = document.querySelector("main");
+    main.parentNode.insertBefore(section, main.nextSibling);
+    state.section = section;
+    for (const each of panels) {
+      each.mount(section, state);
+    }
+  }
+
+  // The history that tells the shown session's story, or null.
+  function historyShown() {
+    if (!state.ended) {
+      return live.history && live.history.inStream ? live.history : null;
+    }
+    const start = state.shown && state.shown.info.SessionStart;
+    for (const history of [kept.history, live.history, live.previous]) {
+      if (history && history.inStream && history.sessionStart === start) {
+        return history;
+      }
+    }
+    return null;
+  }
+
+  function stops(history) {
+    let count = 0;
+    history.cars.forEach(function (car) {
+      count += car.pits.filter(function (visit) {
+        return !Number.isNaN(visit.entered);
+      }).length;
+    });
+    return count;
+  }
+
+  function lastLapTime(history) {
+    let last = -Infinity;
+    history.laps.forEach(function (entry) {
+      last = Math.max(last, entry.times[entry.times.length - 1]);
+    });
+    return last;
+  }
+
+  function renderState(history) {
+    const line = document.getElementById("story-state");
+    let text;
+    if (!history) {
+      text = state.ended ? say("story.not-kept") : live.error ? say("story.read-failed", {message: live.error}) :
+        say("story.waiting");
+    } else if (history.lapLines === 0) {
+      text = say("story.no-laps");
+    } else {
+      let cars = 0;
+      history.cars.forEach(function (car) {
+        cars += car.count > 0 ? 1 : 0;
+      });
+      text = say(state.ended ? "story.state.ended" : "story.state",
+        {laps: history.lapLines, cars: cars, stops: stops(history)});
+      if (live.error && !state.ended) {
+        text += "; " + say("story.read-failed", {message: live.error});
+      }
+    }
+    line.textContent = text;
+    line.dataset.laps = history ? String(history.lapLines) : "0";
+    line.dataset.lastLap = history && history.lapLines > 0 ? lastLapTime(history).toFixed(3) : "";
+    line.dataset.session = history ? history.sessionStart : "";
+  }
+
+  function render() {
+    if (!state.section) {
+      return;
+    }
+    const history = historyShown();
+    renderState(history);
+    const context = {history: history, shown: state.shown, doc: state.doc, ended: state.ended, state: state,
+      table: history && history.lapLines > 0 ? H.lapTable(history) : null, rerender: render};
+    for (const each of panels) {
+      each.render(context);
+    }
+  }
+
+  function readLive() {
+    if (live.reading) {
+      return;
+    }
+    const before = live.history;
+    live.reading = live.reader.read().then(function (history) {
+      if (before && history !== before && before.inStream) {
+        live.previous = before; // the session that just ended, as far as it was watched
+      }
+      live.history = history;
+      live.error = "";
+    }, function (error) {
+      live.error = error.message || String(error);
+    }).then(function () {
+      live.reading = null;
+      render();
+    });
+  }
+
+  // The kept stream is read once for each ended session: it no longer changes.
+  function readKept() {
+    const start = state.shown ? state.shown.info.SessionStart : "";
+    if (kept.reading || kept.forStart === start) {
+      return;
+    }
+    kept.reader = H.reader(KEPT_FILE);
+    kept.reading = kept.reader.read().then(function (history) {
+      kept.history = history;
+      kept.forStart = start;
+    }, function () {
+      kept.history = null; // none kept (an older plugin, or no session has ended yet)
+      kept.forStart = start;
+    }).then(function () {
+      kept.reading = null;
+      render();
+    });
+  }
+
+  // Each document the page shows: doc as read, shown the one on screen (doc, or after the flag
+  // the kept classification), or null.
+  function take(doc, shown) {
+    state.doc = doc;
+    state.shown = shown;
+    state.ended = Boolean(doc && !doc.slots && shown);
+    mount();
+    if (live.history && doc && doc.slots) {
+      H.notePitStates(live.history, doc.slots, parseFloat(doc.info.SessionTime));
+    }
+    readLive();
+    if (state.ended) {
+      readKept();
+    }
+    render();
+  }
+
+  return {panel: panel, take: take, element: element, say: say, render: render,
+    history: historyShown, LIVE_FILE: LIVE_FILE, KEPT_FILE: KEPT_FILE};
+})();

@@ -1,0 +1,29 @@
+// Zolvarin live timing: the words of the race story (history, charts, pit history, race control,
+// results), in English, kept apart until they join the page's words file. {name} marks a value
+// filled in; an entry of {one, other} gives the forms for 1 and for any other count {n}.
+"use strict";
+
+window.ZolvarinStoryWords = (function () {
+  const WORDS = {
+    // ---- the race story's frame and state (story.js)
+    "story.head": "Race story",
+    "story.waiting": "Waiting for the result stream",
+    "story.read-failed": "The result stream could not be read ({message}); showing what was read before",
+    "story.no-laps": "No lap data in this stream",
+    "story.not-kept": "No lap history was kept for this session",
+    "story.state": "Lap history from lap 1: {laps} laps by {cars} cars, {stops} stops",
+    "story.state.ended": "Lap history of the ended session: {laps} laps by {cars} cars, {stops} stops",
+  };
+
+  function say(key, values) {
+    let word = Object.prototype.hasOwnProperty.call(WORDS, key) ? WORDS[key] : key;
+    if (typeof word === "object") {
+      word = values && values.n === 1 ? word.one : word.other;
+    }
+    return String(word).replace(/\{(\w+)\}/g, function (whole, name) {
+      return values && values[name] !== undefined ? String(values[name]) : whole;
+    });
+  }
+
+  return {say: say};
+})();
