@@ -10,6 +10,7 @@ window.ZolvarinStory = (function () {
   const say = window.ZolvarinStoryWords.say;
   const LIVE_FILE = "CurrentStream.xml";
   const KEPT_FILE = "LastSessionStream.xml";
+  const CLASS_COLOURS = 8;
 
   const panels = [];
   const live = {reader: H.reader(LIVE_FILE), history: null, previous: null, reading: null, error: ""};
@@ -48,11 +49,13 @@ window.ZolvarinStory = (function () {
     const line = element("div", "story-state", say("story.waiting"));
     line.id = "story-state";
     section.appendChild(line);
+    const grid = element("div", "story-panels");
+    section.appendChild(grid);
     const main = document.querySelector("main");
     main.parentNode.insertBefore(section, main.nextSibling);
     state.section = section;
     for (const each of panels) {
-      each.mount(section, state);
+      each.mount(grid, state);
     }
   }
 
@@ -113,14 +116,54 @@ window.ZolvarinStory = (function () {
     line.dataset.session = history ? history.sessionStart : "";
   }
 
+  // What the shown document says of each car of the history: Map id -> {name, vehicleClass,
+  // vehicle, classIndex, player, place, laps, slot}; cars it lacks keep their stream name.
+  function carsOf(history, shown) {
+    const T = window.ZolvarinTiming;
+    const cars = new Map();
+    const slots = shown && shown.slots ? T.byPlace(shown.slots) : [];
+    const classes = T.classesInOrder(slots);
+    for (const slot of slots) {
+      cars.set(slot.SlotID, {name: slot.DriverName, vehicleClass: slot.VehicleClass, vehicle: slot.VehicleName,
+        classIndex: classes.indexOf(slot.VehicleClass) % CLASS_COLOURS, player: slot.Control === "0",
+        place: T.number(slot.Place), laps: T.number(slot.Laps), slot: slot});
+    }
+    if (history) {
+      history.cars.forEach(function (car, id) {
+        if (!cars.has(id)) {
+          cars.set(id, {name: car.name, vehicleClass: "", vehicle: "", classIndex: 0, player: false,
+            place: NaN, laps: car.count, slot: null});
+        }
+      });
+    }
+    return cars;
+  }
+
+  // Car ids by place in the shown document, cars it lacks behind them by their last lap's place.
+  function orderOf(cars, table) {
+    return Array.from(cars.keys()).sort(function (a, b) {
+      const x = cars.get(a), y = cars.get(b);
+      if (Number.isFinite(x.place) !== Number.isFinite(y.place)) {
+        return Number.isFinite(x.place) ? -1 : 1;
+      }
+      if (Number.isFinite(x.place)) {
+        return x.place - y.place;
+      }
+      const px = table && table.get(a) ? table.get(a).places : [], py = table && table.get(b) ? table.get(b).places : [];
+      return py.length - px.length || (px[px.length - 1] || 0) - (py[py.length - 1] || 0);
+    });
+  }
+
   function render() {
     if (!state.section) {
       return;
     }
     const history = historyShown();
     renderState(history);
+    const table = history && history.lapLines > 0 ? H.lapTable(history) : null;
+    const cars = carsOf(history, state.shown);
     const context = {history: history, shown: state.shown, doc: state.doc, ended: state.ended, state: state,
-      table: history && history.lapLines > 0 ? H.lapTable(history) : null, rerender: render};
+      table: table, cars: cars, order: orderOf(cars, table), rerender: render, choose: choose};
     for (const each of panels) {
       each.render(context);
     }
@@ -162,6 +205,20 @@ window.ZolvarinStory = (function () {
       kept.reading = null;
       render();
     });
+  }
+
+  // A driver chosen on a chart (or by ?focus=NAME), kept in the address; the same name again
+  // clears it.
+  function choose(name) {
+    state.chosen = state.chosen === name ? "" : name;
+    const address = new URL(window.location.href);
+    if (state.chosen) {
+      address.searchParams.set("focus", state.chosen);
+    } else {
+      address.searchParams.delete("focus");
+    }
+    window.history.replaceState(null, "", address.toString());
+    render();
   }
 
   // Each document the page shows: doc as read, shown the one on screen (doc, or after the flag

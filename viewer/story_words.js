@@ -13,6 +13,15 @@ window.ZolvarinStoryWords = (function () {
     "story.not-kept": "No lap history was kept for this session",
     "story.state": "Lap history from lap 1: {laps} laps by {cars} cars, {stops} stops",
     "story.state.ended": "Lap history of the ended session: {laps} laps by {cars} cars, {stops} stops",
+
+    // ---- the lap chart and the gap chart (lap_chart.js)
+    "chart.laps": "Lap chart",
+    "chart.gaps": "Gap chart",
+    "chart.lap": "lap",
+    "chart.gaps.to-leader": "gap to the leader",
+    "chart.gaps.to-car": "gap to {name}",
+    "chart.gaps.switch-car": "show the gap to {name}",
+    "chart.gaps.switch-leader": "show the gap to the leader",
   };
 
   function say(key, values) {

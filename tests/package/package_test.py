@@ -33,6 +33,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/ranged_file.js",
     "Zolvarin/race_history.js",
     "Zolvarin/story.js",
+    "Zolvarin/lap_chart.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",

@@ -5,15 +5,20 @@ record of the session (tools/race_model/lap_record.h), for a finished race and f
 while the race runs.
 Run from viewer_test.py, or alone: python3 tests/viewer/race_story_test.py [WIN64_BUILD_DIR]
 """
+import html
+import json
 import shutil
 import sys
 import tempfile
 import unittest
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from support import RUNS, Page, browser, race_host_test, set_up_runs  # noqa: E402
-from story_support import LiveSite, PacedRace, record, session_record  # noqa: E402
+from support import RUNS, Page, browser, places_and_drivers, race_document, race_host_test, set_up_runs  # noqa: E402
+from story_support import ChartLines, LiveSite, PacedRace, expected_chart, session_record  # noqa: E402
+
+MEASURE = Path(__file__).resolve().parent / "story_measure.html"
 
 setUpModule = set_up_runs
 
@@ -22,8 +27,36 @@ def race_copies():
     return RUNS["20"] / "RaceHost" / "Race"
 
 
+def story_dump(url, query="", budget_ms=3000, *extra):
+    return browser(url + "index.html" + query, "--dump-dom", *extra, budget_ms=budget_ms)
+
+
 def story_page(url, query="", budget_ms=3000, *extra):
-    return Page(browser(url + "index.html" + query, "--dump-dom", *extra, budget_ms=budget_ms))
+    return Page(story_dump(url, query, budget_ms, *extra))
+
+
+def measured_story(folder, query="", width=1280, height=720):
+    """What tests/viewer/story_measure.html measured of the race story at a size."""
+    with LiveSite(folder, extra_page={"story_measure.html": MEASURE}) as url:
+        address = url + "story_measure.html?" + urllib.parse.urlencode(
+            {"width": width, "height": height, "page": "index.html" + query})
+        dom = browser(address, "--dump-dom", "--window-size=%d,%d" % (width + 40, height + 40), budget_ms=4000)
+    start = dom.index('<pre id="measured">') + len('<pre id="measured">')
+    return json.loads(html.unescape(dom[start:dom.index("</pre>", start)]))
+
+
+def lines_by_id(dump, svg_id):
+    return {line["data-id"]: line for line in ChartLines(dump, svg_id).lines}
+
+
+def assert_linear(test, pairs, what):
+    """The drawing's coordinates follow the values through one linear scale for all cars."""
+    pairs = sorted(set(pairs))
+    (v0, c0), (v1, c1) = pairs[0], pairs[-1]
+    scale = (c1 - c0) / (v1 - v0)
+    test.assertGreater(scale, 0, what)
+    for value, coordinate in pairs:
+        test.assertAlmostEqual(coordinate, c0 + (value - v0) * scale, delta=0.11, msg=what)
 
 
 class HistoryReadTest(unittest.TestCase):
@@ -58,6 +91,7 @@ class HistoryReadTest(unittest.TestCase):
         self.assertLess(len(seen), len(laps), "the browser came before the end")
         self.assertEqual(int(page.attributes["story-state"]["data-laps"]), len(seen),
                          "every lap completed up to the last one the page read, from lap 1")
+        ChartTest.assert_charts_hold(self, page.source, seen)
         reads = site.stream_reads()
         self.assertGreaterEqual(len(reads), 3)
         self.assertEqual(reads[0][:2], (None, 200), "the first read takes the whole stream")
@@ -65,6 +99,76 @@ class HistoryReadTest(unittest.TestCase):
         for wanted, status, size in reads[1:]:
             self.assertEqual((wanted, status), ("bytes=%d-" % (length - 128), 206), "then only what is new")
             length += size - 128
+
+
+class ChartTest(unittest.TestCase):
+    @staticmethod
+    def assert_charts_hold(test, dump, laps):
+        """Both charts hold every car's places and gaps of the laps given, drawn to one scale."""
+        expected = expected_chart(laps)
+        lap_lines, gap_lines = lines_by_id(dump, "lap-chart"), lines_by_id(dump, "gap-chart")
+        test.assertEqual(set(lap_lines), set(expected))
+        test.assertEqual(set(gap_lines), set(expected))
+        x_pairs, place_pairs, gap_pairs = [], [], []
+        for car_id, car in expected.items():
+            drawn = lap_lines[car_id]
+            test.assertEqual(drawn["data-driver"], car["driver"])
+            test.assertEqual([int(p) for p in drawn["data-places"].split()], car["places"], car["driver"])
+            test.assertEqual(gap_lines[car_id]["data-gaps"].split(), car["gaps"], car["driver"])
+            test.assertEqual(len(drawn["points"]), len(car["places"]))
+            x_pairs += [(lap + 1, x) for lap, (x, _) in enumerate(drawn["points"])]
+            place_pairs += [(place, y) for place, (_, y) in zip(car["places"], drawn["points"])]
+            gap_pairs += [(float(gap), y) for gap, (_, y) in zip(car["gaps"], gap_lines[car_id]["points"])]
+        assert_linear(test, x_pairs, "laps along x")
+        assert_linear(test, place_pairs, "places down y")
+        foot = max(y for _, y in gap_pairs)
+        assert_linear(test, [pair for pair in gap_pairs if pair[1] < foot], "gaps down y")
+        test.assertEqual(sorted(gap_pairs), sorted(gap_pairs, key=lambda pair: (pair[1], pair[0])),
+                         "a larger gap is never drawn above a smaller one")
+
+    def test_the_charts_hold_every_lap_of_the_race_models_record(self):
+        with LiveSite(race_copies()) as url:
+            dump = story_dump(url)
+        self.assert_charts_hold(self, dump, session_record(RUNS["20"], "Race", "LapRecord.txt"))
+
+    def test_the_player_and_the_chosen_driver_are_marked_and_gaps_follow_the_chosen_car(self):
+        laps = session_record(RUNS["20"], "Race", "LapRecord.txt")
+        expected = expected_chart(laps)
+        alex = next(car_id for car_id, car in expected.items() if car["driver"] == "Alex Brandt")
+        cases = [("", {"Player"}, set(), None),
+                 ("?focus=Alex%20Brandt", {"Player"}, {"Alex Brandt"}, None),
+                 ("?focus=Alex%20Brandt&gap=chosen", {"Player"}, {"Alex Brandt"}, alex)]
+        for query, players, chosen, against in cases:
+            with self.subTest(query), LiveSite(race_copies()) as url:
+                dump = story_dump(url, query)
+            for svg in ("lap-chart", "gap-chart"):
+                lines = ChartLines(dump, svg).lines
+                self.assertEqual({l["data-driver"] for l in lines if "player" in l["classes"]}, players)
+                self.assertEqual({l["data-driver"] for l in lines if "chosen" in l["classes"]}, chosen)
+                marked = players | chosen
+                self.assertEqual({l["data-driver"] for l in lines[-len(marked):]}, marked,
+                                 "marked lines are drawn last, on top")
+            gaps = {car_id: line["data-gaps"].split() for car_id, line in lines_by_id(dump, "gap-chart").items()}
+            for car_id, car in expected.items():
+                base = expected[against]["gaps"] if against else ["0.000"] * len(car["gaps"])
+                relative = ["%.3f" % round(float(g) - float(b), 3) if i < len(base) else "-"
+                            for i, (g, b) in enumerate(zip(car["gaps"], base + ["0"] * 8))]
+                self.assertEqual(gaps[car_id], relative[:len(car["gaps"])], car["driver"])
+
+    def test_a_phone_shows_the_top_ten_and_every_width_keeps_its_names_readable(self):
+        top_ten = [driver for place, driver in places_and_drivers(race_document())][:10]
+        with LiveSite(race_copies()) as url:
+            dump = story_dump(url, "", 3000, "--window-size=400,800")
+        for svg in ("lap-chart", "gap-chart"):
+            self.assertEqual(sorted(l["data-driver"] for l in ChartLines(dump, svg).lines), sorted(top_ten))
+        for width, height, lines in ((1920, 1080, 20), (1280, 720, 20), (400, 800, 10)):
+            with self.subTest(width=width):
+                m = measured_story(race_copies(), width=width, height=height)
+                self.assertLessEqual(m["pageScroll"][0], m["pageScroll"][1], "no sideways scrolling")
+                for chart in ("lapChart", "gapChart"):
+                    self.assertEqual(m[chart]["lines"], lines)
+                    self.assertGreaterEqual(m[chart]["smallestLabel"], 11, "names at least 11 px high")
+                    self.assertGreaterEqual(m[chart]["width"], min(width - 60, 700))
 
 
 if __name__ == "__main__":

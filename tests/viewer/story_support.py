@@ -3,6 +3,7 @@ open the page while the race runs), a server of the page beside a live output fo
 Range as a static server does, and the race model's own record of a session (LapRecord.txt,
 PitRecord.txt, Classification.txt beside the session's copies).
 """
+import html.parser
 import http.server
 import os
 import signal
@@ -143,3 +144,38 @@ def record(path):
 
 def session_record(work, session, name):
     return record(Path(work) / "RaceHost" / session / name)
+
+
+class ChartLines(html.parser.HTMLParser):
+    """The car lines of a chart in a page's dump (the svg of an id): one dict per line with its
+    data attributes, its classes and its points as (x, y)."""
+
+    def __init__(self, text, svg_id):
+        super().__init__()
+        self.svg_id, self.inside, self.lines = svg_id, False, []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "svg":
+            self.inside = attrs.get("id") == self.svg_id
+        elif self.inside and tag == "g" and "car-line" in attrs.get("class", "").split():
+            self.lines.append(dict(attrs, classes=attrs["class"].split(), points=[]))
+        elif self.inside and tag == "polyline" and self.lines:
+            self.lines[-1]["points"] = [tuple(float(v) for v in pair.split(",")) for pair in attrs["points"].split()]
+
+    def handle_endtag(self, tag):
+        if tag == "svg":
+            self.inside = False
+
+
+def expected_chart(laps):
+    """From the race model's lap record: per car id, its places and its gaps to each lap's leader
+    (the difference of the two times as the stream gives them, to the thousandth)."""
+    leaders = {lap["lap"]: float(lap["time"]) for lap in laps if lap["place"] == "1"}
+    cars = {}
+    for lap in sorted(laps, key=lambda lap: (int(lap["lap"]), int(lap["place"]))):
+        car = cars.setdefault(lap["id"], {"driver": lap["driver"], "places": [], "gaps": []})
+        car["places"].append(int(lap["place"]))
+        car["gaps"].append("%.3f" % round(float(lap["time"]) - leaders[lap["lap"]], 3))
+    return cars
