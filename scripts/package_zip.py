@@ -22,7 +22,8 @@ def entries(root, build):
     for name in ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js"):
         yield "Zolvarin/" + name, root / "viewer" / name
     # the race story below the tower
-    for name in ("story.css", "story_words.js", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js"):
+    for name in ("story.css", "story_words.js", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
+                 "pit_history.js"):
         yield "Zolvarin/" + name, root / "viewer" / name
     yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"

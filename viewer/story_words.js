@@ -22,6 +22,17 @@ window.ZolvarinStoryWords = (function () {
     "chart.gaps.to-car": "gap to {name}",
     "chart.gaps.switch-car": "show the gap to {name}",
     "chart.gaps.switch-leader": "show the gap to the leader",
+
+    // ---- the pit stops and stints (pit_history.js)
+    "pits.head": "Pit stops and stints",
+    "pits.col.pos": "Pos",
+    "pits.col.driver": "Driver",
+    "pits.col.stops": "Stops: lap, time in the pit lane and in the box",
+    "pits.col.stints": "Stints (laps)",
+    "pits.seconds": "{value} s",
+    "pits.stop": "Lap {lap}: lane {lane}, box {box}",
+    "pits.stop.open": "Lap {lap}: in the pits",
+    "pits.stint.current": "{laps} now",
   };
 
   function say(key, values) {

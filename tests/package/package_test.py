@@ -34,6 +34,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/race_history.js",
     "Zolvarin/story.js",
     "Zolvarin/lap_chart.js",
+    "Zolvarin/pit_history.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",

@@ -15,8 +15,11 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from support import RUNS, Page, browser, places_and_drivers, race_document, race_host_test, set_up_runs  # noqa: E402
-from story_support import ChartLines, LiveSite, PacedRace, expected_chart, session_record  # noqa: E402
+from live_views_test import with_info, with_slot  # noqa: E402
+from support import (RUNS, Page, Site, browser, places_and_drivers, race_document, race_host_test,  # noqa: E402
+                     set_up_runs)
+from story_support import (ChartLines, LiveSite, PacedRace, PitRows, expected_chart, expected_pits,  # noqa: E402
+                           session_record)
 
 MEASURE = Path(__file__).resolve().parent / "story_measure.html"
 
@@ -78,8 +81,8 @@ class HistoryReadTest(unittest.TestCase):
     def test_a_late_viewer_reads_the_race_from_lap_1_then_only_new_bytes(self):
         work = Path(tempfile.mkdtemp(prefix="story-late-"))
         self.addCleanup(shutil.rmtree, work, True)
-        with PacedRace(work, "--cars", "20", "--sessions", "race", "--laps", "4", "--speed", "25") as race:
-            race.wait_for_stream(" lap=2 point=0 ", 15)  # most of the field is on lap 3
+        with PacedRace(work, "--cars", "20", "--sessions", "race", "--laps", "6", "--speed", "25") as race:
+            race.wait_for_stream(" lap=3 point=0 ", 15)  # most of the field is on lap 4
             site = LiveSite(work / "Zolvarin")
             with site as url:
                 page = story_page(url, budget_ms=6000)
@@ -87,11 +90,16 @@ class HistoryReadTest(unittest.TestCase):
         laps = session_record(work, "Race", "LapRecord.txt")
         last = float(page.attributes["story-state"]["data-last-lap"])
         seen = [lap for lap in laps if float(lap["time"]) <= last]
-        self.assertGreaterEqual(len(seen), 30, "the browser came late: two laps had been run")
+        self.assertGreaterEqual(len(seen), 50, "the browser came late: three laps had been run")
         self.assertLess(len(seen), len(laps), "the browser came before the end")
         self.assertEqual(int(page.attributes["story-state"]["data-laps"]), len(seen),
                          "every lap completed up to the last one the page read, from lap 1")
         ChartTest.assert_charts_hold(self, page.source, seen)
+        pits = PitRows(page.source).rows
+        whole = expected_pits(session_record(work, "Race", "PitRecord.txt"), laps, until=last)
+        self.assertGreater(sum(len(car["stops"]) for car in whole.values()), 0, "stops were made by then")
+        for car_id, car in whole.items():
+            self.assertEqual(pits[car_id]["stops"][:len(car["stops"])], car["stops"], "stops from the first on")
         reads = site.stream_reads()
         self.assertGreaterEqual(len(reads), 3)
         self.assertEqual(reads[0][:2], (None, 200), "the first read takes the whole stream")
@@ -169,6 +177,35 @@ class ChartTest(unittest.TestCase):
                     self.assertEqual(m[chart]["lines"], lines)
                     self.assertGreaterEqual(m[chart]["smallestLabel"], 11, "names at least 11 px high")
                     self.assertGreaterEqual(m[chart]["width"], min(width - 60, 700))
+
+
+class PitHistoryTest(unittest.TestCase):
+    def test_every_stop_has_its_lap_lane_and_box_time_and_the_stints_add_up(self):
+        laps = session_record(RUNS["20"], "Race", "LapRecord.txt")
+        expected = expected_pits(session_record(RUNS["20"], "Race", "PitRecord.txt"), laps)
+        with LiveSite(race_copies()) as url:
+            rows = PitRows(story_dump(url)).rows
+        self.assertEqual(rows, expected)
+        self.assertEqual(expected["0"], {"stops": [("4", "50.1", "19.9")], "stints": "4 4*"},
+                         "the player stopped on lap 4 for 50.1 s in the lane, 19.9 s in the box")
+        self.assertEqual(expected["19"]["stints"], "3*", "a car that retired before its stop")
+
+    def test_without_box_lines_the_box_time_comes_from_the_pit_state_seen(self):
+        lines = (race_copies() / "CurrentStream.xml").read_text(encoding="utf-8").splitlines(keepends=True)
+        stream = "".join(line for line in lines if "pit box</Pit>" not in line)
+        entry = '<Pit et="189.4">Alex Brandt(1) entered the pit lane</Pit>\n'
+        before_exit = stream[:stream.index(entry) + len(entry)]
+        scoring = race_document().read_text(encoding="utf-8")
+        seen = [(195.0, 2), (204.0, 3), (215.0, 3), (230.5, 4), (247.0, 0)]
+        documents = [with_slot(with_info(scoring, "SessionTime", "%.1f" % time), "Alex Brandt", PitState=state)
+                     for time, state in seen]
+        site = Site(sequences={"CurrentScoring.xml": documents,
+                               "CurrentStream.xml": [before_exit] * len(seen) + [stream]})
+        with site as url:
+            rows = PitRows(browser(url, "--dump-dom", budget_ms=9000)).rows
+        self.assertEqual(rows["1"]["stops"], [("2", "57.1", "26.5")],
+                         "in the box from 204.0, first seen out of it at 230.5")
+        self.assertEqual(rows["0"]["stops"], [("4", "50.1", "")], "a stop the page did not watch has no box time")
 
 
 if __name__ == "__main__":

@@ -179,3 +179,51 @@ def expected_chart(laps):
         car["places"].append(int(lap["place"]))
         car["gaps"].append("%.3f" % round(float(lap["time"]) - leaders[lap["lap"]], 3))
     return cars
+
+
+class PitRows(html.parser.HTMLParser):
+    """The pit history's rows in a page's dump: car id -> {stops: [(lap, lane, box)], stints}."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.rows, self.current = {}, None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "tbody":
+            self.inside = attrs.get("id") == "pit-rows"
+        elif getattr(self, "inside", False) and tag == "tr":
+            self.current = self.rows.setdefault(attrs["data-id"], {"stops": [], "stints": ""})
+        elif self.current is not None and tag == "span" and "pit-stop" in attrs.get("class", ""):
+            self.current["stops"].append((attrs["data-lap"], attrs["data-lane"], attrs["data-box"]))
+        elif self.current is not None and tag == "td" and "data-stints" in attrs:
+            self.current["stints"] = attrs["data-stints"]
+
+    def handle_endtag(self, tag):
+        if tag == "tbody":
+            self.inside, self.current = False, None
+
+
+def tenths(later, earlier):
+    return "%.1f" % round(float(later) - float(earlier), 1)
+
+
+def expected_pits(pits, laps, until=None):
+    """From the race model's records: per car id its whole stops (lap, time in the lane, time in
+    the box, to the tenth) and its stints ("4 4*": the last one under way), with laps up to until."""
+    run = {}
+    for lap in laps:
+        if until is None or float(lap["time"]) <= until:
+            run[lap["id"]] = max(run.get(lap["id"], 0), int(lap["lap"]))
+    cars = {car_id: {"stops": [], "stints": ""} for car_id in run}
+    for visit in pits:
+        if visit["entered"] == "-" or visit["exited"] == "-" or (until is not None and float(visit["exited"]) > until):
+            continue
+        cars.setdefault(visit["id"], {"stops": [], "stints": ""})["stops"].append(
+            (visit["lap"], tenths(visit["exited"], visit["entered"]), tenths(visit["left"], visit["stopped"])))
+    for car_id, car in cars.items():
+        ends = [int(stop[0]) for stop in car["stops"]]
+        lengths = [b - a for a, b in zip([0] + ends, ends)]
+        car["stints"] = " ".join([str(n) for n in lengths] + ["%d*" % (run.get(car_id, 0) - (ends[-1] if ends else 0))])
+    return cars
