@@ -32,8 +32,8 @@ window.ZolvarinHistory = (function () {
   }
 
   function create() {
-    return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], fastest: null,
-      lapLines: 0, boxLines: 0, version: 0};
+    return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], lapLines: 0, boxLines: 0,
+      version: 0};
   }
 
   function carOf(history, id, name) {
@@ -99,10 +99,6 @@ window.ZolvarinHistory = (function () {
     car.count = lap;
     history.lapLines += 1;
     placeAtLine(history, lap, car.id, time);
-    if (lapTime > 0 && (!history.fastest || lapTime < history.fastest.time)) {
-      history.fastest = {id: car.id, name: car.name, time: lapTime, lap: lap, et: time};
-      addControl(history, "fastest", et, car.name, car.id);
-    }
   }
 
   function openVisit(car) {
@@ -266,6 +262,30 @@ window.ZolvarinHistory = (function () {
     return fastest;
   }
 
-  return {reader: reader, create: create, takeLine: takeLine, decodeXml: decodeXml, lapTable: lapTable,
+  // Each lap that was the fastest so far when it was run, in the order they were run, of the laps
+  // the host counted (see fastestLap).
+  function fastestLaps(history, bestLaps) {
+    const laps = [];
+    history.cars.forEach(function (car, id) {
+      const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
+      for (let i = 0; i < car.count; i++) {
+        const time = car.lapTimes[i];
+        if (time > 0 && !(counted > 0 && time < counted - 0.0005)) {
+          laps.push({id: id, name: car.name, time: time, lap: i + 1, et: car.times[i]});
+        }
+      }
+    });
+    laps.sort(function (a, b) {
+      return a.et - b.et;
+    });
+    let best = Infinity;
+    return laps.filter(function (lap) {
+      const faster = lap.time < best;
+      best = Math.min(best, lap.time);
+      return faster;
+    });
+  }
+
+  return {fastestLaps: fastestLaps, reader: reader, create: create, takeLine: takeLine, decodeXml: decodeXml, lapTable: lapTable,
     fastestLap: fastestLap, notePitStates: notePitStates, CONTROL_KEPT: CONTROL_KEPT};
 })();

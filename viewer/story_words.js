@@ -33,6 +33,26 @@ window.ZolvarinStoryWords = (function () {
     "pits.stop": "Lap {lap}: lane {lane}, box {box}",
     "pits.stop.open": "Lap {lap}: in the pits",
     "pits.stint.current": "{laps} now",
+
+    // ---- race control, the fastest lap and battles (race_control.js)
+    "control.head": "Race control",
+    "control.kind.all": "All",
+    "control.kind.flag": "Flags",
+    "control.kind.fcy": "Full-course yellows",
+    "control.kind.penalty": "Penalties",
+    "control.kind.incident": "Incidents",
+    "control.kind.message": "Messages",
+    "control.kind.fastest": "Fastest laps",
+    "control.entry.flag": "Flag",
+    "control.entry.fcy": "Full-course yellow",
+    "control.entry.penalty": "Penalty",
+    "control.entry.incident": "Incident",
+    "control.entry.message": "Race control",
+    "control.entry.fastest": "Fastest lap",
+    "control.fastest": "Fastest lap: {name}, {time} on lap {lap}",
+    "control.fastest.entry": "{name}: {time} on lap {lap}",
+    "control.battles": "Battles",
+    "control.battle": "P{first}\u2013P{last} {names}",
   };
 
   function say(key, values) {

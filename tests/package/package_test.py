@@ -35,6 +35,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/story.js",
     "Zolvarin/lap_chart.js",
     "Zolvarin/pit_history.js",
+    "Zolvarin/race_control.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",

@@ -227,3 +227,29 @@ def expected_pits(pits, laps, until=None):
         lengths = [b - a for a, b in zip([0] + ends, ends)]
         car["stints"] = " ".join([str(n) for n in lengths] + ["%d*" % (run.get(car_id, 0) - (ends[-1] if ends else 0))])
     return cars
+
+
+class ControlEntries(html.parser.HTMLParser):
+    """Race control's list in a page's dump, newest first: (kind, text) per entry."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.entries, self.inside, self.in_text = [], False, False
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "ol":
+            self.inside = attrs.get("id") == "control-list"
+        elif self.inside and tag == "li":
+            self.entries.append([attrs["data-kind"], ""])
+        self.in_text = self.inside and tag == "span" and attrs.get("class") == "text"
+
+    def handle_endtag(self, tag):
+        self.in_text = False
+        if tag == "ol":
+            self.inside = False
+
+    def handle_data(self, data):
+        if self.in_text:
+            self.entries[-1][1] += data
