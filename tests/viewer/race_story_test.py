@@ -18,7 +18,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from live_views_test import with_info, with_slot  # noqa: E402
 from support import (RUNS, Page, Site, browser, places_and_drivers, race_document, race_host_test,  # noqa: E402
-                     set_up_runs)
+                     set_up_runs, tower, with_server_state)
 from story_support import (ChartLines, ControlEntries, LiveSite, PacedRace, PitRows, expected_chart,  # noqa: E402
                            expected_pits, session_record)
 
@@ -309,6 +309,61 @@ class BattleTest(unittest.TestCase):
             with self.subTest(what), LiveSite(race_copies(), {"CurrentScoring.xml": document}) as url:
                 dump = story_dump(url)
             self.assertEqual(re.findall(r'<span class="battle" data-places="([0-9 ]+)">', dump), expected)
+
+
+class SessionEndedTest(unittest.TestCase):
+    """After the flag: CurrentScoring.xml and CurrentStream.xml in their status form (3), the final
+    classification in LastSessionScoring.xml and the session's stream kept as LastSessionStream.xml."""
+
+    def ended_files(self, **changes):
+        output = RUNS["20"] / "Zolvarin"
+        files = {"CurrentScoring.xml": with_server_state(output / "CurrentScoring.xml", 3),
+                 "CurrentStream.xml": with_server_state(output / "CurrentStream.xml", 3),
+                 "CurrentStreamFiltered.xml": (race_copies() / "CurrentStreamFiltered.xml").read_text(),
+                 "LastSessionScoring.xml": race_document().read_text(encoding="utf-8"),
+                 "LastSessionStream.xml": (race_copies() / "CurrentStream.xml").read_text(encoding="utf-8")}
+        files.update(changes)
+        return {name: text for name, text in files.items() if text is not None}
+
+    def test_the_ended_session_shows_its_charts_pits_and_race_control_from_the_kept_stream(self):
+        laps = session_record(RUNS["20"], "Race", "LapRecord.txt")
+        with LiveSite(race_copies(), self.ended_files()) as url:
+            dump = story_dump(url)
+        page = Page(dump)
+        self.assertEqual(page.attributes["server-state"]["data-state"], "ended")
+        self.assertEqual(tower(page), places_and_drivers(race_document()), "the final classification")
+        self.assertEqual(page.text("story-state"), "Lap history of the ended session: 155 laps by 20 cars, 19 stops")
+        ChartTest.assert_charts_hold(self, dump, laps)
+        self.assertEqual(PitRows(dump).rows, expected_pits(session_record(RUNS["20"], "Race", "PitRecord.txt"), laps))
+        self.assertEqual(page.text("fastest-lap"), "Fastest lap: Alex Brandt, 1:27.678 on lap 6")
+        self.assertEqual(ControlEntries(dump).entries[0], ["flag", "Checkered flag"], "the newest first")
+
+    def test_without_the_kept_stream_of_this_session_no_history_is_shown(self):
+        other = (race_copies() / "CurrentStream.xml").read_text(encoding="utf-8")
+        start = re.search(r"<SessionStart>([^<]*)</SessionStart>", other).group(1)
+        cases = [("none kept", None), ("another session's", other.replace(start, "2020-01-01-00-00-00", 1))]
+        for what, kept in cases:
+            with self.subTest(what), LiveSite(race_copies(), self.ended_files(**{"LastSessionStream.xml": kept})) as url:
+                dump = story_dump(url)
+            page = Page(dump)
+            self.assertEqual(page.text("story-state"), "No lap history was kept for this session")
+            self.assertEqual(ChartLines(dump, "lap-chart").lines, [])
+            self.assertEqual(PitRows(dump).rows, {})
+
+    def test_a_page_that_watched_the_session_keeps_its_history_when_none_was_kept(self):
+        ended = self.ended_files(**{"LastSessionStream.xml": None})
+        live_scoring = race_document().read_text(encoding="utf-8")
+        live_stream = (race_copies() / "CurrentStream.xml").read_text(encoding="utf-8")
+        site = Site({name: text for name, text in ended.items() if name.startswith("Last")},
+                    {"CurrentScoring.xml": [live_scoring] * 3 + [ended["CurrentScoring.xml"]],
+                     "CurrentStream.xml": [live_stream] * 3 + [ended["CurrentStream.xml"]],
+                     "CurrentStreamFiltered.xml": [ended["CurrentStreamFiltered.xml"]]})
+        with site as url:
+            dump = browser(url, "--dump-dom", budget_ms=7000)
+        page = Page(dump)
+        self.assertEqual(page.attributes["server-state"]["data-state"], "ended")
+        self.assertEqual(page.text("story-state"), "Lap history of the ended session: 155 laps by 20 cars, 19 stops")
+        ChartTest.assert_charts_hold(self, dump, session_record(RUNS["20"], "Race", "LapRecord.txt"))
 
 
 if __name__ == "__main__":
