@@ -23,7 +23,7 @@ def entries(root, build):
         yield "Zolvarin/" + name, root / "viewer" / name
     # the race story below the tower
     for name in ("story.css", "story_words.js", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-                 "pit_history.js", "race_control.js"):
+                 "pit_history.js", "race_control.js", "results_export.js", "print.css"):
         yield "Zolvarin/" + name, root / "viewer" / name
     yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"

@@ -53,6 +53,28 @@ window.ZolvarinStoryWords = (function () {
     "control.fastest.entry": "{name}: {time} on lap {lap}",
     "control.battles": "Battles",
     "control.battle": "P{first}\u2013P{last} {names}",
+
+    // ---- the results to take away (results_export.js)
+    "results.head": "Results",
+    "results.csv": "Download the classification (CSV)",
+    "results.print": "Print the classification",
+    "results.print.title": "{track}, {session}: classification",
+    "results.col.pos": "Position",
+    "results.col.slot": "Slot",
+    "results.col.driver": "Driver",
+    "results.col.vehicle": "Vehicle",
+    "results.col.class": "Class",
+    "results.col.laps": "Laps",
+    "results.col.time": "Time or gap",
+    "results.col.best": "Best lap",
+    "results.col.bestlap": "Best lap on lap",
+    "results.col.stops": "Pit stops",
+    "results.col.status": "Status",
+    "results.laps-down": {one: "{n} lap", other: "{n} laps"},
+    "results.status.running": "Running",
+    "results.status.finished": "Finished",
+    "results.status.dnf": "DNF",
+    "results.status.dq": "DQ",
   };
 
   function say(key, values) {

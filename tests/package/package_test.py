@@ -36,6 +36,8 @@ EXPECTED_ENTRIES = [
     "Zolvarin/lap_chart.js",
     "Zolvarin/pit_history.js",
     "Zolvarin/race_control.js",
+    "Zolvarin/results_export.js",
+    "Zolvarin/print.css",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",

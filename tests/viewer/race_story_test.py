@@ -6,6 +6,7 @@ while the race runs.
 Run from viewer_test.py, or alone: python3 tests/viewer/race_story_test.py [WIN64_BUILD_DIR]
 """
 import html
+import csv
 import json
 import re
 import shutil
@@ -13,12 +14,13 @@ import sys
 import tempfile
 import unittest
 import urllib.parse
+import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from live_views_test import with_info, with_slot  # noqa: E402
-from support import (RUNS, Page, Site, browser, places_and_drivers, race_document, race_host_test,  # noqa: E402
-                     set_up_runs, tower, with_server_state)
+from support import (RUNS, Page, Site, browser, places_and_drivers, race_document,  # noqa: E402
+                     race_host_test, set_up_runs, tower, with_server_state)
 from story_support import (ChartLines, ControlEntries, LiveSite, PacedRace, PitRows, expected_chart,  # noqa: E402
                            expected_pits, session_record)
 
@@ -31,16 +33,21 @@ def race_copies():
     return RUNS["20"] / "RaceHost" / "Race"
 
 
-def yellow_race():
-    """A race of 20 cars with a full-course yellow (seed 1), run once for this module."""
-    if "yellow" not in RUNS:
-        work = RUNS["scratch"] / "yellow"
+def extra_run(name, *arguments):
+    """A race of the race host made once for this module: its session copies."""
+    if name not in RUNS:
+        work = RUNS["scratch"] / name
         work.mkdir()
-        result = race_host_test.race_host(work, "--cars", "20", "--sessions", "race", "--seed", "1")
+        result = race_host_test.race_host(work, "--sessions", "race", *arguments)
         if result.returncode != 0:
             raise AssertionError("race_host failed:\n%s\n%s" % (result.stdout, result.stderr))
-        RUNS["yellow"] = work
-    return RUNS["yellow"] / "RaceHost" / "Race"
+        RUNS[name] = work
+    return RUNS[name] / "RaceHost" / "Race"
+
+
+def yellow_race():
+    """20 cars with a full-course yellow (seed 1)."""
+    return extra_run("yellow", "--cars", "20", "--seed", "1")
 
 
 def stream_texts(stream, kind, starting=""):
@@ -364,6 +371,80 @@ class SessionEndedTest(unittest.TestCase):
         self.assertEqual(page.attributes["server-state"]["data-state"], "ended")
         self.assertEqual(page.text("story-state"), "Lap history of the ended session: 155 laps by 20 cars, 19 stops")
         ChartTest.assert_charts_hold(self, dump, session_record(RUNS["20"], "Race", "LapRecord.txt"))
+
+
+def renamed(text, place, name):
+    """The document's text with the driver at a place renamed, escaped as the plugin escapes it."""
+    old = next(slot.findtext("DriverName") for slot in ET.fromstring(text.encode("utf-8")).iter("Slot")
+               if slot.findtext("Place") == str(place))
+    escaped = name.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return text.replace("<DriverName>%s</DriverName>" % old, "<DriverName>%s</DriverName>" % escaped, 1)
+
+
+def csv_of(dump):
+    """The text behind the results link: its data address decoded."""
+    href = re.search(r'<a [^>]*id="results-csv"[^>]*>', dump).group(0)
+    data = html.unescape(re.search(r'href="([^"]*)"', href).group(1))
+    prefix = "data:text/csv;charset=utf-8,"
+    assert data.startswith(prefix), data[:60]
+    return urllib.parse.unquote(data[len(prefix):])
+
+
+def ended(copies):
+    """The files the page reads after the flag of a session whose copies are given."""
+    status = RUNS["20"] / "Zolvarin" / "CurrentScoring.xml"
+    return {"CurrentScoring.xml": with_server_state(status, 3),
+            "CurrentStream.xml": with_server_state(RUNS["20"] / "Zolvarin" / "CurrentStream.xml", 3),
+            "LastSessionScoring.xml": (copies / "CurrentScoring.xml").read_bytes(),
+            "LastSessionStream.xml": (copies / "CurrentStream.xml").read_bytes()}
+
+
+class ResultsTest(unittest.TestCase):
+    HEADER = ('"Position","Slot","Driver","Vehicle","Class","Laps","Time or gap","Best lap","Best lap on lap",'
+              '"Pit stops","Status"')
+
+    def test_the_csv_of_the_demo_race_matches_the_race_models_report_line_by_line(self):
+        report = (race_copies() / "Classification.txt").read_text(encoding="utf-8").splitlines()
+        for what, files in (("after the flag", ended(race_copies())), ("at the flag", {})):
+            with self.subTest(what), LiveSite(race_copies(), files) as url:
+                text = csv_of(story_dump(url))
+            self.assertTrue(text.startswith("\ufeff"), "a byte order mark for spreadsheets")
+            lines = text[1:].split("\r\n")
+            self.assertEqual(lines[-1], "", "every line ends in CRLF")
+            self.assertEqual(lines[0], self.HEADER)
+            self.assertEqual(len(lines) - 2, len(report) - 1)
+            for line, expected in zip(lines[1:-1], report[1:]):
+                self.assertRegex(line, r'^"[^"]*"(,"[^"]*")*$', "every field quoted")
+                self.assertEqual(next(csv.reader([line])), expected.split("\t"))
+        self.assertEqual(report[1], "1\t4\tHugo Ulrich\tMarlow Racing #200 GT3\tGT3\t8\t12:38.269\t1:28.568\t7\t1\tFinished")
+        self.assertEqual(report[20], "20\t19\tCarla Keller\tVellmar Autosport #155 GT4\tGT4\t3\t4 laps\t1:37.961\t3\t0\tDNF")
+
+    def test_no_name_runs_as_a_formula_and_quotes_stay_text(self):
+        names = [(2, '=HYPERLINK("http://x")', '"\'=HYPERLINK(""http://x"")"'), (3, "+1+2", '"\'+1+2"'),
+                 (4, "-3", '"\'-3"'), (5, "@SUM(A1)", '"\'@SUM(A1)"'),
+                 (6, 'Jürgen "Jay" Müller', '"Jürgen ""Jay"" Müller"'), (7, "a, b; c", '"a, b; c"')]
+        document = race_document().read_text(encoding="utf-8")
+        for place, name, _ in names:
+            document = renamed(document, place, name)
+        with LiveSite(race_copies(), {"CurrentScoring.xml": document}) as url:
+            lines = csv_of(story_dump(url))[1:].split("\r\n")
+        for place, name, field in names:
+            with self.subTest(name):
+                self.assertIn("," + field + ",", lines[place])
+                self.assertEqual(next(csv.reader([lines[place]]))[2], "'" * (name[0] in "=+-@") + name)
+
+    def test_the_print_view_puts_40_cars_on_one_a4_page(self):
+        cases = [("40 cars", extra_run("forty", "--cars", "40", "--laps", "2", "--seed", "40"), 1),
+                 ("128 cars", RUNS["128"] / "RaceHost" / "Race", 2)]
+        for what, copies, pages in cases:
+            with self.subTest(what), LiveSite(copies, ended(copies)) as url:
+                pdf = Path(tempfile.mkdtemp(prefix="story-print-")) / "print.pdf"
+                self.addCleanup(shutil.rmtree, pdf.parent, True)
+                browser(url + "index.html", "--print-to-pdf=" + str(pdf), "--no-pdf-header-footer", budget_ms=3000)
+                data = pdf.read_bytes()
+            counts = [int(n) for n in re.findall(rb"/Type\s*/Pages\b[^>]*?/Count\s+(\d+)", data) +
+                      re.findall(rb"/Count\s+(\d+)[^>]*?/Type\s*/Pages\b", data)]
+            self.assertEqual(counts, [pages], what)
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ import race_host_test  # noqa: E402
 VIEWER = REPO / "viewer"
 PAGE_FILES = ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
 PAGE_FILES += ("story.css", "story_words.js", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-              "pit_history.js", "race_control.js")  # the race story
+              "pit_history.js", "race_control.js", "results_export.js", "print.css")  # the race story
 MEASURE_PAGE = Path(__file__).resolve().parent / "measure.html"
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
