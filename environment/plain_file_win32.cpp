@@ -2,46 +2,49 @@
 // and a hard link in the count of names. Wine shows neither for a symbolic link to a file: it
 // follows the link everywhere, and only the name it reports for the open file is the target's. So
 // the file's final name must also be its folder's final name and its own. That look costs two
-// server requests and an open under Wine; a file this backend wrote last and finds unchanged (the
-// same size and change time) is not looked at again.
+// server requests and an open under Wine (where it also fails for a path longer than MAX_PATH:
+// Wine's GetFinalPathNameByHandleW answers ERROR_MORE_DATA to any buffer). A file found plain at a
+// path, or put there by this backend, is not looked at again while the same file (the same
+// identity) lies there, so an update's appends cost one query each.
 #include "environment/plain_file_win32.h"
 
-#include "environment/text_hash.h"
 #include "environment/wide_path_win32.h"
 
 namespace {
 
+// The files found plain, by the key of the path they were opened by: the log and the two stream
+// files are appended to; one more for a profile's files beside the flat, one for the kept document.
 struct KnownFile {
     uint64_t pathKey; // 0 for a free entry
-    unsigned long long size;
-    LONGLONG changeTime;
+    FileIdentity identity;
 };
-
-// The log and the two stream files are appended to; one more for a profile's files beside the flat.
-constexpr int kKnownFileCount = 4;
+constexpr int kKnownFileCount = 5;
 KnownFile knownFiles[kKnownFileCount];
 int nextKnownFile = 0;
 
-bool StandardInfo(HANDLE file, FILE_STANDARD_INFO* info) {
-    return GetFileInformationByHandleEx(file, FileStandardInfo, info, sizeof *info) != 0;
+FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-bool ChangeTime(HANDLE file, LONGLONG* changeTime) {
-    FILE_BASIC_INFO info;
-    if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) == 0) {
-        return false;
-    }
-    *changeTime = info.ChangeTime.QuadPart;
-    return true;
-}
-
-KnownFile* Known(uint64_t pathKey) {
-    for (KnownFile& known : knownFiles) {
+bool KnownAt(uint64_t pathKey, FileIdentity identity) {
+    for (const KnownFile& known : knownFiles) {
         if (known.pathKey == pathKey) {
-            return &known;
+            return known.identity == identity;
         }
     }
-    return nullptr;
+    return false;
+}
+
+void NoteKnown(uint64_t pathKey, FileIdentity identity) {
+    for (KnownFile& known : knownFiles) {
+        if (known.pathKey == pathKey) {
+            known.identity = identity;
+            return;
+        }
+    }
+    knownFiles[nextKnownFile] = {pathKey, identity};
+    nextKnownFile = (nextKnownFile + 1) % kKnownFileCount;
 }
 
 size_t Length(const wchar_t* text) {
@@ -71,10 +74,13 @@ bool NamedAsItsFolder(HANDLE file, const wchar_t* path) {
         folderPath[0] = L'.';
         folderPath[1] = L'\0';
     } else {
-        for (size_t i = 0; i < leaf; ++i) {
+        // The folder by its name without the separator after it: the long form ("\\?\") takes a
+        // name as it stands. A drive's root keeps its separator.
+        size_t folderLength = leaf > 1 && path[leaf - 2] != L':' ? leaf - 1 : leaf;
+        for (size_t i = 0; i < folderLength; ++i) {
             folderPath[i] = path[i];
         }
-        folderPath[leaf] = L'\0';
+        folderPath[folderLength] = L'\0';
     }
     HANDLE folder =
         CreateFileW(folderPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -102,49 +108,45 @@ bool NamedAsItsFolder(HANDLE file, const wchar_t* path) {
 
 bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned long long* size,
                     bool* isFolder) {
-    FILE_STANDARD_INFO standard;
-    LONGLONG changeTime = 0;
-    if (!StandardInfo(file, &standard)) {
+    // One query tells the attributes, the count of names, the size and the identity.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) == 0) {
         return false;
     }
-    *isFolder = standard.Directory != 0;
-    if (standard.Directory || standard.NumberOfLinks != 1 || !ChangeTime(file, &changeTime)) {
-        return false;
+    FileIdentity identity = IdentityIn(info);
+    PlainFileFacts facts = {
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+        info.nNumberOfLinks,
+        IsKeptLink(identity, pathKey),
+        pathKey != 0 && KnownAt(pathKey, identity),
+        NameLook::kNotLooked,
+    };
+    PlainFileVerdict verdict = JudgePlainFile(facts);
+    if (verdict == PlainFileVerdict::kLookAtName) {
+        facts.name = NamedAsItsFolder(file, path) ? NameLook::kSame : NameLook::kOther;
+        verdict = JudgePlainFile(facts);
+        if (verdict == PlainFileVerdict::kPlain && pathKey != 0) {
+            NoteKnown(pathKey, identity);
+        }
     }
-    *size = static_cast<unsigned long long>(standard.EndOfFile.QuadPart);
-    KnownFile* known = pathKey != 0 ? Known(pathKey) : nullptr;
-    if (known != nullptr && known->size == *size && known->changeTime == changeTime) {
-        return true;
-    }
-    FILE_ATTRIBUTE_TAG_INFO tag;
-    if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) == 0 ||
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !NamedAsItsFolder(file, path)) {
-        return false;
-    }
-    if (pathKey != 0) {
-        NoteOwnFile(file, pathKey);
-    }
-    return true;
+    *isFolder = verdict == PlainFileVerdict::kFolder;
+    *size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return verdict == PlainFileVerdict::kPlain;
 }
 
 void NoteOwnFile(HANDLE file, uint64_t pathKey) {
-    FILE_STANDARD_INFO standard;
-    LONGLONG changeTime = 0;
-    if (!StandardInfo(file, &standard) || !ChangeTime(file, &changeTime)) {
-        return;
+    FileIdentity identity = {};
+    if (IdentityOf(file, &identity)) {
+        NoteKnown(pathKey, identity);
     }
-    KnownFile* known = Known(pathKey);
-    if (known == nullptr) {
-        known = &knownFiles[nextKnownFile];
-        nextKnownFile = (nextKnownFile + 1) % kKnownFileCount;
-    }
-    *known = {pathKey, static_cast<unsigned long long>(standard.EndOfFile.QuadPart), changeTime};
 }
 
-uint64_t PathKey(const char* path) {
-    uint64_t key = kTextHashStart;
-    for (const char* c = path; *c != '\0'; ++c) {
-        key = TextHashStep(key, static_cast<unsigned char>(*c));
+bool IdentityOf(HANDLE file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) == 0) {
+        return false;
     }
-    return key != 0 ? key : 1;
+    *identity = IdentityIn(info);
+    return true;
 }
