@@ -3,48 +3,60 @@
 // follows the link everywhere, and only the name it reports for the open file is the target's. So
 // the file's final name must also be its folder's final name and its own. That look costs two
 // server requests and an open under Wine (where it also fails for a path longer than MAX_PATH:
-// Wine's GetFinalPathNameByHandleW answers ERROR_MORE_DATA to any buffer). A file found plain at a
-// path, or put there by this backend, is not looked at again while the same file (the same
-// identity) lies there, so an update's appends cost one query each.
+// Wine's GetFinalPathNameByHandleW answers ERROR_MORE_DATA to any buffer). A file this backend left
+// at a path and finds as it left it (the same size and change time) is not looked at again, so an
+// open costs two cheap queries. The file's identity (GetFileInformationByHandle) is asked for only
+// where the kept link may be at stake: under Wine that query costs some 600 us, a basic one 1 us.
 #include "environment/plain_file_win32.h"
 
 #include "environment/wide_path_win32.h"
 
 namespace {
 
-// The files found plain, by the key of the path they were opened by: the log and the two stream
-// files are appended to; one more for a profile's files beside the flat, one for the kept document.
+// The files this backend left, by the key of their path, as it left them: the log and the two
+// stream files are appended to, the scoring file replaced; one more for a profile's files beside
+// the flat.
 struct KnownFile {
     uint64_t pathKey; // 0 for a free entry
-    FileIdentity identity;
+    unsigned long long size;
+    LONGLONG changeTime;
 };
 constexpr int kKnownFileCount = 5;
 KnownFile knownFiles[kKnownFileCount];
 int nextKnownFile = 0;
 
-FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber,
-            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+bool StandardInfo(HANDLE file, FILE_STANDARD_INFO* info) {
+    return GetFileInformationByHandleEx(file, FileStandardInfo, info, sizeof *info) != 0;
 }
 
-bool KnownAt(uint64_t pathKey, FileIdentity identity) {
+bool BasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
+    return GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof *info) != 0;
+}
+
+bool KnownAt(uint64_t pathKey, unsigned long long size, LONGLONG changeTime) {
     for (const KnownFile& known : knownFiles) {
         if (known.pathKey == pathKey) {
-            return known.identity == identity;
+            return known.size == size && known.changeTime == changeTime;
         }
     }
     return false;
 }
 
-void NoteKnown(uint64_t pathKey, FileIdentity identity) {
+void NoteKnown(uint64_t pathKey, unsigned long long size, LONGLONG changeTime) {
     for (KnownFile& known : knownFiles) {
         if (known.pathKey == pathKey) {
-            known.identity = identity;
+            known = {pathKey, size, changeTime};
             return;
         }
     }
-    knownFiles[nextKnownFile] = {pathKey, identity};
+    knownFiles[nextKnownFile] = {pathKey, size, changeTime};
     nextKnownFile = (nextKnownFile + 1) % kKnownFileCount;
+}
+
+// Only a file with exactly the kept link's two names asks for its identity.
+bool IsTheKeptLink(HANDLE file, DWORD links, uint64_t pathKey) {
+    FileIdentity identity = {};
+    return links == 2 && pathKey != 0 && IdentityOf(file, &identity) && IsKeptLink(identity, pathKey);
 }
 
 size_t Length(const wchar_t* text) {
@@ -108,18 +120,19 @@ bool NamedAsItsFolder(HANDLE file, const wchar_t* path) {
 
 bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned long long* size,
                     bool* isFolder) {
-    // One query tells the attributes, the count of names, the size and the identity.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info) == 0) {
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!StandardInfo(file, &standard) || !BasicInfo(file, &basic)) {
         return false;
     }
-    FileIdentity identity = IdentityIn(info);
+    *size = static_cast<unsigned long long>(standard.EndOfFile.QuadPart);
+    LONGLONG changeTime = basic.ChangeTime.QuadPart;
     PlainFileFacts facts = {
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-        info.nNumberOfLinks,
-        IsKeptLink(identity, pathKey),
-        pathKey != 0 && KnownAt(pathKey, identity),
+        standard.Directory != 0,
+        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+        standard.NumberOfLinks,
+        IsTheKeptLink(file, standard.NumberOfLinks, pathKey),
+        pathKey != 0 && KnownAt(pathKey, *size, changeTime),
         NameLook::kNotLooked,
     };
     PlainFileVerdict verdict = JudgePlainFile(facts);
@@ -127,18 +140,17 @@ bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned
         facts.name = NamedAsItsFolder(file, path) ? NameLook::kSame : NameLook::kOther;
         verdict = JudgePlainFile(facts);
         if (verdict == PlainFileVerdict::kPlain && pathKey != 0) {
-            NoteKnown(pathKey, identity);
+            NoteKnown(pathKey, *size, changeTime);
         }
     }
     *isFolder = verdict == PlainFileVerdict::kFolder;
-    *size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return verdict == PlainFileVerdict::kPlain;
 }
 
-void NoteOwnFile(HANDLE file, uint64_t pathKey) {
-    FileIdentity identity = {};
-    if (IdentityOf(file, &identity)) {
-        NoteKnown(pathKey, identity);
+void NoteOwnFile(HANDLE file, uint64_t pathKey, unsigned long long size) {
+    FILE_BASIC_INFO basic;
+    if (BasicInfo(file, &basic)) {
+        NoteKnown(pathKey, size, basic.ChangeTime.QuadPart);
     }
 }
 
@@ -147,6 +159,7 @@ bool IdentityOf(HANDLE file, FileIdentity* identity) {
     if (GetFileInformationByHandle(file, &info) == 0) {
         return false;
     }
-    *identity = IdentityIn(info);
+    *identity = {info.dwVolumeSerialNumber,
+                 (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
 }

@@ -9,13 +9,13 @@
 #include "environment/plain_file_rule.h"
 
 // file was opened by path with FILE_FLAG_OPEN_REPARSE_POINT and FILE_READ_ATTRIBUTES. *size gets its
-// size, *isFolder whether it is a folder. A file this load found plain at the path of pathKey before,
-// the same file still, is recognised without a look at names; pathKey 0 always looks.
+// size, *isFolder whether it is a folder. A file this backend left at the path of pathKey and finds
+// as it left it is recognised without a look at names; pathKey 0 always looks.
 bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned long long* size,
                     bool* isFolder);
 
-// Remembers the open file, which this backend put at the path of pathKey, as plain there.
-void NoteOwnFile(HANDLE file, uint64_t pathKey);
+// Remembers the open file, which this backend left at the path of pathKey with size bytes, as it is.
+void NoteOwnFile(HANDLE file, uint64_t pathKey, unsigned long long size);
 
 // The open file's identity; false when the system does not tell it.
 bool IdentityOf(HANDLE file, FileIdentity* identity);

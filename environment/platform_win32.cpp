@@ -127,6 +127,33 @@ FileOutcome RemovePlainFile(const wchar_t* path, uint64_t pathKey) {
     return removed ? FileOutcome::kDone : FileOutcome::kFailed;
 }
 
+// The files open for writing, with the size they have (counted here, so that noting them as this
+// backend leaves them takes one query): an appended file and a temporary one may be open at once.
+// pathKey is the appended file's, noted when it closes; a temporary is noted when it is renamed.
+struct WrittenFile {
+    HANDLE handle;
+    uint64_t pathKey;
+    unsigned long long size;
+};
+constexpr int kWrittenFileCount = 2;
+WrittenFile writtenFiles[kWrittenFileCount] = {{INVALID_HANDLE_VALUE, 0, 0}, {INVALID_HANDLE_VALUE, 0, 0}};
+
+WrittenFile* Written(HANDLE handle) {
+    for (WrittenFile& written : writtenFiles) {
+        if (written.handle == handle) {
+            return &written;
+        }
+    }
+    return nullptr;
+}
+
+void Track(HANDLE handle, uint64_t pathKey, unsigned long long size) {
+    WrittenFile* free = Written(INVALID_HANDLE_VALUE);
+    if (free != nullptr) {
+        *free = {handle, pathKey, size};
+    }
+}
+
 // Write access, and delete access for the rename through this handle; no one else may write it.
 HANDLE CreateNew(const wchar_t* path) {
     return CreateFileW(path, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
@@ -151,6 +178,7 @@ FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
     if (created == INVALID_HANDLE_VALUE) {
         return FileOutcome::kFailed;
     }
+    Track(created, 0, 0);
     *file = AsPlatformFile(created);
     return FileOutcome::kDone;
 }
@@ -182,6 +210,7 @@ FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformF
         CloseHandle(opened);
         return FileOutcome::kFailed;
     }
+    Track(opened, key, *size);
     *file = AsPlatformFile(opened);
     return FileOutcome::kDone;
 }
@@ -229,15 +258,23 @@ size_t WriteFileWin32(PlatformFile file, const void* bytes, size_t count) {
         }
         written += taken;
     }
+    WrittenFile* tracked = Written(AsHandle(file));
+    if (tracked != nullptr) {
+        tracked->size += written;
+    }
     return written;
 }
 
 int CutFileWin32(PlatformFile file, unsigned long long size) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(AsHandle(file)) != 0
-               ? 1
-               : 0;
+    bool cut =
+        SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(AsHandle(file)) != 0;
+    WrittenFile* tracked = Written(AsHandle(file));
+    if (tracked != nullptr) {
+        tracked->size = size;
+    }
+    return cut ? 1 : 0;
 }
 
 // FILE_RENAME_INFO with room for the longest destination.
@@ -268,11 +305,27 @@ int ReplaceWithFileWin32(PlatformFile temporary, const char*, const char* destin
     if (SetFileInformationByHandle(AsHandle(temporary), FileRenameInfo, &rename.info, size) == 0) {
         return 0;
     }
-    NoteOwnFile(AsHandle(temporary), PathKey(destination));
+    WrittenFile* tracked = Written(AsHandle(temporary));
+    FILE_STANDARD_INFO standard;
+    if (tracked != nullptr) {
+        NoteOwnFile(tracked->handle, PathKey(destination), tracked->size);
+    } else if (GetFileInformationByHandleEx(AsHandle(temporary), FileStandardInfo, &standard,
+                                            sizeof standard) != 0) {
+        NoteOwnFile(AsHandle(temporary), PathKey(destination),
+                    static_cast<unsigned long long>(standard.EndOfFile.QuadPart));
+    }
     return 1;
 }
 
+// An appended file is noted as this backend leaves it.
 int CloseFileWin32(PlatformFile file) {
+    WrittenFile* tracked = Written(AsHandle(file));
+    if (tracked != nullptr) {
+        if (tracked->pathKey != 0) {
+            NoteOwnFile(tracked->handle, tracked->pathKey, tracked->size);
+        }
+        *tracked = {INVALID_HANDLE_VALUE, 0, 0};
+    }
     return CloseHandle(AsHandle(file)) != 0 ? 1 : 0;
 }
 
@@ -392,6 +445,10 @@ LinkOutcome LinkInPlaceWin32(PlatformFile source, const char* sourcePath, const 
 }
 
 void DiscardFileWin32(PlatformFile temporary, const char*) {
+    WrittenFile* tracked = Written(AsHandle(temporary));
+    if (tracked != nullptr) {
+        *tracked = {INVALID_HANDLE_VALUE, 0, 0};
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
     SetFileInformationByHandle(AsHandle(temporary), FileDispositionInfo, &disposition, sizeof disposition);
     CloseHandle(AsHandle(temporary));
