@@ -249,6 +249,18 @@
       scoring.kept && scoring.kept.slots ? "; last session" + keptNote(scoring.kept) : "");
   }
 
+  // A stream line that could not be read stays said for as long as the stream is read: the lines
+  // around it are shown, and nothing may look as if the data were whole.
+  function streamNote() {
+    const state = S.state();
+    if (state.unreadable === 0) {
+      return "";
+    }
+    return S.FILE + ": " + (state.unreadable === 1 ? "1 line could not be read and is left out (line " :
+      state.unreadable + " lines could not be read and are left out (the first at line ") +
+      state.firstUnreadable + ")";
+  }
+
   function renderConnection() {
     const problems = [];
     for (const name of [SCORING_FILE, S.FILE]) {
@@ -257,6 +269,9 @@
         const kept = read.lastGood ? ", showing what it held at " + read.lastGood.toLocaleTimeString() : "";
         problems.push(name + ": " + read.message + kept);
       }
+    }
+    if (streamNote()) {
+      problems.push(streamNote());
     }
     const line = $("connection");
     line.dataset.ok = problems.length === 0 ? "true" : "false";
