@@ -208,12 +208,34 @@
 
   // ---- the state line
 
-  function keptNote(kept) {
+  // The kept document is this session's final classification only when it started when the session
+  // that the filtered stream's header names did: a kept copy that failed to be written (a full disk)
+  // leaves an earlier session's copy in its place, and the status form's SessionStart is always "0".
+  function keptIsThisSessions() {
+    const kept = scoring.kept;
+    const started = S.state().header.SessionStart;
+    return Boolean(kept && kept.slots && started && kept.info.SessionStart === started);
+  }
+
+  function sessionAt(info) {
+    return T.sessionName(T.number(info.SessionID)) + " at " + (info.TrackName || "");
+  }
+
+  // What the state line says of the kept document between sessions; "" when there is none.
+  function keptNote(ended) {
+    const kept = scoring.kept;
     if (!kept || !kept.slots) {
       return "";
     }
-    return ": " + T.sessionName(T.number(kept.info.SessionID)) + " at " + (kept.info.TrackName || "") +
-      ", final classification";
+    if (keptIsThisSessions()) {
+      return (ended ? ": " : "; last session: ") + sessionAt(kept.info) + ", final classification";
+    }
+    const holds = KEPT_FILE + " holds " + sessionAt(kept.info) + ", started " + T.startTime(kept.info.SessionStart);
+    if (!S.state().header.SessionStart) {
+      return "; " + S.FILE + " does not say which session this was, and " + holds;
+    }
+    return (ended ? ": no final classification was kept for this session; " :
+      "; no final classification was kept for the last session; ") + holds;
   }
 
   function ageText(now) {
@@ -245,8 +267,7 @@
     }
     const known = SERVER_STATES[T.number(info.ServerState)] || ["none", "Server state " + info.ServerState];
     banner.dataset.state = known[0];
-    banner.textContent = known[1] + (known[0] === "ended" ? keptNote(scoring.kept) :
-      scoring.kept && scoring.kept.slots ? "; last session" + keptNote(scoring.kept) : "");
+    banner.textContent = known[1] + keptNote(known[0] === "ended");
   }
 
   // A stream line that could not be read stays said for as long as the stream is read: the lines
@@ -292,17 +313,18 @@
 
   // ---- polling
 
-  async function poll(name, read, show) {
+  // Reads one file; true when it was read.
+  async function poll(name, read) {
     const state = reads[name] || (reads[name] = {ok: true, message: "", lastGood: null});
     try {
-      const value = await read();
+      await read();
       state.ok = true;
       state.lastGood = new Date();
-      show(value);
     } catch (error) {
       state.ok = false;
       state.message = error.message || String(error);
     }
+    return state.ok;
   }
 
   async function readScoring() {
@@ -329,7 +351,7 @@
   }
 
   function showDocument(doc) {
-    const shown = doc.slots ? doc : scoring.kept && scoring.kept.slots ? scoring.kept : null;
+    const shown = doc.slots ? doc : keptIsThisSessions() ? scoring.kept : null;
     document.body.dataset.showing = doc.slots ? "live" : shown ? "kept" : "none";
     if (!shown) {
       $("tower").classList.add("stale"); // the last standings seen stay, dimmed
@@ -352,10 +374,15 @@
   }
 
   async function tick() {
-    const scoringRead = poll(SCORING_FILE, readScoring, showDocument);
-    const eventsRead = view.overlay ? Promise.resolve() : poll(S.FILE, S.read, renderEvents);
-    await Promise.all([scoringRead, eventsRead]);
+    // Both reads first: the stream's header says whose final classification the kept document is.
+    const [scoringRead, streamRead] = await Promise.all([poll(SCORING_FILE, readScoring), poll(S.FILE, S.read)]);
+    if (scoringRead) {
+      showDocument(scoring.doc);
+    }
     if (!view.overlay) {
+      if (streamRead) {
+        renderEvents(S.state().events);
+      }
       renderServerState(Date.now());
       renderConnection();
     }

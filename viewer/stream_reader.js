@@ -155,10 +155,11 @@ window.ZolvarinStream = (function () {
     return stream.events;
   }
 
-  // What the stream says about itself: its header's fields, and how many lines could not be read
+  // What the stream holds: its events, the newest last, its header's fields, and how many lines could not be read
   // and were left out (with the number, from 1, of the first).
   function state() {
-    return {header: stream.header, unreadable: stream.unreadable, firstUnreadable: stream.firstUnreadable};
+    return {header: stream.header, events: stream.events, unreadable: stream.unreadable,
+      firstUnreadable: stream.firstUnreadable};
   }
 
   return {FILE: FILE, read: readStream, state: state, httpError: httpError};

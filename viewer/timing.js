@@ -42,6 +42,12 @@ window.ZolvarinTiming = (function () {
     return hours > 0 ? hours + ":" + minutes.padStart(2, "0") + ":" + rest : minutes + ":" + rest;
   }
 
+  // A document's time stamp, "2027-01-02-05-07-31", as "2027-01-02 05:07:31"; other text as it is.
+  function startTime(text) {
+    const parts = /^(\d{4}-\d\d-\d\d)-(\d\d)-(\d\d)-(\d\d)$/.exec(String(text));
+    return parts ? parts[1] + " " + parts[2] + ":" + parts[3] + ":" + parts[4] : String(text);
+  }
+
   // "+1 lap", "+12.345", "" for none, "–" for a time that is not finite.
   function behind(laps, time) {
     if (laps > 0) {
@@ -224,6 +230,7 @@ window.ZolvarinTiming = (function () {
     isFiniteText: isFiniteText,
     lapTime: lapTime,
     clock: clock,
+    startTime: startTime,
     behind: behind,
     sessionName: sessionName,
     isRace: isRace,
