@@ -17,8 +17,16 @@ window.ZolvarinStream = (function () {
   const stream = {length: 0, tail: new Uint8Array(0), pending: new Uint8Array(0), inStream: false, events: [],
     header: {}, inHeader: false, lines: 0, unreadable: 0, firstUnreadable: 0};
 
+  // An error whose message the page shows as it is: its words are the page's, not the browser's.
+  function pageError(message) {
+    const error = new Error(message);
+    error.fromPage = true;
+    return error;
+  }
+
   function httpError(response) {
-    return new Error(response.status === 404 ? "not found" : "HTTP " + response.status);
+    const say = window.ZolvarinWords.say;
+    return pageError(response.status === 404 ? say("read.notFound") : say("read.http", {status: response.status}));
   }
 
   // Only characters XML allows: a reference beyond U+10FFFF, to a surrogate or to a control
@@ -162,5 +170,5 @@ window.ZolvarinStream = (function () {
       firstUnreadable: stream.firstUnreadable};
   }
 
-  return {FILE: FILE, read: readStream, state: state, httpError: httpError};
+  return {FILE: FILE, read: readStream, state: state, httpError: httpError, pageError: pageError};
 })();
