@@ -7,7 +7,7 @@ import math
 import re
 import unittest
 
-from support import (HOSTILE_NAME, RUNS, Page, Site, browser, cell, cell_classes, measured, page_event_texts,
+from support import (HOSTILE_NAME, RUNS, Page, Site, browser, cell, cell_classes, measured, page_event_texts, probed,
                      race_document, race_files, set_up_runs, tower, with_driver_name, with_server_state)
 
 setUpModule = set_up_runs
@@ -50,7 +50,8 @@ def rows_by_driver(page):
 
 class ScreenTest(unittest.TestCase):
     """The page measured in a frame of each size, with 128 cars: no sideways scrolling, the columns
-    each width keeps, and the head and the column header on top after scrolling to the last car."""
+    each width keeps, and the head and the column header on top after scrolling to the last car.
+    The browser's zoom narrows the page's width, so the zoomed widths are among them."""
 
     def test_each_width_keeps_its_columns_without_scrolling_sideways(self):
         cases = [
@@ -59,6 +60,10 @@ class ScreenTest(unittest.TestCase):
             (1280, 720, ["Pos", "PIC", "Driver", "Class", "Laps", "Gap", "Int", "Last lap", "Best lap", "S1", "S2",
                          "S3", "Pen", "Pit", "Stops", "Status", "+/-"]),
             (400, 800, ["Pos", "Driver", "Gap / Int", "Last lap"]),
+            # the widths that the browser's zoom makes of 1920 and 1280 at 200 % and of 400 at 125 %
+            (960, 540, ["Pos", "Driver", "Class", "Laps", "Gap", "Int", "Last lap", "Best lap", "Pit", "Status"]),
+            (640, 480, ["Pos", "Driver", "Gap / Int", "Last lap"]),
+            (320, 640, ["Pos", "Driver", "Gap / Int", "Last lap"]),
         ]
         with Site(race_files("128")) as url:
             for width, height, columns in cases:
@@ -261,6 +266,12 @@ class TimingColourTest(unittest.TestCase):
                                                          ("33.500", {"personal-best", "live"}), ("", set())])
         self.assertEqual(cell(rows["Vera Santos"], "pen"), "2")
         self.assertEqual(cell(rows["Vera Santos"], "speed"), "200 km/h")
+
+    def test_each_best_has_a_mark_beside_its_colour(self):
+        with Site(race_files()) as url:
+            marks = probed(url, width=1920, height=1080)["marks"]
+        self.assertEqual(marks, {"session-best": ['"\u25c6"'], "class-best": ['"\u25c7"'],
+                                 "personal-best": ['"\u25cf"'], "slower": ["none"]})
 
     def test_places_gained_count_from_the_grid(self):
         final = scoring_text()
