@@ -20,6 +20,7 @@ void PublishScoringStatus(int32_t serverState) {
 
 } // namespace
 
+// Takes the output folder first (TakeOutputFolder), as every publishing operation does.
 bool WriteStatusDocuments(int32_t serverState) {
     if (run.outputReady != 1 || !TakeOutputFolder()) {
         return true;
