@@ -20,8 +20,10 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
+import hostile_stream_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
+import served_headers_test  # noqa: E402
 from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Page, Site, browser, page_event_texts,  # noqa: E402
                      places_and_drivers, race_document, race_files, race_host_test, set_up_runs, tower,
                      with_driver_name, with_server_state, cell, cell_classes)
@@ -30,7 +32,7 @@ setUpModule = set_up_runs
 
 
 def load_tests(loader, tests, pattern):
-    for module in (live_views_test, live_serving_test):
+    for module in (live_views_test, live_serving_test, hostile_stream_test, served_headers_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
@@ -247,7 +249,9 @@ class LivePageTest(unittest.TestCase):
             sequences = {"CurrentScoring.xml": [good["CurrentScoring.xml"], failure]}
             files = {"CurrentStreamFiltered.xml": good["CurrentStreamFiltered.xml"]}
             with self.subTest(what), Site(files, sequences) as url:
-                page = Page(browser(url, "--dump-dom"))
+                # Chromium's parser marks a cut document with a styled error element, which the page's
+                # policy refuses to style: harmless, since that document is never shown.
+                page = Page(browser(url, "--dump-dom", refusals_expected=failure is not None))
                 self.assertGreaterEqual(int(page.body["data-polls"]), 3, "the page polled on after the failure")
                 self.assertEqual(tower(page), places_and_drivers(race_document()))
                 self.assertTrue(page.text("connection").startswith(message), page.text("connection"))

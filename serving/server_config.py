@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Makes the live page's server configuration from serving/served_files.ini: lighttpd (the demo and
+the tests) serves those files with their headers, and refuses everything else.
+
+Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout)
+ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one.
+"""
+import configparser
+import os
+import re
+import sys
+from pathlib import Path
+
+SERVED_FILES = Path(__file__).resolve().parent / "served_files.ini"
+NAME = "[A-Za-z_]+"  # what * stands for: letters and underscores, so no dot, no folder
+INDEX = "index.html"
+SETTINGS = ("files", "type", "compress")
+
+
+class Kind:
+    def __init__(self, name, section):
+        self.name = name
+        self.names = section.get("files", "").split()
+        self.type = section.get("type", "")
+        self.compress = section.get("compress", "no") == "yes"
+        self.headers = [(key, value) for key, value in section.items() if key not in SETTINGS]
+
+    def pattern(self, index=True):
+        """A regular expression of the URL paths of the kind; with index, the folder's own address
+        belongs to the kind of its index file."""
+        names = [re.escape(name).replace(r"\*", NAME) for name in self.names]
+        if index and self.matches(INDEX):
+            names.append("")
+        return "^/(%s)$" % "|".join(names)
+
+    def matches(self, name):
+        return any(re.fullmatch(re.escape(own).replace(r"\*", NAME), name) for own in self.names)
+
+
+def load(path=SERVED_FILES):
+    """(the served kinds, the refused kind), checked: no name in two kinds, one type per ending."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str  # header names keep their case
+    parser.read(path, encoding="utf-8")
+    kinds = [Kind(name, parser[name]) for name in parser.sections()]
+    served = [kind for kind in kinds if kind.name != "refused"]
+    refused = next(kind for kind in kinds if kind.name == "refused")
+    for kind in served:
+        for name in kind.names:
+            others = [other.name for other in served if other is not kind and other.matches(name.replace("*", "x"))]
+            if others:
+                raise ValueError("%s of [%s] is also a name of [%s]" % (name, kind.name, others[0]))
+    types = {}
+    for kind in served:
+        for ending in endings(kind):
+            if types.setdefault(ending, kind.type) != kind.type:
+                raise ValueError("files ending in %s get two types" % ending)
+    return served, refused
+
+
+def endings(kind):
+    return sorted({Path(name).suffix for name in kind.names})
+
+
+def kind_of(name, served):
+    """The kind a request for name (a URL path without its leading /) is answered as, or None."""
+    return next((kind for kind in served if kind.matches(name or INDEX)), None)
+
+
+def types_by_ending(served):
+    return sorted({(ending, kind.type) for kind in served for ending in endings(kind)})
+
+
+def mime(content_type):
+    """The type without its parameters; a parameter other than the UTF-8 charset is refused."""
+    base, _, parameter = content_type.partition(";")
+    if parameter.strip() not in ("", "charset=utf-8"):
+        raise ValueError("a type's only parameter can be charset=utf-8: %s" % content_type)
+    return base
+
+
+def quoted(text):
+    """A string of the configuration: \\" is a quote; lighttpd keeps any other backslash as it is
+    (regular expressions here hold no quote)."""
+    return '"%s"' % text.replace('"', '\\"')
+
+
+# ---- lighttpd
+
+def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES):
+    served, refused = load(path)
+    # mod_setenv before mod_access, so that a refusal carries the refused kind's headers.
+    modules = ["mod_setenv", "mod_access", "mod_accesslog"] + (["mod_deflate"] if compress else [])
+    lines = [
+        "server.modules = (%s)" % ", ".join(quoted(m) for m in modules),
+        "server.document-root = %s" % quoted(folder),
+        'server.bind = "127.0.0.1"',
+        "server.port = %d" % int(port),
+        "server.pid-file = %s" % quoted(os.path.join(state, "pid")),
+        "server.errorlog = %s" % quoted(os.path.join(state, "error.log")),
+        "# The plugin replaces the scoring document five times a second: every answer looks at the file anew.",
+        'server.stat-cache-engine = "disable"',
+        "index-file.names = (%s)" % quoted(INDEX),
+        "mimetype.assign = (%s)" % ", ".join("%s => %s" % (quoted(e), quoted(t)) for e, t in types_by_ending(served)),
+    ]
+    if compress:
+        types = sorted({mime(kind.type) for kind in served if kind.compress})
+        lines.append("deflate.mimetypes = (%s)" % ", ".join(quoted(t) for t in types))
+        lines.append('deflate.allowed-encodings = ("gzip", "deflate")')
+    if access_log:
+        lines.append("accesslog.filename = %s" % quoted(access_log))
+        lines.append('accesslog.format = "%s %b %O \\"%r\\""')
+    lines.append("# Refused unless a block below serves it.")
+    lines.append('url.access-deny = ("")')
+    lines.append("setenv.set-response-header = (%s)" % lighttpd_headers(refused))
+    for kind in served:
+        lines.append("$HTTP[\"url\"] =~ %s {  # %s" % (quoted(kind.pattern()), kind.name))
+        lines.append("  url.access-deny = ()")
+        lines.append("  setenv.set-response-header = (%s)" % lighttpd_headers(kind))
+        if compress and not kind.compress:
+            lines.append("  deflate.mimetypes = ()")
+        lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def lighttpd_headers(kind):
+    return ", ".join("%s => %s" % (quoted(key), quoted(value)) for key, value in kind.headers)
+
+
+def main(argv):
+    if len(argv) >= 5 and argv[1] == "lighttpd":
+        compress = os.environ.get("ZOLVARIN_SERVE_UNCOMPRESSED", "0") != "1"
+        sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
