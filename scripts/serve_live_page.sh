@@ -2,7 +2,7 @@
 # Serves the live timing page and the documents it reads, and nothing else, from FOLDER on
 # 127.0.0.1:PORT with Debian's lighttpd, in the foreground until stopped. What is served, and with
 # which headers, is serving/served_files.ini (the shipped nginx configuration is made from it too);
-# everything else, Zolvarin.log first, is refused.
+# everything else, Zolvarin.log first, is refused, and so is a link in the folder.
 # lighttpd answers the page's conditional requests (304 for an unchanged file) and its Range requests
 # on the growing streams, and compresses whole answers for browsers that accept it.
 #
@@ -10,7 +10,8 @@
 # ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out (benchmarks/viewer_traffic.py compares).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-folder=$(cd "${1:?usage: serve_live_page.sh FOLDER PORT [ACCESS_LOG]}" && pwd)
+# The folder's physical path: lighttpd refuses every file below a link, the path to the folder too.
+folder=$(cd "${1:?usage: serve_live_page.sh FOLDER PORT [ACCESS_LOG]}" && pwd -P)
 port=${2:?usage: serve_live_page.sh FOLDER PORT [ACCESS_LOG]}
 access_log=${3:-}
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)

@@ -100,6 +100,8 @@ def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SE
         "server.errorlog = %s" % quoted(os.path.join(state, "error.log")),
         "# The plugin replaces the scoring document five times a second: every answer looks at the file anew.",
         'server.stat-cache-engine = "disable"',
+        "# A link in the folder named like a served file would serve a file from elsewhere.",
+        'server.follow-symlink = "disable"',
         "index-file.names = (%s)" % quoted(INDEX),
         "mimetype.assign = (%s)" % ", ".join("%s => %s" % (quoted(e), quoted(t)) for e, t in types_by_ending(served)),
     ]

@@ -1,10 +1,11 @@
 """What the page's server answers over HTTP: lighttpd as scripts/serve_live_page.sh runs it. Each
 kind of file with its headers (written out here), the refusals, Range and 304 answers with the same
-headers, compression only where no Range request is made.
+headers, compression only where no Range request is made, and links in the folder refused.
 Run from viewer_test.py, which makes the race host's runs.
 """
 import gzip
 import http.client
+import os
 import shutil
 import tempfile
 import unittest
@@ -140,3 +141,44 @@ class ServedHeadersTest(unittest.TestCase):
                     else:
                         self.assertEqual((status, encoding), (200, "gzip"), "%s: %s" % (server, path))
                         self.assertEqual(gzip.decompress(body), (self.folder / name).read_bytes(), path)
+
+
+class LinkTest(unittest.TestCase):
+    """lighttpd follows links by default: a link named like a served file would serve any file the
+    server may read. serve_live_page.sh refuses every link in the folder."""
+
+    def test_links_in_the_folder_are_refused(self):
+        with tempfile.TemporaryDirectory(prefix="viewer-links-") as scratch:
+            outside = Path(scratch) / "outside"
+            outside.mkdir()
+            (outside / "Zolvarin.log").write_text(SECRET)
+            folder = Path(scratch) / "served"
+            folder.mkdir()
+            fill(folder)
+            links = {"CurrentStream.xml": outside / "Zolvarin.log",  # a served name, a file outside
+                     "LastSessionStream.xml": Path("../outside/Zolvarin.log"),  # the same, relative
+                     "tower.js": Path("/etc/passwd"),
+                     "overlay.html": folder / "index.html",  # even one to a served file inside
+                     "Notes.html": folder / "Zolvarin.log"}
+            for name, target in links.items():
+                (folder / name).unlink(missing_ok=True)
+                os.symlink(target, folder / name)
+            with Lighttpd(folder) as url:
+                answers = {name: get(url, name) for name in links}
+                status, _, _ = get(url, "index.html")
+            self.assertEqual(status, 200, "the folder's own files are served")
+            for name, (status, _, body) in answers.items():
+                with self.subTest(name):
+                    self.assertEqual(status, 403)
+                    self.assertNotIn(b"secret", body)
+                    self.assertNotIn(b"root:", body)
+
+    def test_a_folder_named_through_a_link_is_served(self):
+        with tempfile.TemporaryDirectory(prefix="viewer-links-") as scratch:
+            folder = Path(scratch) / "served"
+            folder.mkdir()
+            fill(folder)
+            os.symlink(folder, Path(scratch) / "link")
+            with Lighttpd(Path(scratch) / "link") as url:
+                status, answer, body = get(url, "index.html")
+        self.assertEqual((status, body), (200, (VIEWER / "index.html").read_bytes()))
