@@ -63,9 +63,12 @@ class Beacon:
 
 
 def stream_texts():
-    """The stream file the page's server serves, as the plugin wrote it in the race host's race."""
+    """The stream files as the plugin wrote them in the race host's race (the kept stream has the
+    full stream's form)."""
     race = RUNS["20"] / "RaceHost" / "Race"
-    return {"CurrentStreamFiltered.xml": (race / "CurrentStreamFiltered.xml").read_text(encoding="utf-8")}
+    full = (race / "CurrentStream.xml").read_text(encoding="utf-8")
+    return {"CurrentStreamFiltered.xml": (race / "CurrentStreamFiltered.xml").read_text(encoding="utf-8"),
+            "CurrentStream.xml": full, "LastSessionStream.xml": full}
 
 
 class HostileStreamTest(unittest.TestCase):

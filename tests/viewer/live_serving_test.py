@@ -64,12 +64,10 @@ class StaticServerTest(unittest.TestCase):
             for name, text in race_files().items():
                 (folder / name).write_text(text, encoding="utf-8")
             (folder / "Zolvarin.log").write_text("2026-12-24-10-00-00: Using plugin ini file 'C:\\secret'\n")
-            (folder / "CurrentStream.xml").write_text("<Score et=\"1.0\">x</Score>\n")
             server = Lighttpd(folder)
             with server as url:
                 page = Page(browser(url, "--dump-dom", budget_ms=4500))
-                refused = [browser(url + name, "--dump-dom", budget_ms=500) for name in
-                           ("Zolvarin.log", "CurrentStream.xml")]
+                refused = browser(url + "Zolvarin.log", "--dump-dom", budget_ms=500)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
         self.assertEqual(page.attributes["connection"]["data-ok"], "true")
@@ -84,10 +82,7 @@ class StaticServerTest(unittest.TestCase):
         self.assertEqual(stream[0], 200)
         self.assertEqual(set(stream[1:]), {206}, "then only the stream's end is read")
         self.assertEqual(by_file["/Zolvarin.log"], [403])
-        self.assertEqual(by_file["/CurrentStream.xml"], [403])
-        for dump in refused:
-            self.assertNotIn("secret", dump)
-            self.assertNotIn("Score", dump)
+        self.assertNotIn("secret", refused)
 
 
 def served_folder(folder, files):

@@ -37,9 +37,11 @@ SERVED = [
     ("CurrentScoring.xml", "CurrentScoring.xml", SCORING),
     ("LastSessionScoring.xml", "LastSessionScoring.xml", SCORING),
     ("CurrentStreamFiltered.xml", "CurrentStreamFiltered.xml", STREAM),
+    ("CurrentStream.xml", "CurrentStream.xml", STREAM),
+    ("LastSessionStream.xml", "LastSessionStream.xml", STREAM),
 ]
 # Files the folder holds that no one may read: the log, the settings, a temporary file, other names.
-REFUSED = ["CurrentStream.xml", "LastSessionStream.xml", "Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "Zolvarin.lock", "notes.txt",
+REFUSED = ["Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "Zolvarin.lock", "notes.txt",
            "CurrentScoring.XML", "sub/index.html", "sub/", "index.html.bak", "Zolvarin%2Elog",
            "live.js/", "..%2FZolvarin.log"]
 SERVERS = [("lighttpd", Lighttpd)]
