@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the live page's server configuration from serving/served_files.ini: lighttpd (the demo and
-the tests) serves those files with their headers, and refuses everything else.
+"""Makes the live page's server configurations from serving/served_files.ini, so that lighttpd (the
+demo and the tests) and nginx (Windows servers, shipped in the release package) serve the same files
+with the same headers, and refuse everything else.
 
 Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout)
+       server_config.py nginx [FOLDER]   (the nginx configuration; without FOLDER, for Windows)
 ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one.
 """
 import configparser
@@ -14,6 +16,9 @@ from pathlib import Path
 SERVED_FILES = Path(__file__).resolve().parent / "served_files.ini"
 NAME = "[A-Za-z_]+"  # what * stands for: letters and underscores, so no dot, no folder
 INDEX = "index.html"
+# The simulator's folder of a Steam install; the shipped nginx configuration says to change it.
+WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
+WINDOWS_LISTEN = "127.0.0.1:8080"
 SETTINGS = ("files", "type", "compress")
 
 
@@ -80,8 +85,8 @@ def mime(content_type):
 
 
 def quoted(text):
-    """A string of the configuration: \\" is a quote; lighttpd keeps any other backslash as it is
-    (regular expressions here hold no quote)."""
+    """A string of either configuration: nginx and lighttpd both take \\" for a quote; lighttpd keeps
+    any other backslash as it is (regular expressions here hold no quote)."""
     return '"%s"' % text.replace('"', '\\"')
 
 
@@ -129,10 +134,79 @@ def lighttpd_headers(kind):
     return ", ".join("%s => %s" % (quoted(key), quoted(value)) for key, value in kind.headers)
 
 
+# ---- nginx
+
+def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES):
+    served, refused = load(path)
+    compressed = sorted({mime(kind.type) for kind in served if kind.compress} - {"text/html"})
+    # nginx adds the charset to the types named in charset_types (text/html always): a charset in
+    # a type itself would keep gzip_types from matching it.
+    with_charset = sorted({mime(kind.type) for kind in served if kind.type.endswith("; charset=utf-8")})
+    lines = [
+        "# Zolvarin: nginx serving the live timing page and the documents it reads, and nothing else",
+        "# (not Zolvarin.log, nor any other file of the folder), each with headers that keep the host's",
+        "# texts from running in a browser. Made from serving/served_files.ini of the Zolvarin sources.",
+        "#",
+        "# nginx for Windows (nginx.org) unpacked into C:\\nginx: copy this file to",
+        "# C:\\nginx\\conf\\zolvarin.conf, set root below to your Zolvarin folder (with UseSubfolders=1,",
+        "# Zolvarin/<profile>, holding a copy of the page), then, in C:\\nginx:",
+        "#     nginx.exe -c conf\\zolvarin.conf             (start; the page is http://127.0.0.1:8080/)",
+        "#     nginx.exe -c conf\\zolvarin.conf -s quit     (stop)",
+        "# To let other machines watch, listen on 8080 alone and open the port in the firewall.",
+        "# nginx on Windows follows links: keep no links in the folder.",
+        "",
+        "worker_processes 1;",
+        "",
+        "events {",
+        "    worker_connections 1024;",
+        "}",
+        "",
+        "http {",
+        "    server_tokens off;",
+        "    access_log logs/zolvarin-access.log;",
+        "    types {",
+    ]
+    lines += ["        %s %s;" % (mime(t), e.lstrip(".")) for e, t in types_by_ending(served)]
+    lines += [
+        "    }",
+        "    default_type application/octet-stream;",
+        "    charset utf-8;",
+        "    charset_types %s;" % " ".join(t for t in with_charset if t != "text/html"),
+        "    gzip on;",
+        "    gzip_vary on;",
+        "    gzip_types %s;" % " ".join(compressed),
+        "",
+        "    server {",
+        "        listen %s;" % listen,
+        "        root %s;" % quoted(folder),
+        "        index %s;" % INDEX,
+        "",
+        "        location = / {",
+        "        }",
+    ]
+    for kind in served:
+        lines.append("")
+        lines.append("        # %s" % kind.name)
+        lines.append("        location ~ %s {" % quoted(kind.pattern(index=False)))
+        lines += nginx_headers(kind)
+        if not kind.compress:
+            lines.append("            gzip off;")
+        lines.append("        }")
+    lines += ["", "        location / {"] + nginx_headers(refused) + ["            return 403;", "        }",
+                                                                         "    }", "}"]
+    return "\n".join(lines) + "\n"
+
+
+def nginx_headers(kind):
+    return ["            add_header %s %s always;" % (key, quoted(value)) for key, value in kind.headers]
+
+
 def main(argv):
     if len(argv) >= 5 and argv[1] == "lighttpd":
         compress = os.environ.get("ZOLVARIN_SERVE_UNCOMPRESSED", "0") != "1"
         sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress))
+    elif len(argv) in (2, 3) and argv[1] == "nginx":
+        sys.stdout.write(nginx_config(*argv[2:]))
     else:
         sys.exit(__doc__)
 

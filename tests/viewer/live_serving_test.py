@@ -1,7 +1,8 @@
 """How the live page reads its files: the stream from the last length seen with Range requests, a
 new session's shorter file from its start, and a real static server (lighttpd, as the demo uses)
 answering 304 for an unchanged document and 206 for the stream's new part, while refusing the log;
-and every view of the page, with its values, served by lighttpd under the headers it sends.
+and every view of the page, with its values, served by lighttpd and by the nginx configuration
+shipped for Windows, under the headers they send.
 Run from viewer_test.py, which makes the race host's runs.
 """
 import re
@@ -11,7 +12,7 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from support import (MEASURE_FILES, RUNS, VIEWER, PAGE_FILES, Lighttpd, Page, Site, browser, cell, measured,
+from support import (MEASURE_FILES, RUNS, VIEWER, PAGE_FILES, Lighttpd, Nginx, Page, Site, browser, cell, measured,
                      page_event_texts, places_and_drivers, race_document, race_files, set_up_runs, tower,
                      with_server_state)
 
@@ -131,12 +132,12 @@ class ServedViewsTest(unittest.TestCase):
         self.assertEqual(page.body["data-showing"], "kept")
         self.assertEqual(tower(page), places_and_drivers(race_document()))
 
-    def test_every_view_reads_its_values_under_the_servers_headers(self):
+    def test_every_view_reads_its_values_under_each_servers_headers(self):
         files = race_files()
         ended = {"CurrentScoring.xml": with_server_state(RUNS["20"] / "Zolvarin" / "CurrentScoring.xml", 3),
                  "LastSessionScoring.xml": files["CurrentScoring.xml"],
                  "CurrentStreamFiltered.xml": files["CurrentStreamFiltered.xml"]}
-        for name, serve in (("lighttpd", Lighttpd),):
+        for name, serve in (("lighttpd", Lighttpd), ("nginx", Nginx)):
             with self.subTest(name), tempfile.TemporaryDirectory(prefix="viewer-served-") as scratch:
                 running, after = Path(scratch) / "running", Path(scratch) / "after"
                 running.mkdir()

@@ -1,18 +1,20 @@
-"""What the page's server answers over HTTP: lighttpd as scripts/serve_live_page.sh runs it. Each
-kind of file with its headers (written out here), the refusals, Range and 304 answers with the same
-headers, compression only where no Range request is made, and links in the folder refused.
+"""What the page's servers answer over HTTP: lighttpd as scripts/serve_live_page.sh runs it, and nginx
+with the configuration the release package ships for Windows, on the same folder. Each kind of file
+with its headers (written out here), the refusals, Range and 304 answers with the same headers,
+compression only where no Range request is made, and links in the folder refused (lighttpd).
 Run from viewer_test.py, which makes the race host's runs.
 """
 import gzip
 import http.client
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 import urllib.parse
 from pathlib import Path
 
-from support import PAGE_FILES, RUNS, VIEWER, Lighttpd, race_document, set_up_runs
+from support import PAGE_FILES, REPO, RUNS, VIEWER, Lighttpd, Nginx, race_document, set_up_runs
 
 setUpModule = set_up_runs
 
@@ -44,7 +46,7 @@ SERVED = [
 REFUSED = ["Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "Zolvarin.lock", "notes.txt",
            "CurrentScoring.XML", "sub/index.html", "sub/", "index.html.bak", "Zolvarin%2Elog",
            "live.js/", "..%2FZolvarin.log"]
-SERVERS = [("lighttpd", Lighttpd)]
+SERVERS = [("lighttpd", Lighttpd), ("nginx", Nginx)]
 
 
 def fill(folder):
@@ -184,3 +186,26 @@ class LinkTest(unittest.TestCase):
             with Lighttpd(Path(scratch) / "link") as url:
                 status, answer, body = get(url, "index.html")
         self.assertEqual((status, body), (200, (VIEWER / "index.html").read_bytes()))
+
+
+class ShippedNginxConfigurationTest(unittest.TestCase):
+    """The configuration as the package ships it (with Windows line ends): Windows paths, and nginx
+    takes it as it is."""
+
+    def test_it_names_a_windows_folder_and_nginx_accepts_it(self):
+        result = subprocess.run(["python3", str(REPO / "serving" / "server_config.py"), "nginx"],
+                                capture_output=True, text=True, check=True)
+        text = result.stdout
+        self.assertIn('        root "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin";\n', text)
+        self.assertIn("        listen 127.0.0.1:8080;\n", text)
+        self.assertIn("    access_log logs/zolvarin-access.log;\n", text)
+        self.assertNotIn("/tmp", text)
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        if not Path(nginx).exists():
+            self.skipTest("no nginx (scripts/setup.sh installs it)")
+        with tempfile.TemporaryDirectory(prefix="viewer-nginx-") as prefix:
+            (Path(prefix) / "logs").mkdir()
+            (Path(prefix) / "zolvarin.conf").write_bytes(text.replace("\n", "\r\n").encode("utf-8"))
+            check = subprocess.run([nginx, "-t", "-p", prefix + "/", "-c", prefix + "/zolvarin.conf",
+                                    "-g", "pid %s/nginx.pid;" % prefix], capture_output=True, text=True)
+        self.assertIn("test is successful", check.stderr)

@@ -292,6 +292,47 @@ class Lighttpd:
         shutil.rmtree(self.log.parent, ignore_errors=True)
 
 
+class Nginx:
+    """A folder served by Debian's nginx with the configuration the release package ships for Windows
+    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.port = free_port()
+        self.prefix = Path(tempfile.mkdtemp(prefix="viewer-nginx-"))
+        self.process = None
+
+    def __enter__(self):
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        if not Path(nginx).exists():
+            raise unittest.SkipTest("no nginx (scripts/setup.sh installs it)")
+        (self.prefix / "logs").mkdir()
+        config = self.prefix / "zolvarin.conf"
+        config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port))
+        # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
+        # test's folders.
+        directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            directives += " user root;"
+        self.process = subprocess.Popen([nginx, "-p", str(self.prefix) + "/", "-c", str(config), "-g", directives],
+                                        start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and self.process.poll() is None:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
+                return "http://127.0.0.1:%d/" % self.port
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("nginx did not start: %s" % self.process.stderr.read(2000))
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+        self.process.wait(timeout=10)
+        self.process.stderr.close()
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+
 def race_files(cars="20"):
     stream = RUNS[cars] / "RaceHost" / "Race" / "CurrentStreamFiltered.xml"
     return {"CurrentScoring.xml": race_document(cars).read_text(encoding="utf-8"),
