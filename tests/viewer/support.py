@@ -30,8 +30,9 @@ import race_host_test  # noqa: E402
 import server_config  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
+PAGE_FILES = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
 MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
+PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 SERVED, REFUSED = server_config.load()
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
@@ -184,7 +185,7 @@ class Site:
         self.folder = tempfile.mkdtemp(prefix="viewer-site-")
         for name in PAGE_FILES:
             shutil.copy(VIEWER / name, self.folder)
-        for path in MEASURE_FILES:
+        for path in MEASURE_FILES + PROBE_FILES:
             shutil.copy(path, self.folder)
         for name, text in (files or {}).items():
             Path(self.folder, name).write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
@@ -368,6 +369,18 @@ def measured(url, query="", width=1280, height=720, budget_ms=3000):
     text = html.unescape(dom[start:dom.index("</pre>", start)])
     if not text:
         raise AssertionError("the measuring frame wrote nothing")
+    return json.loads(text)
+
+
+def probed(url, query="", width=1280, height=720, polls=2, budget_ms=3000):
+    """What tests/viewer/probe.js found in the page at url (with query) at a size, after polls."""
+    address = url + "probe.html?" + urllib.parse.urlencode({"width": width, "height": height, "polls": polls,
+                                                            "page": "index.html" + query})
+    dom = browser(address, "--dump-dom", "--window-size=%d,%d" % (width + 40, height + 40), budget_ms=budget_ms)
+    start = dom.index('<pre id="probed">') + len('<pre id="probed">')
+    text = html.unescape(dom[start:dom.index("</pre>", start)])
+    if not text:
+        raise AssertionError("the probe wrote nothing")
     return json.loads(text)
 
 
