@@ -253,29 +253,8 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, char* message,
 }
 
 void PrintUsage(FILE* out) {
-    fprintf(out, "usage: race_host [options]\n"
-                 "Loads InternalsPlugin.dll as rFactor2 does and drives it through a synthetic event:\n"
-                 "Startup, then per session StartSession, EnterRealtime, scoring updates five times a\n"
-                 "second of session time, ExitRealtime, EndSession, and at last Shutdown.\n"
-                 "\n"
-                 "  --cars N          cars in the field, 1 to 128 (20)\n"
-                 "  --seed N          the same seed gives the same event (20)\n"
-                 "  --sessions LIST   any of practice,qualifying,race; run in that order (all three)\n"
-                 "  --minutes M       length of practice and qualifying in minutes (5)\n"
-                 "  --laps N          length of the race in laps (8)\n"
-                 "  --speed X         session seconds per second of wall time; 0 runs unpaced (100)\n"
-                 "  --realtime        the same as --speed 1: watch the files change live\n"
-                 "  --pause S         seconds of wall time between two sessions, after EndSession (0)\n"
-                 "  --workdir DIR     the host's working folder, where the plugin writes (demo)\n"
-                 "  --dll PATH        the plugin (InternalsPlugin.dll beside race_host.exe or above)\n"
-                 "  --subfolders      set UseSubfolders=1 in DIR\\Zolvarin.ini: output goes to\n"
-                 "                    Zolvarin\\PROFILE\\ once the first update names the player file\n"
-                 "  --profile NAME    the player file name, also the player's driver name (Player)\n"
-                 "  --host-version N  the version number Startup gets (1880)\n"
-                 "  --help            this text\n"
-                 "\n"
-                 "Before each EndSession replaces the plugin's scoring document with a status document,\n"
-                 "the host copies the plugin's files to DIR\\RaceHost\\<Session>\\, beside what it sent\n"
-                 "(SentStream.txt, LastRecord.txt); the last session's scoring document is also copied\n"
-                 "to DIR\\RaceHost\\FinalScoring.xml.\n");
+    static const char kUsage[] =
+#include "race_host_usage.inc"
+        ;
+    fputs(kUsage, out);
 }
