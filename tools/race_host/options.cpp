@@ -138,13 +138,21 @@ bool IsDeviceName(const char* name) {
     return stem == 4 && numbered && name[3] >= '1' && name[3] <= '9';
 }
 
-// The plugin makes the profile a folder name; with plain characters only, that folder is
-// the profile's own name and the host knows where the files land.
+// A letter, digit or one of " _-." in ASCII, or any character above ASCII in the ANSI code page
+// (the command line reaches the program in it, as the host's profile names do).
+bool IsProfileCharacter(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || isalnum(byte) != 0 || strchr(" _-.", c) != nullptr;
+}
+
+// The plugin makes the profile a folder name; with these characters only, that folder is the
+// profile's own name and the host knows where the files land.
 bool SetProfile(Options& o, const char* v, MessageBuffer r) {
     size_t length = strlen(v);
-    bool plain = length > 0 && length <= 31 &&
-                 strspn(v, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                           "0123456789 _-.") == length;
+    bool plain = length > 0 && length <= 31;
+    for (size_t i = 0; i < length; ++i) {
+        plain = plain && IsProfileCharacter(v[i]);
+    }
     if (!plain || v[length - 1] == '.' || v[length - 1] == ' ' || v[0] == ' ' || IsDeviceName(v)) {
         return Refuse(
             r,
