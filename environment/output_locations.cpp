@@ -9,6 +9,7 @@
 #include "environment/platform.h"
 #include "environment/profile_name.h"
 #include "environment/run_state.h"
+#include "environment/temporary_names.h"
 
 namespace {
 
@@ -69,9 +70,13 @@ void NotePathForm(const char* longestPath) {
 void RemoveFlatOutputFiles() {
     uint32_t bit = 1;
     for (const char* flatFile : kFlatOutputFiles) {
-        if (Platform().removeFile(flatFile) == FileOutcome::kRefused && (refusedRemovals & bit) == 0) {
+        FileOutcome removed = Platform().removeFile(flatFile);
+        if (removed == FileOutcome::kRefused && (refusedRemovals & bit) == 0) {
             refusedRemovals |= bit;
             Log("Leaving '%s' alone: it is a link or has a second name.", flatFile);
+        }
+        if (removed == FileOutcome::kFailed && IsPluginTemporaryName(strrchr(flatFile, '\\') + 1)) {
+            NoteHeldTemporary(flatFile); // removed, with its stand-ins, once it is let go
         }
         bit <<= 1;
     }
@@ -178,6 +183,7 @@ void ResolveFlatLocations() {
 
 int32_t InitScoringOutput() {
     try {
+        RemoveLetGoTemporaries();
         AskForFolderAgain();
         if (run.useSubfolders != 1) {
             run.outputReady = 1;

@@ -55,6 +55,7 @@ void HandleShutdown() {
     InitScoringOutput();
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
     EndFailureStreaks();
+    EndKeepingStreak();
 }
 
 void HandleStartSession() {

@@ -1,7 +1,8 @@
-// The copy goes through a static buffer as bytes, so the kept document has the very bytes of the
-// scoring document, line ends included, and nothing is allocated. A full document is told from a
-// status form by its stylesheet line, and a copy counts as whole only when it ends with the root's
-// closing tag; it is published as every document is, through its temporary file.
+// The kept document is the scoring document itself under a second name (a hard link), which needs no
+// room on a full disk and has its very bytes; where the file system keeps no hard links, it is a
+// copy through a static buffer, published as every document is, through its temporary file. A full
+// document is told from a status form by its stylesheet line, and it is kept only when it ends with
+// the root's closing tag.
 #include "publish/last_session_document.h"
 
 #include <string.h>
@@ -10,8 +11,10 @@
 #include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "environment/temporary_names.h"
 #include "environment/text_format.h"
 #include "publish/document_replacement.h"
+#include "publish/failure_streaks.h"
 
 namespace {
 
@@ -72,55 +75,166 @@ struct Tail {
     }
 };
 
-// The scoring file open for reading, closed however the copy ends.
+// The scoring file open for reading, closed however the keeping ends.
 struct Source {
     PlatformFile file = kNoFile;
-    ~Source() {
+    ~Source() { Close(); }
+    void Close() {
         if (file != kNoFile) {
             Platform().closeFile(file);
+            file = kNoFile;
         }
     }
 };
+
+// What stopped a keeping, one bit each, so that a lasting fault is logged once a streak.
+enum KeepFailure : uint32_t {
+    kSourceNotOpened = 1u << 0,
+    kNotWhole = 1u << 1,
+    kTemporaryNotMade = 1u << 2,
+    kNotWritten = 1u << 3,
+    kNotReplaced = 1u << 4,
+};
+
+// One streak for the kept document, which is tried once a session end: its first success after a
+// failure ends it at once, with its line.
+FailureStreak keepingStreak = {};
+bool copyLogged = false; // that this file system keeps no hard links, once a load
+
+void LogKeepFailure(KeepFailure failure, const char* keptPath) {
+    switch (failure) {
+    case kSourceNotOpened:
+        Log("Error opening scoring data file '%s' to keep the last session's scoring document '%s' (held by "
+            "a reader?).",
+            run.scoringDataPath, keptPath);
+        return;
+    case kNotWhole:
+        Log("Error reading the scoring data file whole; the last session's scoring document '%s' stays.",
+            keptPath);
+        return;
+    case kTemporaryNotMade:
+        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
+        return;
+    case kNotWritten:
+        Log("Error writing the last session's scoring document '%s' (disk full?).", keptPath);
+        return;
+    case kNotReplaced:
+        Log("Error replacing the last session's scoring document '%s' (held by a reader?).", keptPath);
+        return;
+    }
+}
+
+void NoteKeepFailure(KeepFailure failure, const char* keptPath) {
+    if (CountFailure(keepingStreak, failure)) {
+        LogKeepFailure(failure, keptPath);
+    }
+}
+
+void NoteKeepSuccess(const char* keptPath) {
+    if (!StreakIsOpen(keepingStreak)) {
+        return;
+    }
+    Log("Publishing the last session's scoring document '%s' works again; %u %s failed before.", keptPath,
+        keepingStreak.failedAttempts, AttemptsWord(keepingStreak.failedAttempts));
+    keepingStreak = FailureStreak{};
+}
+
+// Reads the rest of the source, which begins with the count bytes in chunk; true when it ends whole.
+bool ReadsWhole(const Source& source, size_t count) {
+    Tail tail{};
+    while (count > 0) {
+        tail.Take(chunk, count);
+        count = Platform().readFile(source.file, chunk, kChunkSize);
+    }
+    return tail.EndsWhole();
+}
+
+// The kept name given to the scoring file itself, through the usual temporary name or a stand-in
+// while that is held, retried within the replacement's budget while a reader holds the kept one.
+LinkOutcome LinkInPlace(const Source& source, const char* temporaryPath, const char* keptPath) {
+    static char linkPath[kPathCapacity];
+    LinkOutcome linked = LinkOutcome::kTemporaryHeld;
+    for (int choice = 0; choice <= kStandInNames && linked == LinkOutcome::kTemporaryHeld; ++choice) {
+        if (choice == 1) {
+            NoteHeldTemporary(temporaryPath);
+        }
+        StandInPathOf(temporaryPath, choice, linkPath);
+        linked =
+            Platform().linkInPlace(source.file, run.scoringDataPath, linkPath, keptPath, kReplacementRetries);
+    }
+    return linked;
+}
+
+// Where no hard links can be made: a copy through the temporary file, read from the start again.
+void CopyInPlace(Source& source, const char* temporaryPath, const char* keptPath) {
+    const PlatformServices& platform = Platform();
+    source.Close();
+    if (platform.openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
+        NoteKeepFailure(kSourceNotOpened, keptPath);
+        return;
+    }
+    DocumentFile file;
+    Tail tail{};
+    Publication written = WriteTemporaryFile(file, temporaryPath, [&](DocumentFile& target) {
+        for (size_t count = platform.readFile(source.file, chunk, kChunkSize); count > 0;
+             count = platform.readFile(source.file, chunk, kChunkSize)) {
+            target.WriteBytes(chunk, count);
+            tail.Take(chunk, count);
+        }
+    });
+    if (!written.Published()) {
+        NoteKeepFailure(written.failure == Failure::kNotWritten ? kNotWritten : kTemporaryNotMade, keptPath);
+    } else if (!tail.EndsWhole()) {
+        file.Discard();
+        NoteKeepFailure(kNotWhole, keptPath);
+    } else if (!PutInPlace(file, keptPath).Published()) {
+        NoteKeepFailure(kNotReplaced, keptPath);
+    } else {
+        NoteKeepSuccess(keptPath);
+    }
+}
 
 void Keep() {
     char(&keptPath)[kPathCapacity] = keptDocumentPath;
     char(&temporaryPath)[kPathCapacity] = keptTemporaryPath;
     KeptPathOf(run.scoringDataPath, keptPath);
     TemporaryPathOf(keptPath, temporaryPath);
-    const PlatformServices& platform = Platform();
     Source source;
-    if (platform.openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
+    FileOutcome opened = Platform().openForReading(run.scoringDataPath, &source.file);
+    if (opened == FileOutcome::kMissing) {
         return; // no scoring document of the plugin's own to keep
     }
-    size_t count = platform.readFile(source.file, chunk, kChunkSize);
+    if (opened != FileOutcome::kDone) {
+        NoteKeepFailure(kSourceNotOpened, keptPath);
+        return;
+    }
+    size_t count = Platform().readFile(source.file, chunk, kChunkSize);
     if (!StartsAsFullForm(chunk, count)) {
         return; // a status form: the session had no full document
     }
-    DocumentFile file;
-    Tail tail{};
-    Publication written = WriteTemporaryFile(file, temporaryPath, [&](DocumentFile& target) {
-        while (count > 0) {
-            target.WriteBytes(chunk, count);
-            tail.Take(chunk, count);
-            count = platform.readFile(source.file, chunk, kChunkSize);
+    if (!ReadsWhole(source, count)) {
+        NoteKeepFailure(kNotWhole, keptPath);
+        return;
+    }
+    switch (LinkInPlace(source, temporaryPath, keptPath)) {
+    case LinkOutcome::kLinked:
+        NoteKeepSuccess(keptPath);
+        return;
+    case LinkOutcome::kNoLinks:
+        if (!copyLogged) {
+            copyLogged = true;
+            Log("The file system of '%s' keeps no hard links; the last session's scoring document is copied.",
+                keptPath);
         }
-    });
-    if (written.failure == Failure::kNotWritten) {
-        Log("Error writing the last session's scoring document '%s' (disk full?).", keptPath);
+        CopyInPlace(source, temporaryPath, keptPath);
         return;
-    }
-    if (!written.Published()) {
-        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
+    case LinkOutcome::kNotReplaced:
+        NoteKeepFailure(kNotReplaced, keptPath);
         return;
-    }
-    if (!tail.EndsWhole()) {
-        file.Discard();
-        Log("Error reading the scoring data file whole; the last session's scoring document '%s' stays.",
-            keptPath);
+    case LinkOutcome::kTemporaryHeld:
+    case LinkOutcome::kFailed:
+        NoteKeepFailure(kTemporaryNotMade, keptPath);
         return;
-    }
-    if (!PutInPlace(file, keptPath).Published()) {
-        Log("Error replacing the last session's scoring document '%s' (held by a reader?).", keptPath);
     }
 }
 
@@ -136,4 +250,18 @@ void KeepLastSessionDocument() {
     } catch (...) {
         Log("General exception while keeping the last session's scoring document.");
     }
+}
+
+void EndKeepingStreak() {
+    if (!StreakIsOpen(keepingStreak)) {
+        return;
+    }
+    Log("Publishing the last session's scoring document '%s' still fails; %u %s failed so far.",
+        keptDocumentPath, keepingStreak.failedAttempts, AttemptsWord(keepingStreak.failedAttempts));
+    keepingStreak = FailureStreak{};
+}
+
+void ResetLastSessionDocument() {
+    keepingStreak = FailureStreak{};
+    copyLogged = false;
 }

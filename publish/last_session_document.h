@@ -7,9 +7,16 @@
 // The kept document's name, beside the scoring data file.
 constexpr char kLastSessionDocumentName[] = "LastSessionScoring.xml";
 
-// Copies CurrentScoring.xml byte for byte to LastSessionScoring.tmp~ and puts that in place of
-// LastSessionScoring.xml in one step, when CurrentScoring.xml is a full scoring document of the
-// plugin's own (a session without any scoring update leaves an earlier kept document as it was).
-// Does nothing while output is not ready. A failure is logged (once per session end) and leaves
-// the earlier kept document.
+// Gives CurrentScoring.xml, when it is a full scoring document of the plugin's own, the second name
+// LastSessionScoring.tmp~ and puts that in place of LastSessionScoring.xml in one step (a session
+// without any scoring update leaves an earlier kept document as it was). Where the file system has
+// no hard links, the same happens with a byte-for-byte copy. Does nothing while output is not ready.
+// A failure leaves the earlier kept document and is logged once a streak of failures; the first
+// success after it says so.
 void KeepLastSessionDocument();
+
+// At shut-down: a streak of failures still open is summed up in one line.
+void EndKeepingStreak();
+
+// Forgets the streak and what was logged once, as a fresh load has it.
+void ResetLastSessionDocument();

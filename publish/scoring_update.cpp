@@ -5,6 +5,7 @@
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
+#include "environment/temporary_names.h"
 #include "publish/record_checks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_document.h"
@@ -34,6 +35,7 @@ void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
 }
 
 void RunScoringUpdate(const HostScoringRecord& record) {
+    RemoveLetGoTemporaries();
     BeginRecordChecks();
     if (SessionRecordReadable(record)) {
         RefreshInGameStart(record);

@@ -5,8 +5,18 @@
 
 window.ZolvarinTower = (function () {
   const T = window.ZolvarinTiming;
-  const PIT_STATES = {1: "Pit request", 2: "Entering pits", 3: "In pit box", 4: "Leaving pits"};
-  const FINISH_STATES = {1: "Finished", 2: "DNF", 3: "DQ"};
+  const say = window.ZolvarinWords.say;
+
+  // PitState 1 to 4 and FinishStatus 1 to 3 have words of their own.
+  function pitText(slot) {
+    const state = T.number(slot.PitState);
+    return state >= 1 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
+  }
+
+  function finishText(slot) {
+    const status = T.number(slot.FinishStatus);
+    return status >= 1 && status <= 3 ? say("finish." + status) : "";
+  }
 
   // What the page passes to each drawing: the view the address chose, the class colour index of a
   // class name, and the grid the page saw (SlotSID to starting place), or null.
@@ -57,7 +67,7 @@ window.ZolvarinTower = (function () {
     const first = relative ? own.place === 1 : place === 1;
     const gap = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
     const interval = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
-    const gapText = first ? "Leader" : T.behind(gap.laps, gap.time);
+    const gapText = first ? say("tower.leader") : T.behind(gap.laps, gap.time);
     const intervalText = first ? "" : T.behind(interval.laps, interval.time);
     const best = T.number(slot.BestLap);
     const last = T.number(slot.LastLap);
@@ -84,11 +94,11 @@ window.ZolvarinTower = (function () {
     });
     return cells.concat([
       ["speed", "num", slot.VehicleSpeed === undefined ? "" :
-        Number.isFinite(speed) ? Math.round(speed * 3.6) + " km/h" : T.DASH],
+        Number.isFinite(speed) ? say("tower.speed", {value: Math.round(speed * 3.6)}) : T.DASH],
       ["pen", "num pen", penalties > 0 ? String(penalties) : ""],
-      ["pit", "pit", PIT_STATES[T.number(slot.PitState)] || (slot.InPits === "1" ? "In pit lane" : "")],
+      ["pit", "pit", pitText(slot)],
       ["stops", "num", slot.Pitstops],
-      ["status", "finish", FINISH_STATES[T.number(slot.FinishStatus)] || ""],
+      ["status", "finish", finishText(slot)],
       ["gained", "num gained", placesGained(slot)],
     ]);
   }
@@ -113,8 +123,8 @@ window.ZolvarinTower = (function () {
     const th = element("th", "", "");
     th.colSpan = columns;
     th.appendChild(element("span", "group-name", entry.name));
-    th.appendChild(element("span", "group-facts", entry.cars.length + (entry.cars.length === 1 ? " car" : " cars") +
-      (entry.bestLap > 0 ? ", class best " + T.lapTime(entry.bestLap) + " " : "")));
+    th.appendChild(element("span", "group-facts", say("tower.cars", {n: entry.cars.length}) +
+      (entry.bestLap > 0 ? say("tower.classBest", {time: T.lapTime(entry.bestLap)}) : "")));
     if (entry.bestLap > 0) {
       th.appendChild(element("span", "group-best-driver", entry.bestDriver));
     }
@@ -142,7 +152,8 @@ window.ZolvarinTower = (function () {
     const bar = $("class-bar");
     const names = T.classesInOrder(context.ordered);
     bar.hidden = names.length < 2 && !view.classFilter;
-    const links = [["All", "", !view.classFilter && !view.grouped], ["By class", "?group=class", view.grouped]];
+    const links = [[say("tower.all"), "", !view.classFilter && !view.grouped],
+      [say("tower.byClass"), "?group=class", view.grouped]];
     for (const name of names) {
       links.push([name, "?class=" + encodeURIComponent(name), view.classFilter === name]);
     }
@@ -194,8 +205,8 @@ window.ZolvarinTower = (function () {
     tr.appendChild(element("td", "num pos", relative ? String(own.place) : slot.Place));
     tr.appendChild(element("td", "bar", ""));
     tr.appendChild(element("td", "driver", slot.DriverName));
-    tr.appendChild(element("td", "num value", first ? "Leader" :
-      slot.InPits === "1" ? "Pit" : T.behind(value.laps, value.time)));
+    tr.appendChild(element("td", "num value", first ? say("tower.leader") :
+      slot.InPits === "1" ? say("overlay.pit") : T.behind(value.laps, value.time)));
     return tr;
   }
 

@@ -23,6 +23,7 @@ EXPECTED_ENTRIES = [
     "Bin64/Plugins/InternalsPlugin.dll",
     "Zolvarin/index.html",
     "Zolvarin/live.css",
+    "Zolvarin/words.js",
     "Zolvarin/timing.js",
     "Zolvarin/track_map.js",
     "Zolvarin/stream_reader.js",

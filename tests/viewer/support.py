@@ -26,8 +26,9 @@ sys.path.insert(0, str(REPO / "tests" / "race"))
 import race_host_test  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
+PAGE_FILES = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
 MEASURE_PAGE = Path(__file__).resolve().parent / "measure.html"
+PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
 RUNS = {}  # name -> work folder, filled by set_up_runs
@@ -160,6 +161,8 @@ class Site:
         for name in PAGE_FILES:
             shutil.copy(VIEWER / name, self.folder)
         shutil.copy(MEASURE_PAGE, self.folder)
+        for path in PROBE_FILES:
+            shutil.copy(path, self.folder)
         for name, text in (files or {}).items():
             Path(self.folder, name).write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
         self.sequences = {name: list(answers) for name, answers in (sequences or {}).items()}
@@ -294,6 +297,18 @@ def measured(url, query="", width=1280, height=720, budget_ms=3000):
     text = html.unescape(dom[start:dom.index("</pre>", start)])
     if not text:
         raise AssertionError("the measuring frame wrote nothing")
+    return json.loads(text)
+
+
+def probed(url, query="", width=1280, height=720, polls=2, budget_ms=3000):
+    """What tests/viewer/probe.js found in the page at url (with query) at a size, after polls."""
+    address = url + "probe.html?" + urllib.parse.urlencode({"width": width, "height": height, "polls": polls,
+                                                            "page": "index.html" + query})
+    dom = browser(address, "--dump-dom", "--window-size=%d,%d" % (width + 40, height + 40), budget_ms=budget_ms)
+    start = dom.index('<pre id="probed">') + len('<pre id="probed">')
+    text = html.unescape(dom[start:dom.index("</pre>", start)])
+    if not text:
+        raise AssertionError("the probe wrote nothing")
     return json.loads(text)
 
 

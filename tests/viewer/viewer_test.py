@@ -22,6 +22,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"
 import document_schemas  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
+import stream_text_test  # noqa: E402
+import words_test  # noqa: E402
 from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Page, Site, browser, page_event_texts,  # noqa: E402
                      places_and_drivers, race_document, race_files, race_host_test, set_up_runs, tower,
                      with_driver_name, with_server_state, cell, cell_classes)
@@ -30,7 +32,7 @@ setUpModule = set_up_runs
 
 
 def load_tests(loader, tests, pattern):
-    for module in (live_views_test, live_serving_test):
+    for module in (live_views_test, live_serving_test, stream_text_test, words_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
