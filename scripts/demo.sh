@@ -258,8 +258,8 @@ prefix_holder() {
         ;;
     esac
   done
-  [ -z "$server" ] ||
-    echo "a Wine server kept for later programs (pid $server; the test command keeps one while it runs)"
+  [ -z "$server" ] || echo "a Wine server kept for later programs (pid $server; the test command" \
+    "keeps one while it runs, and tests/wine/run_under_wine.sh --stop-server ends one left behind)"
 }
 
 # Another run (a first demo, the tests) has the prefix: the two would share one Wine server, and
