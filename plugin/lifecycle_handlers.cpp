@@ -13,7 +13,17 @@
 #include "publish/last_session_document.h"
 #include "publish/status_documents.h"
 
+// The lifecycle's own fields of the run state: the times and the host's version.
+class LifecycleWriter {
+public:
+    static char (&serverStartTime())[kTimeTextCapacity] { return LifecycleFields::serverStartTime(); }
+    static char (&sessionStartTime())[kTimeTextCapacity] { return LifecycleFields::sessionStartTime(); }
+    static char (&hostVersionText())[kVersionTextCapacity] { return LifecycleFields::hostVersionText(); }
+};
+
 namespace {
+
+using Own = LifecycleWriter;
 
 void WriteStatusDocumentsTwiceAtMost(int32_t serverState) {
     WriteWithOneRetry([serverState] { return WriteStatusDocuments(serverState); });
@@ -33,13 +43,13 @@ void CreatePluginFolder() {
 // an exact tie differently (Wine's away from zero, which versions from 524288000 on can meet).
 void FormatHostVersionText(int32_t versionNumber) {
     float quotient = static_cast<float>(versionNumber) / 1000.0f;
-    FormatText(run.hostVersionText, "rFactor2 v%s", FixedPoint(static_cast<double>(quotient), 3).text);
+    FormatText(Own::hostVersionText(), "rFactor2 v%s", FixedPoint(static_cast<double>(quotient), 3).text);
 }
 
 void HandleStartup(int32_t versionNumber) {
     CreatePluginFolder(); // before the first line: the log lies in it
     Log("Server is starting up with plugin '%s' ...", run.pluginVersionText);
-    FormatTimestamp(run.serverStartTime);
+    FormatTimestamp(Own::serverStartTime());
     Log("New server start time is '%s'.", run.serverStartTime);
     FormatHostVersionText(versionNumber);
     ResolveFlatLocations();
@@ -50,7 +60,7 @@ void HandleStartup(int32_t versionNumber) {
 
 void HandleShutdown() {
     Log("Server is shuting down ...");
-    FormatText(run.serverStartTime, "%s", "0");
+    FormatText(Own::serverStartTime(), "%s", "0");
     Log("New server start time is '%s'.", run.serverStartTime);
     InitScoringOutput();
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
@@ -60,7 +70,7 @@ void HandleShutdown() {
 
 void HandleStartSession() {
     Log("Server is starting new session ...");
-    FormatTimestamp(run.sessionStartTime);
+    FormatTimestamp(Own::sessionStartTime());
     Log("New session start time is '%s'.", run.sessionStartTime);
     InitScoringOutput();
     WriteWithOneRetry(WriteStreamHeaders);

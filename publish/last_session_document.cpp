@@ -242,7 +242,7 @@ void Keep() {
 
 void KeepLastSessionDocument() {
     // A copy that stands aside would keep the other copy's document, over its own kept one.
-    if (run.outputReady != 1 || !MayPublish()) {
+    if (run.outputReady != 1 || !TakeOutputFolder()) {
         return;
     }
     try {

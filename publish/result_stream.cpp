@@ -153,7 +153,7 @@ bool FilterResultStream(const char* text, size_t length) {
 
 void CaptureResultStream(const HostScoringRecord& record) {
     try {
-        if (!MayPublish()) {
+        if (!PublishesHere()) {
             return;
         }
         const char* text = "";

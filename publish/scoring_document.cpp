@@ -54,7 +54,7 @@ void PutDocumentInPlace(DocumentFile& file) {
 } // namespace
 
 void WriteScoringDocument(const HostScoringRecord& record) {
-    if (!MayPublish()) {
+    if (!PublishesHere()) {
         return;
     }
     int32_t vehicleCount = 0;

@@ -2,6 +2,7 @@
 // document of this update carries its session's number and lands in the adopted profile's folder.
 #include "publish/scoring_update.h"
 
+#include "environment/folder_lock.h"
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
@@ -14,11 +15,11 @@
 namespace {
 
 void RefreshInGameStart(const HostScoringRecord& record) {
-    run.sessionIndex = record.sessionNumber;
+    TakeSessionIndex(record.sessionNumber);
     try {
-        run.inGameStart = ReadInGameStart();
+        ReadInGameStart(); // stores the value in the run state itself
     } catch (...) {
-        run.inGameStart = kInGameStartCallFailed;
+        StoreInGameStart(kInGameStartCallFailed);
     }
 }
 
@@ -40,6 +41,7 @@ void RunScoringUpdate(const HostScoringRecord& record) {
     if (SessionRecordReadable(record)) {
         RefreshInGameStart(record);
         AdoptProfileAndStartStreams(record);
+        TakeOutputFolder(); // where the profile, if any, has put the output: the stages below ask
         WriteScoringDocument(record);
         CaptureResultStream(record);
     }

@@ -57,7 +57,7 @@ void WriteStreamForm(DocumentFile& document, OutputFile file, StreamForm form, i
 }
 
 bool WriteStatusDocuments(int32_t serverState) {
-    if (run.outputReady != 1 || !MayPublish()) {
+    if (run.outputReady != 1 || !TakeOutputFolder()) {
         return true;
     }
     try {
@@ -74,7 +74,7 @@ bool WriteStatusDocuments(int32_t serverState) {
 }
 
 bool WriteStreamHeaders() {
-    if (run.outputReady != 1 || !MayPublish()) {
+    if (run.outputReady != 1 || !TakeOutputFolder()) {
         return true;
     }
     try {

@@ -12,6 +12,7 @@
 #include "publish/last_session_document.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
@@ -133,7 +134,7 @@ protected:
     void SetUp() override { Fresh(); }
     void Fresh() {
         ResetModuleState();
-        run.outputReady = 1;
+        TestRun().outputReady = 1;
     }
 };
 
@@ -171,7 +172,7 @@ TEST_F(LastSessionDocumentTest, NothingIsKeptWhileOutputIsNotReady) {
     WorkDir dir;
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     WriteBytes(dir / kScoring, kFull);
-    run.outputReady = 0;
+    TestRun().outputReady = 0;
     KeepLastSessionDocument();
     EXPECT_EQ(Contents(dir / kKept), "<missing>");
 }
@@ -180,7 +181,8 @@ TEST_F(LastSessionDocumentTest, TheKeptFileSitsBesideTheScoringFileOfAProfile) {
     WorkDir dir;
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     ASSERT_EQ(mkdir("Zolvarin/Driver1", 0777), 0);
-    snprintf(run.scoringDataPath, sizeof run.scoringDataPath, "%s", "Zolvarin\\Driver1\\CurrentScoring.xml");
+    snprintf(TestRun().scoringDataPath, sizeof run.scoringDataPath, "%s",
+             "Zolvarin\\Driver1\\CurrentScoring.xml");
     WriteBytes(dir / "Zolvarin/Driver1/CurrentScoring.xml", kFull);
     KeepLastSessionDocument();
     EXPECT_EQ(Contents(dir / "Zolvarin/Driver1/LastSessionScoring.xml"), kFull);

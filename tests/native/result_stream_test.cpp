@@ -22,6 +22,7 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 #include "tools/host_side/allocation_counter.h"
 
@@ -375,7 +376,7 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
         "<Plugin et=\"0.0\">New session started</Plugin>\n"
         "<Plugin et=\"0.1\">Result stream output is enabled for all nodes</Plugin>\n";
     constexpr char kOldStatusForm[] = "<rFactorStream>status form of the last session</rFactorStream>\n";
-    run.outputReady = 1;
+    TestRun().outputReady = 1;
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", kOldStatusForm);
     FakePlatform platform;
     platform.services.replaceWithFile = RefusingReplace;
@@ -470,7 +471,7 @@ TEST(ScoringUpdateAllocationTest, AnUpdateAllocatesNothingOnTheHeap) {
     ResetModuleState();
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     WriteBytes(dir / "Zolvarin.ini", "[InGameStart]\nRace1=4\n");
-    FormatText(run.iniPath, "%s", "Zolvarin.ini");
+    FormatText(TestRun().iniPath, "%s", "Zolvarin.ini");
     LongText text;
     text.FillNear(400000);
     text.PadTo(400000);

@@ -22,6 +22,7 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 #include "tests/native/support/xml_check.h"
 
@@ -624,11 +625,11 @@ protected:
 };
 
 TEST_F(ScoringDocumentCoreTest, TheHeadCarriesTheRunStateItems) {
-    strcpy(run.hostVersionText, "rFactor2 v1.234");
-    strcpy(run.pluginVersionText, "Zolvarin test build");
-    strcpy(run.serverStartTime, "2024-05-06-07-08-09");
-    strcpy(run.sessionStartTime, "2024-05-06-07-18-19");
-    run.inGameStart = 77;
+    strcpy(TestRun().hostVersionText, "rFactor2 v1.234");
+    strcpy(TestRun().pluginVersionText, "Zolvarin test build");
+    strcpy(TestRun().serverStartTime, "2024-05-06-07-08-09");
+    strcpy(TestRun().sessionStartTime, "2024-05-06-07-18-19");
+    TestRun().inGameStart = 77;
     WriteScoringDocument(record_.Record());
     EXPECT_EQ(ChangedLines(ZeroDocument(), ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml")),
               (std::vector<std::string>{" <rFactorVersion>rFactor2 v1.234</rFactorVersion>",
@@ -711,7 +712,7 @@ TEST_F(ScoringDocumentCoreTest, AReplacementIsRetriedAFewTimesAndAStaleDocumentI
 TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
     const FailureCase cases[] = {
         {"the temporary file's folder is missing",
-         [](FakePlatform&) { strcpy(run.scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
+         [](FakePlatform&) { strcpy(TestRun().scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
          {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
           {"Zolvarin/Zolvarin.log", "<TIME>: Error opening the temp file of scoring data file "
                                     "'Zolvarin\\CurrentScoring.xml'; the file keeps its last document.\n"}}},
