@@ -209,7 +209,8 @@ void PrintLocations(const Event& event) {
         {"scoring document", "CurrentScoring.xml", "  (status document after Shutdown)"},
         {"result stream", "CurrentStream.xml", "  (status document after Shutdown)"},
         {"filtered result stream", "CurrentStreamFiltered.xml", ""},
-        {"last session's scoring", "LastSessionScoring.xml", "  (kept at EndSession)"}};
+        {"last session's scoring", "LastSessionScoring.xml", "  (kept at EndSession)"},
+        {"last session's stream", "LastSessionStream.xml", "  (kept at EndSession)"}};
     for (const auto& file : files) {
         snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, file[1]);
         PrintLocation(event, file[0], path, file[2]);
