@@ -205,7 +205,7 @@ void PrintLocations(const Event& event) {
     ToDisplayPath(event.workdir, shown, sizeof shown);
     printf("Files (working folder %s):\n", shown);
     PrintLocation(event, "plugin log", "Zolvarin\\Zolvarin.log", "");
-    const char* files[4][3] = {
+    const char* files[5][3] = {
         {"scoring document", "CurrentScoring.xml", "  (status document after Shutdown)"},
         {"result stream", "CurrentStream.xml", "  (status document after Shutdown)"},
         {"filtered result stream", "CurrentStreamFiltered.xml", ""},
