@@ -264,8 +264,12 @@ void Keep(const Keeping& keeping) {
     case LinkOutcome::kNotReplaced:
         NoteKeepFailure(keeping, kNotReplaced);
         return;
-    case LinkOutcome::kTemporaryHeld:
     case LinkOutcome::kFailed:
+        // The source takes no second name now (a reader holds it without sharing its writing):
+        // what the reader allows is a copy.
+        CopyInPlace(keeping, source, temporaryPath);
+        return;
+    case LinkOutcome::kTemporaryHeld:
         NoteKeepFailure(keeping, kTemporaryNotMade);
         return;
     }

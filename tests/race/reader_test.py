@@ -671,8 +671,9 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
     def test_the_log_says_so_in_a_few_lines(self):
         self.assertTrue(self.log, "a failure to publish is logged")
         # Per session the fault spans: its first failure of each kind, and the line that sums it up
-        # when the session ends.
-        self.assertLessEqual(len(self.log), 6, "a failure and its summary, for the stream text and its form")
+        # when the session ends; and the kept stream's failure at the session's end, with its recovery.
+        self.assertLessEqual(len(self.log), 8, "a failure and its summary, for the stream text and its form, "
+                             "and for the kept stream")
 
 
 class TemporaryFileBlockedTest(unittest.TestCase):
