@@ -27,8 +27,8 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 BEFORE = "47b205c"
 PAGE_BEFORE = ("index.html", "live.css", "live.js")
-PAGE_NOW = ("index.html", "live.css", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
-PAGE_NOW += ("story.css", "story_words.js", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
+PAGE_NOW = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
+PAGE_NOW += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
               "pit_history.js", "race_control.js", "results_export.js", "print.css")
 DOCUMENTS = ("CurrentScoring.xml", "CurrentStreamFiltered.xml", "LastSessionScoring.xml")
 WATCH_SECONDS = 60

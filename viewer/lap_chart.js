@@ -268,13 +268,21 @@
     });
     spreadLabels(drawnGroups, g.top + 3, height - g.bottom);
     appendInOrder(svg, drawnGroups);
-    boxes.reference.replaceChildren();
     const chosen = context.state.chosen;
-    boxes.reference.appendChild(S.element("span", "",
-      against === null ? say("chart.gaps.to-leader") : say("chart.gaps.to-car", {name: chosen})));
+    const said = S.element("span");
+    if (against === null) {
+      said.textContent = say("chart.gaps.toLeader");
+    } else {
+      S.sayInto(said, "chart.gaps.toCar", {name: chosen}, {name: "driver"});
+    }
+    boxes.reference.replaceChildren(said);
     if (chosen) {
-      const link = S.element("a", "chart-switch", against === null ? say("chart.gaps.switch-car", {name: chosen}) :
-        say("chart.gaps.switch-leader"));
+      const link = S.element("a", "chart-switch");
+      if (against === null) {
+        S.sayInto(link, "chart.gaps.switchCar", {name: chosen}, {name: "driver"});
+      } else {
+        link.textContent = say("chart.gaps.switchLeader");
+      }
       link.href = "#";
       link.addEventListener("click", function (event) {
         event.preventDefault();
@@ -298,7 +306,7 @@
     for (const name of ["laps", "gaps"]) {
       boxes[name].box.dataset.drawn = ready ? "true" : "false";
       boxes[name].svg.style.display = ready ? "" : "none";
-      boxes[name].note.textContent = ready ? "" : context.history ? say("story.no-laps") : "";
+      boxes[name].note.textContent = ready ? "" : context.history ? say("story.noLaps") : "";
     }
     if (!ready) {
       drawn = "";

@@ -11,6 +11,7 @@
   const M = window.ZolvarinMap;
   const S = window.ZolvarinStream;
   const W = window.ZolvarinTower;
+  const say = window.ZolvarinWords.say;
   const POLL_MS = 1000;
   const STALE_MS = 5000;
   const SCORING_FILE = "CurrentScoring.xml";
@@ -19,15 +20,9 @@
   const CLASS_COLOURS = 8;
   const GRID_STORE = "zolvarin-grid:";
 
-  const SERVER_STATES = {
-    0: ["none", "Server shut down: no session running"],
-    1: ["none", "No session running"],
-    3: ["ended", "Session ended"],
-  };
-  const PHASES = ["Before the session", "Reconnaissance laps", "Grid walk", "Formation lap",
-    "Start countdown", "Green flag", "Full-course yellow", "Session stopped", "Chequered flag"];
-  const YELLOW_STATES = {1: "pending", 2: "pits closed", 3: "pit lead lap", 4: "pits open",
-    5: "last lap", 6: "resume", 7: "race halt"};
+  const SERVER_STATES = {0: "none", 1: "none", 3: "ended"}; // the state line's look per ServerState
+  const PHASES = 9; // SessionState 0 to 8 have words of their own
+  const YELLOW_STATES = 7; // and YellowFlagState 1 to 7
 
   const params = new URLSearchParams(window.location.search);
   const view = {
@@ -82,7 +77,7 @@
     const doc = new DOMParser().parseFromString(text, "application/xml");
     const root = doc.documentElement;
     if (doc.getElementsByTagName("parsererror").length > 0 || root.nodeName !== "rFactorScoring") {
-      throw new Error("not a whole scoring document");
+      throw S.pageError(say("read.notWhole"));
     }
     const info = root.getElementsByTagName("SessionInfo")[0];
     const slots = root.getElementsByTagName("Slots")[0];
@@ -95,7 +90,8 @@
   // ---- the session head
 
   function yellowState(info) {
-    return YELLOW_STATES[T.number(info.YellowFlagState)];
+    const state = T.number(info.YellowFlagState);
+    return state >= 1 && state <= YELLOW_STATES ? say("yellow." + state) : undefined;
   }
 
   function underFullCourseYellow(info) {
@@ -103,8 +99,9 @@
   }
 
   function flagText(info) {
-    const phase = PHASES[T.number(info.SessionState)] || "Phase " + info.SessionState;
-    return underFullCourseYellow(info) ? "Full-course yellow" : phase;
+    const state = T.number(info.SessionState);
+    const phase = state >= 0 && state < PHASES ? say("phase." + state) : say("phase.other", {code: info.SessionState});
+    return underFullCourseYellow(info) ? say("phase.6") : phase;
   }
 
   // SectorFlags lists sectors 3, 1 and 2, in that order.
@@ -115,8 +112,8 @@
     box.replaceChildren();
     flags.forEach(function (flag, i) {
       const yellow = flag !== undefined && flag !== "0";
-      const chip = element("span", "sector" + (yellow ? " yellow" : ""), "S" + (i + 1));
-      chip.title = yellow ? "yellow flag in sector " + (i + 1) : "sector " + (i + 1) + " clear";
+      const chip = element("span", "sector" + (yellow ? " yellow" : ""), say("sector.chip", {n: i + 1}));
+      chip.title = say(yellow ? "sector.yellow" : "sector.clear", {n: i + 1});
       box.appendChild(chip);
     });
   }
@@ -136,12 +133,12 @@
     }
   }
 
-  function unit(text, suffix, scale) {
+  function unit(text, key, scale) {
     const value = T.number(text);
     if (!Number.isFinite(value)) {
       return T.DASH;
     }
-    return (scale ? Math.round(value * scale) : text) + suffix;
+    return say(key, {value: scale ? Math.round(value * scale) : text});
   }
 
   function renderHead(info, slots) {
@@ -154,13 +151,14 @@
     $("flag").textContent = flagText(info);
     renderSectorFlags(info);
     renderStartLights(info);
-    $("weather").textContent = "Air " + unit(info.AmbientTemp, " °C") + ", track " + unit(info.TrackTemp, " °C") +
-      ", rain " + unit(info.Raining, " %", 100) + ", clouds " + unit(info.DarkCloud, " %", 100) +
-      ", wet " + unit(info.OnPathWetness, " %", 100);
+    $("weather").textContent = say("weather.line", {air: unit(info.AmbientTemp, "unit.celsius"),
+      track: unit(info.TrackTemp, "unit.celsius"), rain: unit(info.Raining, "unit.percent", 100),
+      clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)});
     const banner = $("yellow-banner");
     const yellow = underFullCourseYellow(info);
     banner.hidden = !yellow;
-    banner.textContent = yellow ? "Full-course yellow" + (yellowState(info) ? ": " + yellowState(info) : "") : "";
+    banner.textContent = !yellow ? "" : yellowState(info) ? say("yellow.banner.state", {state: yellowState(info)}) :
+      say("yellow.banner");
   }
 
   // ---- where each car started the race
@@ -208,17 +206,36 @@
 
   // ---- the state line
 
-  function keptNote(kept) {
+  // The kept document is this session's final classification only when it started when the session
+  // that the filtered stream's header names did: a kept copy that failed to be written (a full disk)
+  // leaves an earlier session's copy in its place, and the status form's SessionStart is always "0".
+  function keptIsThisSessions() {
+    const kept = scoring.kept;
+    const started = S.state().header.SessionStart;
+    return Boolean(kept && kept.slots && started && kept.info.SessionStart === started);
+  }
+
+  function sessionAt(info) {
+    return say("session.at", {session: T.sessionName(T.number(info.SessionID)), track: info.TrackName || ""});
+  }
+
+  // The state line between sessions: the server's state, and what the kept document is.
+  function keptLine(state, ended) {
+    const kept = scoring.kept;
     if (!kept || !kept.slots) {
-      return "";
+      return state;
     }
-    return ": " + T.sessionName(T.number(kept.info.SessionID)) + " at " + (kept.info.TrackName || "") +
-      ", final classification";
+    if (keptIsThisSessions()) {
+      return say(ended ? "kept.ended" : "kept.last", {state: state, session: sessionAt(kept.info)});
+    }
+    const holds = say("kept.holds", {file: KEPT_FILE, session: sessionAt(kept.info),
+      start: T.startTime(kept.info.SessionStart)});
+    const key = !S.state().header.SessionStart ? "kept.unknown" : ended ? "kept.otherEnded" : "kept.otherLast";
+    return say(key, {state: state, stream: S.FILE, holds: holds});
   }
 
   function ageText(now) {
-    const seconds = Math.floor((now - scoring.changedAt) / 1000);
-    return seconds + " s ago";
+    return say("state.age", {n: Math.floor((now - scoring.changedAt) / 1000)});
   }
 
   function renderServerState(now) {
@@ -227,26 +244,37 @@
     const read = reads[SCORING_FILE];
     if (!doc) {
       banner.dataset.state = "waiting";
-      banner.textContent = "Waiting for " + SCORING_FILE;
+      banner.textContent = say("state.waiting", {file: SCORING_FILE});
       return;
     }
     if (read && !read.ok) {
       banner.dataset.state = "lost";
-      banner.textContent = "No new data: showing what " + SCORING_FILE + " held " + ageText(now);
+      banner.textContent = say("state.lost", {file: SCORING_FILE, age: ageText(now)});
       return;
     }
     const info = doc.info;
     if (doc.slots) {
       const stale = now - scoring.changedAt >= STALE_MS;
       banner.dataset.state = stale ? "stale" : "live";
-      banner.textContent = (stale ? "Stale: " : "Live: ") + "session time " + T.clock(T.number(info.SessionTime)) +
-        ", " + doc.slots.length + " cars, updated " + ageText(now);
+      banner.textContent = say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
+        cars: doc.slots.length, age: ageText(now)});
       return;
     }
-    const known = SERVER_STATES[T.number(info.ServerState)] || ["none", "Server state " + info.ServerState];
-    banner.dataset.state = known[0];
-    banner.textContent = known[1] + (known[0] === "ended" ? keptNote(scoring.kept) :
-      scoring.kept && scoring.kept.slots ? "; last session" + keptNote(scoring.kept) : "");
+    const code = T.number(info.ServerState);
+    const look = SERVER_STATES[code] || "none";
+    const state = SERVER_STATES[code] ? say("server." + code) : say("server.other", {code: info.ServerState});
+    banner.dataset.state = look;
+    banner.textContent = keptLine(state, look === "ended");
+  }
+
+  // A stream line that could not be read stays said for as long as the stream is read: the lines
+  // around it are shown, and nothing may look as if the data were whole.
+  function streamNote() {
+    const state = S.state();
+    if (state.unreadable === 0) {
+      return "";
+    }
+    return say("stream.leftOut", {file: S.FILE, n: state.unreadable, first: state.firstUnreadable});
   }
 
   function renderConnection() {
@@ -254,9 +282,12 @@
     for (const name of [SCORING_FILE, S.FILE]) {
       const read = reads[name];
       if (read && !read.ok) {
-        const kept = read.lastGood ? ", showing what it held at " + read.lastGood.toLocaleTimeString() : "";
-        problems.push(name + ": " + read.message + kept);
+        problems.push(read.lastGood ? say("read.problemSince", {file: name, message: read.message,
+          time: T.timeOfDay(read.lastGood)}) : say("read.problem", {file: name, message: read.message}));
       }
+    }
+    if (streamNote()) {
+      problems.push(streamNote());
     }
     const line = $("connection");
     line.dataset.ok = problems.length === 0 ? "true" : "false";
@@ -269,7 +300,7 @@
     list.replaceChildren.apply(list, latest.map(function (event) {
       const item = element("li", "event event-" + event.kind.toLowerCase());
       item.appendChild(element("span", "et", event.et ? T.clock(T.number(event.et)) : ""));
-      item.appendChild(element("span", "kind", event.kind));
+      item.appendChild(element("span", "kind", window.ZolvarinWords.sayOr("event." + event.kind, event.kind)));
       item.appendChild(element("span", "text", event.text));
       return item;
     }));
@@ -277,17 +308,18 @@
 
   // ---- polling
 
-  async function poll(name, read, show) {
+  // Reads one file; true when it was read.
+  async function poll(name, read) {
     const state = reads[name] || (reads[name] = {ok: true, message: "", lastGood: null});
     try {
-      const value = await read();
+      await read();
       state.ok = true;
       state.lastGood = new Date();
-      show(value);
     } catch (error) {
       state.ok = false;
-      state.message = error.message || String(error);
+      state.message = error.fromPage ? error.message : say("read.failed"); // not the browser's own words
     }
+    return state.ok;
   }
 
   async function readScoring() {
@@ -314,7 +346,7 @@
   }
 
   function showDocument(doc) {
-    const shown = doc.slots ? doc : scoring.kept && scoring.kept.slots ? scoring.kept : null;
+    const shown = doc.slots ? doc : keptIsThisSessions() ? scoring.kept : null;
     document.body.dataset.showing = doc.slots ? "live" : shown ? "kept" : "none";
     if (window.ZolvarinStory) {
       window.ZolvarinStory.take(doc, shown); // the race story below the tower (story.js)
@@ -340,10 +372,15 @@
   }
 
   async function tick() {
-    const scoringRead = poll(SCORING_FILE, readScoring, showDocument);
-    const eventsRead = view.overlay ? Promise.resolve() : poll(S.FILE, S.read, renderEvents);
-    await Promise.all([scoringRead, eventsRead]);
+    // Both reads first: the stream's header says whose final classification the kept document is.
+    const [scoringRead, streamRead] = await Promise.all([poll(SCORING_FILE, readScoring), poll(S.FILE, S.read)]);
+    if (scoringRead) {
+      showDocument(scoring.doc);
+    }
     if (!view.overlay) {
+      if (streamRead) {
+        renderEvents(S.state().events);
+      }
       renderServerState(Date.now());
       renderConnection();
     }
@@ -352,6 +389,7 @@
     setTimeout(tick, POLL_MS);
   }
 
+  window.ZolvarinWords.fill(document);
   if (view.overlay) {
     document.body.classList.add("overlay", "overlay-" + view.overlay);
     window.addEventListener("resize", function () {

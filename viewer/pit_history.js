@@ -119,7 +119,7 @@ window.ZolvarinPits = (function () {
       const row = S.element("tr", "class-" + shown.classIndex + (shown.player ? " player" : ""));
       row.dataset.id = id;
       row.appendChild(S.element("td", "col-pos num", Number.isFinite(shown.place) ? String(shown.place) : ""));
-      row.appendChild(S.element("td", "col-driver", shown.name));
+      row.appendChild(S.element("td", "col-driver driver", shown.name));
       row.appendChild(stopCell(story.stops));
       row.appendChild(stintCell(story.stints, !shown.slot || shown.slot.FinishStatus === "0"));
       rows.push(row);

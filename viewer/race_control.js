@@ -161,8 +161,12 @@ window.ZolvarinRaceControl = (function () {
   function renderFastest(history, bests) {
     const fastest = window.ZolvarinHistory.fastestLap(history, bests);
     parts.fastest.hidden = !fastest;
-    parts.fastest.textContent = fastest ? say("control.fastest",
-      {name: fastest.name, time: T.lapTime(fastest.time), lap: fastest.lap}) : "";
+    if (fastest) {
+      S.sayInto(parts.fastest, "control.fastest", {name: fastest.name, time: T.lapTime(fastest.time), lap: fastest.lap},
+        {name: "driver"});
+    } else {
+      parts.fastest.replaceChildren();
+    }
     parts.fastest.dataset.driver = fastest ? fastest.name : "";
     parts.fastest.dataset.time = fastest ? fastest.time.toFixed(3) : "";
     parts.fastest.dataset.lap = fastest ? String(fastest.lap) : "";
@@ -172,11 +176,11 @@ window.ZolvarinRaceControl = (function () {
     const battles = shown && shown.slots ? Battles(shown.slots) : [];
     parts.battles.hidden = battles.length === 0;
     const items = battles.map(function (battle) {
-      const item = S.element("span", "battle", say("control.battle", {
-        first: battle[0].Place, last: battle[battle.length - 1].Place,
+      const item = S.element("span", "battle");
+      S.sayInto(item, "control.battle", {first: battle[0].Place, last: battle[battle.length - 1].Place,
         names: battle.map(function (slot) {
           return slot.DriverName;
-        }).join(", ")}));
+        }).join(", ")}, {names: "driver"});
       item.dataset.places = battle.map(function (slot) {
         return slot.Place;
       }).join(" ");

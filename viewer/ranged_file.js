@@ -7,7 +7,9 @@ window.ZolvarinRanged = (function () {
   const OVERLAP = 128; // bytes read again before the new part, to see it is the same file
 
   function httpError(name, response) {
-    return new Error(name + ": " + (response.status === 404 ? "not found" : "HTTP " + response.status));
+    const say = window.ZolvarinWords.say;
+    return new Error(say("read.problem", {file: name, message: response.status === 404 ? say("read.notFound") :
+      say("read.http", {status: response.status})}));
   }
 
   function sameBytes(a, b) {

@@ -12,6 +12,7 @@ window.ZolvarinResults = (function () {
   const STATUS = {0: "results.status.running", 1: "results.status.finished", 2: "results.status.dnf",
     3: "results.status.dq"};
   const FORMULA_START = /^[=+\-@\t\r]/;
+  const HOST_TEXTS = {driver: " driver", vehicle: " vehicle", class: " class"}; // kept apart from words
 
   const parts = {};
   let built = "";
@@ -72,7 +73,7 @@ window.ZolvarinResults = (function () {
       return raceTime(car, T.number(slot.Laps));
     }
     const down = T.number(slot.GapLaps);
-    return down > 0 ? say("results.laps-down", {n: down}) : seconds(T.number(slot.GapTime));
+    return down > 0 ? say("results.lapsDown", {n: down}) : seconds(T.number(slot.GapTime));
   }
 
   // The classification's rows, by place, each a list of fields in COLUMNS order.
@@ -147,7 +148,7 @@ window.ZolvarinResults = (function () {
     for (const fields of rows) {
       const tr = S.element("tr");
       fields.forEach(function (field, i) {
-        tr.appendChild(S.element("td", "res-" + COLUMNS[i], String(field)));
+        tr.appendChild(S.element("td", "res-" + COLUMNS[i] + (HOST_TEXTS[COLUMNS[i]] || ""), String(field)));
       });
       body.appendChild(tr);
     }

@@ -7,7 +7,7 @@
 
 window.ZolvarinStory = (function () {
   const H = window.ZolvarinHistory;
-  const say = window.ZolvarinStoryWords.say;
+  const say = window.ZolvarinWords.say;
   const LIVE_FILE = "CurrentStream.xml";
   const KEPT_FILE = "LastSessionStream.xml";
   const CLASS_COLOURS = 8;
@@ -32,6 +32,23 @@ window.ZolvarinStory = (function () {
       node.textContent = text;
     }
     return node;
+  }
+
+  // Fills node with a word whose values named in hosts are host texts: each goes into a span of
+  // the class hosts gives it, so that names stay apart from the words around them.
+  function sayInto(node, key, values, hosts) {
+    const filled = {};
+    for (const name in values) {
+      filled[name] = hosts[name] ? "\u0000" + name + "\u0000" : values[name];
+    }
+    node.replaceChildren();
+    say(key, filled).split("\u0000").forEach(function (part, i) {
+      if (i % 2 === 1) {
+        node.appendChild(element("span", hosts[part], String(values[part])));
+      } else if (part) {
+        node.appendChild(document.createTextNode(part));
+      }
+    });
   }
 
   // A panel: {name, mount(section, state), render(context)}; registered before the first poll.
@@ -95,19 +112,19 @@ window.ZolvarinStory = (function () {
     const line = document.getElementById("story-state");
     let text;
     if (!history) {
-      text = state.ended ? say("story.not-kept") : live.error ? say("story.read-failed", {message: live.error}) :
+      text = state.ended ? say("story.notKept") : live.error ? say("story.readFailed", {message: live.error}) :
         say("story.waiting");
     } else if (history.lapLines === 0) {
-      text = say("story.no-laps");
+      text = say("story.noLaps");
     } else {
       let cars = 0;
       history.cars.forEach(function (car) {
         cars += car.count > 0 ? 1 : 0;
       });
-      text = say(state.ended ? "story.state.ended" : "story.state",
+      text = say(state.ended ? "story.stateEnded" : "story.state",
         {laps: history.lapLines, cars: cars, stops: stops(history)});
       if (live.error && !state.ended) {
-        text += "; " + say("story.read-failed", {message: live.error});
+        text = say("story.readFailedKept", {state: text, message: live.error});
       }
     }
     line.textContent = text;
@@ -238,6 +255,6 @@ window.ZolvarinStory = (function () {
     render();
   }
 
-  return {panel: panel, take: take, element: element, say: say, render: render,
+  return {panel: panel, take: take, element: element, say: say, sayInto: sayInto, render: render,
     history: historyShown, LIVE_FILE: LIVE_FILE, KEPT_FILE: KEPT_FILE};
 })();

@@ -3,6 +3,7 @@
 // length seen), so a poll costs a few hundred bytes while nothing happens; a server that ignores
 // Range sends the whole file, and a file that shrank or changed under the overlap (a new session) is
 // read again from its start. A line still being written (no line end yet) waits for the next read.
+// Host text is decoded defensively: one bad line or character reference never hides the others.
 "use strict";
 
 window.ZolvarinStream = (function () {
@@ -10,33 +11,75 @@ window.ZolvarinStream = (function () {
   const EVENTS_KEPT = 200;
   const OVERLAP = 128; // bytes read again before the new part, to see it is the same file
 
-  const stream = {length: 0, tail: new Uint8Array(0), pending: new Uint8Array(0), inStream: false, events: []};
+  const NAMED = {lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'"};
+  const REPLACEMENT = "\uFFFD";
+
+  const stream = {length: 0, tail: new Uint8Array(0), pending: new Uint8Array(0), inStream: false, events: [],
+    header: {}, inHeader: false, lines: 0, unreadable: 0, firstUnreadable: 0};
+
+  // An error whose message the page shows as it is: its words are the page's, not the browser's.
+  function pageError(message) {
+    const error = new Error(message);
+    error.fromPage = true;
+    return error;
+  }
 
   function httpError(response) {
-    return new Error(response.status === 404 ? "not found" : "HTTP " + response.status);
+    const say = window.ZolvarinWords.say;
+    return pageError(response.status === 404 ? say("read.notFound") : say("read.http", {status: response.status}));
+  }
+
+  // Only characters XML allows: a reference beyond U+10FFFF, to a surrogate or to a control
+  // character is the host's mistake, shown as the replacement character.
+  function character(code) {
+    const allowed = code === 0x9 || code === 0xA || code === 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+      (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+    return allowed ? String.fromCodePoint(code) : REPLACEMENT;
   }
 
   function decodeXml(text) {
     return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, function (_, name) {
-      const named = {lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'"};
-      if (name in named) {
-        return named[name];
+      if (name in NAMED) {
+        return NAMED[name];
       }
-      const code = name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
-      return String.fromCodePoint(code);
+      return character(name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10));
     });
   }
 
   const EVENT_LINE = /^<([A-Za-z][\w.-]*)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;
+  const HEADER_LINE = /^\s*<(\w+)>([^<]*)<\/\1>\s*$/;
 
-  // One whole line of the stream; the plugin's own lines (its header) are not events.
+  // The header's SessionInfo (the session's start, among others) is kept: it says which session
+  // the stream, and so the page, is in.
+  function takeHeaderLine(raw) {
+    const line = raw.trim();
+    if (line === "<SessionInfo>" || line === "</SessionInfo>") {
+      stream.inHeader = line === "<SessionInfo>";
+      return;
+    }
+    stream.inStream = line === "<Stream>";
+    const field = stream.inHeader ? HEADER_LINE.exec(raw) : null;
+    if (field) {
+      stream.header[field[1]] = decodeXml(field[2]);
+    }
+  }
+
+  // One whole line of the stream; the plugin's own lines (its header) are not events. A line that
+  // is not an event line is left out and counted, so that the page can say so.
   function takeLine(raw) {
+    stream.lines += 1;
     if (!stream.inStream) {
-      stream.inStream = raw.trim() === "<Stream>";
+      takeHeaderLine(raw);
+      return;
+    }
+    if (raw.trim() === "") {
       return;
     }
     const match = EVENT_LINE.exec(raw);
-    if (!match || match[1] === "Plugin") {
+    if (!match) {
+      throw new Error("not an event line");
+    }
+    if (match[1] === "Plugin") {
       return;
     }
     const et = /\bet="([^"]*)"/.exec(match[2]);
@@ -62,7 +105,16 @@ window.ZolvarinStream = (function () {
     stream.tail = seen.slice(Math.max(0, seen.length - OVERLAP));
     stream.pending = all.slice(end + 1);
     if (end >= 0) {
-      new TextDecoder().decode(all.subarray(0, end)).split("\n").forEach(takeLine);
+      new TextDecoder().decode(all.subarray(0, end)).split("\n").forEach(takeContained);
+    }
+  }
+
+  function takeContained(raw) {
+    try {
+      takeLine(raw);
+    } catch (error) {
+      stream.unreadable += 1;
+      stream.firstUnreadable = stream.firstUnreadable || stream.lines;
     }
   }
 
@@ -72,6 +124,11 @@ window.ZolvarinStream = (function () {
     stream.pending = new Uint8Array(0);
     stream.inStream = false;
     stream.events = [];
+    stream.header = {};
+    stream.inHeader = false;
+    stream.lines = 0;
+    stream.unreadable = 0;
+    stream.firstUnreadable = 0;
   }
 
   function sameBytes(a, b) {
@@ -106,5 +163,12 @@ window.ZolvarinStream = (function () {
     return stream.events;
   }
 
-  return {FILE: FILE, read: readStream, httpError: httpError};
+  // What the stream holds: its events, the newest last, its header's fields, and how many lines could not be read
+  // and were left out (with the number, from 1, of the first).
+  function state() {
+    return {header: stream.header, events: stream.events, unreadable: stream.unreadable,
+      firstUnreadable: stream.firstUnreadable};
+  }
+
+  return {FILE: FILE, read: readStream, state: state, httpError: httpError, pageError: pageError};
 })();

@@ -1,9 +1,10 @@
 // Zolvarin live timing: what the page makes of a scoring document's values, without touching the
 // page: number formats, places and gaps within a class, and the colours of lap and sector times.
-// Plain functions on the slots as parsed (each a map of element name to text).
+// Plain functions on the slots as parsed (each a map of element name to text); words from words.js.
 "use strict";
 
 window.ZolvarinTiming = (function () {
+  const say = window.ZolvarinWords.say;
   const DASH = "\u2013"; // shown for a value that is not a finite number
   const LAP_RACE_LIMIT = 100000; // a timed session carries a huge MaxLaps
 
@@ -26,8 +27,9 @@ window.ZolvarinTiming = (function () {
     if (!(seconds > 0)) {
       return "";
     }
-    const minutes = Math.floor(seconds / 60);
-    const rest = (seconds - minutes * 60).toFixed(3).padStart(6, "0");
+    const thousandths = Math.round(seconds * 1000); // rounded first: 59.9996 is 1:00.000, not 60.000
+    const minutes = Math.floor(thousandths / 60000);
+    const rest = ((thousandths - minutes * 60000) / 1000).toFixed(3).padStart(6, "0");
     return minutes > 0 ? minutes + ":" + rest : rest.replace(/^0/, "");
   }
 
@@ -42,10 +44,23 @@ window.ZolvarinTiming = (function () {
     return hours > 0 ? hours + ":" + minutes.padStart(2, "0") + ":" + rest : minutes + ":" + rest;
   }
 
+  // A document's time stamp, "2027-01-02-05-07-31", as "2027-01-02 05:07:31"; other text as it is.
+  function startTime(text) {
+    const parts = /^(\d{4}-\d\d-\d\d)-(\d\d)-(\d\d)-(\d\d)$/.exec(String(text));
+    return parts ? parts[1] + " " + parts[2] + ":" + parts[3] + ":" + parts[4] : String(text);
+  }
+
+  // A time of day on the 24-hour clock, "05:07:31", whatever the browser's locale.
+  function timeOfDay(date) {
+    return [date.getHours(), date.getMinutes(), date.getSeconds()].map(function (part) {
+      return String(part).padStart(2, "0");
+    }).join(":");
+  }
+
   // "+1 lap", "+12.345", "" for none, "–" for a time that is not finite.
   function behind(laps, time) {
     if (laps > 0) {
-      return "+" + laps + (laps === 1 ? " lap" : " laps");
+      return say("gap.laps", {n: laps});
     }
     if (Number.isNaN(time)) {
       return DASH;
@@ -54,22 +69,19 @@ window.ZolvarinTiming = (function () {
   }
 
   function sessionName(id) {
-    if (id === 0) {
-      return "Test day";
+    if (id === 0 || id === 9) {
+      return say("session." + id);
     }
     if (id >= 1 && id <= 4) {
-      return "Practice " + id;
+      return say("session.practice", {n: id});
     }
     if (id >= 5 && id <= 8) {
-      return "Qualifying " + (id - 4);
-    }
-    if (id === 9) {
-      return "Warm-up";
+      return say("session.qualifying", {n: id - 4});
     }
     if (id >= 10 && id <= 13) {
-      return "Race " + (id - 9);
+      return say("session.race", {n: id - 9});
     }
-    return "Session " + id;
+    return say("session.other", {n: id});
   }
 
   function isRace(info) {
@@ -81,9 +93,9 @@ window.ZolvarinTiming = (function () {
   function remainingText(info, leaderLaps) {
     const maxLaps = number(info.MaxLaps);
     if (isRace(info) && maxLaps > 0) {
-      return "Lap " + Math.min(leaderLaps + 1, maxLaps) + " / " + maxLaps;
+      return say("remaining.laps", {lap: Math.min(leaderLaps + 1, maxLaps), laps: maxLaps});
     }
-    return clock(number(info.SessionEnd) - number(info.SessionTime)) + " left";
+    return say("remaining.time", {time: clock(number(info.SessionEnd) - number(info.SessionTime))});
   }
 
   function byPlace(slots) {
@@ -224,6 +236,8 @@ window.ZolvarinTiming = (function () {
     isFiniteText: isFiniteText,
     lapTime: lapTime,
     clock: clock,
+    startTime: startTime,
+    timeOfDay: timeOfDay,
     behind: behind,
     sessionName: sessionName,
     isRace: isRace,

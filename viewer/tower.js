@@ -5,19 +5,17 @@
 
 window.ZolvarinTower = (function () {
   const T = window.ZolvarinTiming;
-  const PIT_STATES = {1: "Pit request", 2: "Entering pits", 3: "In pit box", 4: "Leaving pits"};
-  const FINISH_STATES = {1: "Finished", 2: "DNF", 3: "DQ"};
+  const say = window.ZolvarinWords.say;
 
-  // What the page passes to each drawing: the view the address chose, the class colour index of a
-  // class name, and the grid the page saw (SlotSID to starting place), or null.
-  let view = {};
-  let classIndex = null;
-  let grid = null;
+  // PitState 1 to 4 and FinishStatus 1 to 3 have words of their own.
+  function pitText(slot) {
+    const state = T.number(slot.PitState);
+    return state >= 1 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
+  }
 
-  function take(options) {
-    view = options.view;
-    classIndex = options.classIndex;
-    grid = options.grid;
+  function finishText(slot) {
+    const status = T.number(slot.FinishStatus);
+    return status >= 1 && status <= 3 ? say("finish." + status) : "";
   }
 
   function $(id) {
@@ -35,7 +33,7 @@ window.ZolvarinTower = (function () {
     return node;
   }
 
-  function placesGained(slot) {
+  function placesGained(slot, grid) {
     const start = grid ? grid[slot.SlotSID] : undefined;
     if (start === undefined) {
       return "";
@@ -57,7 +55,7 @@ window.ZolvarinTower = (function () {
     const first = relative ? own.place === 1 : place === 1;
     const gap = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
     const interval = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
-    const gapText = first ? "Leader" : T.behind(gap.laps, gap.time);
+    const gapText = first ? say("tower.leader") : T.behind(gap.laps, gap.time);
     const intervalText = first ? "" : T.behind(interval.laps, interval.time);
     const best = T.number(slot.BestLap);
     const last = T.number(slot.LastLap);
@@ -84,17 +82,17 @@ window.ZolvarinTower = (function () {
     });
     return cells.concat([
       ["speed", "num", slot.VehicleSpeed === undefined ? "" :
-        Number.isFinite(speed) ? Math.round(speed * 3.6) + " km/h" : T.DASH],
+        Number.isFinite(speed) ? say("tower.speed", {value: Math.round(speed * 3.6)}) : T.DASH],
       ["pen", "num pen", penalties > 0 ? String(penalties) : ""],
-      ["pit", "pit", PIT_STATES[T.number(slot.PitState)] || (slot.InPits === "1" ? "In pit lane" : "")],
+      ["pit", "pit", pitText(slot)],
       ["stops", "num", slot.Pitstops],
-      ["status", "finish", FINISH_STATES[T.number(slot.FinishStatus)] || ""],
-      ["gained", "num gained", placesGained(slot)],
+      ["status", "finish", finishText(slot)],
+      ["gained", "num gained", placesGained(slot, context.grid)],
     ]);
   }
 
   function row(slot, context, relative) {
-    const tr = element("tr", "class-" + classIndex(slot.VehicleClass));
+    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass));
     for (const [column, className, text] of cellsOf(slot, context, relative)) {
       const td = element("td", "col-" + column + " " + className, text);
       tr.appendChild(td);
@@ -108,13 +106,13 @@ window.ZolvarinTower = (function () {
     return tr;
   }
 
-  function groupHead(entry, columns) {
-    const tr = element("tr", "group-head class-" + classIndex(entry.name));
+  function groupHead(entry, columns, context) {
+    const tr = element("tr", "group-head class-" + context.classIndex(entry.name));
     const th = element("th", "", "");
     th.colSpan = columns;
     th.appendChild(element("span", "group-name", entry.name));
-    th.appendChild(element("span", "group-facts", entry.cars.length + (entry.cars.length === 1 ? " car" : " cars") +
-      (entry.bestLap > 0 ? ", class best " + T.lapTime(entry.bestLap) + " " : "")));
+    th.appendChild(element("span", "group-facts", say("tower.cars", {n: entry.cars.length}) +
+      (entry.bestLap > 0 ? say("tower.classBest", {time: T.lapTime(entry.bestLap)}) : "")));
     if (entry.bestLap > 0) {
       th.appendChild(element("span", "group-best-driver", entry.bestDriver));
     }
@@ -122,7 +120,10 @@ window.ZolvarinTower = (function () {
     return tr;
   }
 
-  function towerContext(info, slots) {
+  // What a drawing needs: the document's slots in place order, the standings within each class, the
+  // bests, and what the page passes (options): the view the address chose, the class colour index
+  // of a class name, and the grid the page saw (SlotSID to starting place) or null.
+  function towerContext(info, slots, options) {
     const ordered = T.byPlace(slots);
     const bests = ordered.map(function (slot) {
       return T.number(slot.BestLap);
@@ -135,14 +136,19 @@ window.ZolvarinTower = (function () {
       standings: T.classStandings(info, ordered),
       sessionBest: bests.length > 0 ? Math.min.apply(null, bests) : NaN,
       bestSectors: T.sessionBestSectors(ordered),
+      view: options.view,
+      classIndex: options.classIndex,
+      grid: options.grid,
     };
   }
 
   function renderClassBar(context) {
+    const view = context.view;
     const bar = $("class-bar");
     const names = T.classesInOrder(context.ordered);
     bar.hidden = names.length < 2 && !view.classFilter;
-    const links = [["All", "", !view.classFilter && !view.grouped], ["By class", "?group=class", view.grouped]];
+    const links = [[say("tower.all"), "", !view.classFilter && !view.grouped],
+      [say("tower.byClass"), "?group=class", view.grouped]];
     for (const name of names) {
       links.push([name, "?class=" + encodeURIComponent(name), view.classFilter === name]);
     }
@@ -153,8 +159,9 @@ window.ZolvarinTower = (function () {
     }));
   }
 
-  function renderTower(info, slots) {
-    const context = towerContext(info, slots);
+  function renderTower(info, slots, options) {
+    const context = towerContext(info, slots, options);
+    const view = context.view;
     renderClassBar(context);
     const body = $("tower-rows");
     const columns = $("tower").tHead.rows[0].cells.length;
@@ -167,7 +174,7 @@ window.ZolvarinTower = (function () {
       }
     } else if (view.grouped) {
       for (const entry of context.standings.classes.values()) {
-        rows.push(groupHead(entry, columns));
+        rows.push(groupHead(entry, columns, context));
         for (const slot of entry.cars) {
           rows.push(row(slot, context, true));
         }
@@ -185,26 +192,28 @@ window.ZolvarinTower = (function () {
     const own = context.standings.perSlot.get(slot.SlotID);
     const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
     let value;
-    if (view.showInterval) {
+    if (context.view.showInterval) {
       value = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
     } else {
       value = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
     }
-    const tr = element("tr", "class-" + classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : ""));
+    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass) +
+      (slot.InPits === "1" ? " in-pits" : ""));
     tr.appendChild(element("td", "num pos", relative ? String(own.place) : slot.Place));
     tr.appendChild(element("td", "bar", ""));
     tr.appendChild(element("td", "driver", slot.DriverName));
-    tr.appendChild(element("td", "num value", first ? "Leader" :
-      slot.InPits === "1" ? "Pit" : T.behind(value.laps, value.time)));
+    tr.appendChild(element("td", "num value", first ? say("tower.leader") :
+      slot.InPits === "1" ? say("overlay.pit") : T.behind(value.laps, value.time)));
     return tr;
   }
 
-  function renderOverlayTower(info, slots) {
-    const context = towerContext(info, slots);
+  function renderOverlayTower(info, slots, options) {
+    const context = towerContext(info, slots, options);
+    const view = context.view;
     const rows = [];
     if (view.grouped) {
       for (const entry of context.standings.classes.values()) {
-        const head = element("tr", "group-head class-" + classIndex(entry.name));
+        const head = element("tr", "group-head class-" + context.classIndex(entry.name));
         const th = element("th", "", entry.name);
         th.colSpan = 4;
         head.appendChild(th);
@@ -235,14 +244,8 @@ window.ZolvarinTower = (function () {
 
   return {
     element: element,
-    render: function (info, slots, options) {
-      take(options);
-      return renderTower(info, slots);
-    },
-    renderOverlay: function (info, slots, options) {
-      take(options);
-      renderOverlayTower(info, slots);
-    },
+    render: renderTower,
+    renderOverlay: renderOverlayTower,
     scaleOverlay: scaleOverlay,
   };
 })();

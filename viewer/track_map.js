@@ -147,13 +147,14 @@ window.ZolvarinMap = (function () {
         "stroke-width": (radius * 0.4).toFixed(1)});
       dot.dataset.place = slot.Place;
       const title = node("title", {});
-      title.textContent = "P" + slot.Place + " " + slot.DriverName + (pit ? " (pit lane)" : "");
+      title.textContent = window.ZolvarinWords.say(pit ? "map.carInPits" : "map.car", {place: slot.Place,
+        driver: slot.DriverName});
       dot.appendChild(title);
       svg.appendChild(dot);
       if (leader || slot.Control === "0") {
         const label = node("text", {x: (car.at[0] + radius * 1.4).toFixed(1),
           y: (car.at[1] - radius * 1.4).toFixed(1), class: "car-label", "font-size": (radius * 2.4).toFixed(1)});
-        label.textContent = leader ? "P1" : slot.DriverName;
+        label.textContent = leader ? window.ZolvarinWords.say("map.leader") : slot.DriverName;
         svg.appendChild(label);
       }
     }

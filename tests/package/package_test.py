@@ -23,13 +23,13 @@ EXPECTED_ENTRIES = [
     "Bin64/Plugins/InternalsPlugin.dll",
     "Zolvarin/index.html",
     "Zolvarin/live.css",
+    "Zolvarin/words.js",
     "Zolvarin/timing.js",
     "Zolvarin/track_map.js",
     "Zolvarin/stream_reader.js",
     "Zolvarin/tower.js",
     "Zolvarin/live.js",
     "Zolvarin/story.css",
-    "Zolvarin/story_words.js",
     "Zolvarin/ranged_file.js",
     "Zolvarin/race_history.js",
     "Zolvarin/story.js",
@@ -41,6 +41,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",
+    "Zolvarin-nginx.conf",
     "Zolvarin-docs/format.md",
     "Zolvarin-docs/schemas/scoring.xsd",
     "Zolvarin-docs/schemas/status.xsd",
@@ -98,8 +99,11 @@ class PackageTest(unittest.TestCase):
             install = archive.read("Zolvarin-INSTALL.txt")
             ini = archive.read("Zolvarin.example.ini")
             page = archive.read("Zolvarin/index.html")
+            nginx = archive.read("Zolvarin-nginx.conf")
         self.assertEqual(install, (REPO / "docs" / "install.txt").read_bytes().replace(b"\n", b"\r\n"))
         self.assertEqual(ini.count(b"\n"), ini.count(b"\r\n"))
+        self.assertEqual(nginx.count(b"\n"), nginx.count(b"\r\n"))
+        self.assertIn(b'        root "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin";\r\n', nginx)
         self.assertEqual(page, (REPO / "viewer" / "index.html").read_bytes())
         settings = configparser.ConfigParser()
         settings.optionxform = str

@@ -7,7 +7,7 @@ import math
 import re
 import unittest
 
-from support import (HOSTILE_NAME, RUNS, Page, Site, browser, cell, cell_classes, measured, page_event_texts,
+from support import (HOSTILE_NAME, RUNS, Page, Site, browser, cell, cell_classes, measured, page_event_texts, probed,
                      race_document, race_files, set_up_runs, tower, with_driver_name, with_server_state)
 
 setUpModule = set_up_runs
@@ -50,7 +50,8 @@ def rows_by_driver(page):
 
 class ScreenTest(unittest.TestCase):
     """The page measured in a frame of each size, with 128 cars: no sideways scrolling, the columns
-    each width keeps, and the head and the column header on top after scrolling to the last car."""
+    each width keeps, and the head and the column header on top after scrolling to the last car.
+    The browser's zoom narrows the page's width, so the zoomed widths are among them."""
 
     def test_each_width_keeps_its_columns_without_scrolling_sideways(self):
         cases = [
@@ -59,6 +60,10 @@ class ScreenTest(unittest.TestCase):
             (1280, 720, ["Pos", "PIC", "Driver", "Class", "Laps", "Gap", "Int", "Last lap", "Best lap", "S1", "S2",
                          "S3", "Pen", "Pit", "Stops", "Status", "+/-"]),
             (400, 800, ["Pos", "Driver", "Gap / Int", "Last lap"]),
+            # the widths that the browser's zoom makes of 1920 and 1280 at 200 % and of 400 at 125 %
+            (960, 540, ["Pos", "Driver", "Class", "Laps", "Gap", "Int", "Last lap", "Best lap", "Pit", "Status"]),
+            (640, 480, ["Pos", "Driver", "Gap / Int", "Last lap"]),
+            (320, 640, ["Pos", "Driver", "Gap / Int", "Last lap"]),
         ]
         with Site(race_files("128")) as url:
             for width, height, columns in cases:
@@ -146,8 +151,12 @@ class StateTest(unittest.TestCase):
 
 
 class AfterTheFlagTest(unittest.TestCase):
+    """The kept document is shown as the session's final classification only when its SessionStart is
+    the one in the filtered stream's header (the status form's is always "0")."""
+
     def test_the_kept_document_is_the_final_classification(self):
-        files = {"CurrentScoring.xml": status_text(3), "LastSessionScoring.xml": scoring_text()}
+        files = {"CurrentScoring.xml": status_text(3), "LastSessionScoring.xml": scoring_text(),
+                 "CurrentStreamFiltered.xml": race_files()["CurrentStreamFiltered.xml"]}
         with Site(files) as url:
             page = Page(browser(url, "--dump-dom", budget_ms=2500))
         self.assertEqual(page.attributes["server-state"]["data-state"], "ended")
@@ -158,12 +167,40 @@ class AfterTheFlagTest(unittest.TestCase):
         self.assertEqual(page.text("session-type"), "Race 1")
 
     def test_after_shut_down_the_last_session_is_named(self):
-        files = {"CurrentScoring.xml": status_text(0), "LastSessionScoring.xml": scoring_text()}
+        files = {"CurrentScoring.xml": status_text(0), "LastSessionScoring.xml": scoring_text(),
+                 "CurrentStreamFiltered.xml": race_files()["CurrentStreamFiltered.xml"]}
         with Site(files) as url:
             page = Page(browser(url, "--dump-dom", budget_ms=2500))
         self.assertEqual(page.text("server-state"), "Server shut down: no session running; last session: Race 1 at "
                          "Rivermoor Circuit, final classification")
         self.assertEqual(len(tower(page)), 20)
+
+    def test_an_earlier_sessions_copy_is_named_and_not_shown_as_this_ones(self):
+        # the race's stream, and the qualifying's document kept: the race's copy failed to be written
+        earlier = with_info((RUNS["20"] / "RaceHost" / "Qualifying" / "CurrentScoring.xml").read_text(),
+                            "SessionStart", "2026-12-24-18-05-09")
+        stream = race_files()["CurrentStreamFiltered.xml"]
+        holds = "LastSessionScoring.xml holds Qualifying 1 at Rivermoor Circuit, started 2026-12-24 18:05:09"
+        cases = [
+            ("session end", "", status_text(3), stream,
+             "Session ended: no final classification was kept for this session; " + holds),
+            ("shut-down", "", status_text(0), stream,
+             "Server shut down: no session running; no final classification was kept for the last session; " + holds),
+            ("no stream to say which session ended", "", status_text(3), None,
+             "Session ended; CurrentStreamFiltered.xml does not say which session this was, and " + holds),
+            ("the tower overlay", "?overlay=tower", status_text(3), stream, None),
+        ]
+        for what, query, status, stream_text, line in cases:
+            files = {"CurrentScoring.xml": status, "LastSessionScoring.xml": earlier}
+            if stream_text:
+                files["CurrentStreamFiltered.xml"] = stream_text
+            with self.subTest(what), Site(files) as url:
+                page = Page(browser(url + query, "--dump-dom", budget_ms=2500))
+                self.assertEqual(page.body["data-showing"], "none")
+                self.assertEqual(tower(page), [])
+                self.assertEqual(page.rows["overlay-rows"], [])
+                if line:
+                    self.assertEqual(page.text("server-state"), line)
 
     def test_without_a_kept_document_the_table_stays_empty(self):
         with Site({"CurrentScoring.xml": status_text(3)}) as url:
@@ -229,6 +266,12 @@ class TimingColourTest(unittest.TestCase):
                                                          ("33.500", {"personal-best", "live"}), ("", set())])
         self.assertEqual(cell(rows["Vera Santos"], "pen"), "2")
         self.assertEqual(cell(rows["Vera Santos"], "speed"), "200 km/h")
+
+    def test_each_best_has_a_mark_beside_its_colour(self):
+        with Site(race_files()) as url:
+            marks = probed(url, width=1920, height=1080)["marks"]
+        self.assertEqual(marks, {"session-best": ['"\u25c6"'], "class-best": ['"\u25c7"'],
+                                 "personal-best": ['"\u25cf"'], "slower": ["none"]})
 
     def test_places_gained_count_from_the_grid(self):
         final = scoring_text()

@@ -1,0 +1,57 @@
+// The viewer tests' probe (probe.html): what a test asks of the live page that a DOM dump does not
+// show: the marks CSS puts beside the bests, the elements whose text is cut off, the DOM's size.
+"use strict";
+
+(function () {
+  const asked = new URLSearchParams(location.search);
+  const frame = document.createElement("iframe");
+  frame.style.border = "0";
+  frame.style.display = "block";
+  frame.style.width = asked.get("width") + "px";
+  frame.style.height = asked.get("height") + "px";
+  frame.src = asked.get("page") || "index.html";
+  document.body.style.margin = "0";
+  document.body.appendChild(frame);
+
+  // Per timing colour, the marks shown beside its cells.
+  function marks(doc, win) {
+    const found = {};
+    for (const colour of ["session-best", "class-best", "personal-best", "slower"]) {
+      const contents = new Set();
+      for (const cell of doc.querySelectorAll("#tower-rows td." + colour)) {
+        contents.add(win.getComputedStyle(cell, "::before").content);
+      }
+      found[colour] = Array.from(contents).sort();
+    }
+    return found;
+  }
+
+  // The shown elements whose text does not fit their box: id or class, text, widths.
+  function cut(doc) {
+    const found = [];
+    for (const node of doc.querySelectorAll("header *, #tower-rows td, #overlay-rows td, .class-bar a")) {
+      if (node.offsetWidth > 0 && node.children.length === 0 && node.scrollWidth > node.clientWidth) {
+        found.push([node.id || node.className, node.textContent, node.scrollWidth, node.clientWidth]);
+      }
+    }
+    return found;
+  }
+
+  function probe() {
+    const win = frame.contentWindow;
+    const doc = frame.contentDocument;
+    if (Number(doc.body && doc.body.dataset.polls || 0) < Number(asked.get("polls") || 2)) {
+      setTimeout(probe, 200);
+      return;
+    }
+    document.getElementById("probed").textContent = JSON.stringify({
+      marks: marks(doc, win),
+      cut: cut(doc),
+      nodes: doc.getElementsByTagName("*").length,
+    });
+  }
+
+  frame.addEventListener("load", function () {
+    setTimeout(probe, 200);
+  });
+})();
