@@ -29,7 +29,7 @@ BEFORE = "47b205c"
 PAGE_BEFORE = ("index.html", "live.css", "live.js")
 PAGE_NOW = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
 PAGE_NOW += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-              "pit_history.js", "race_control.js", "results_export.js", "print.css")
+              "pit_history.js", "race_control.js", "results_export.js", "print.css", "delay.js")
 DOCUMENTS = ("CurrentScoring.xml", "CurrentStreamFiltered.xml", "LastSessionScoring.xml")
 WATCH_SECONDS = 60
 SETTLE_SECONDS = 25  # past the start: the race is running when the viewers start

@@ -24,7 +24,7 @@ def entries(root, build):
         yield "Zolvarin/" + name, root / "viewer" / name
     # the race story below the tower
     for name in ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-                 "pit_history.js", "race_control.js", "results_export.js", "print.css"):
+                 "pit_history.js", "race_control.js", "results_export.js", "print.css", "delay.js"):
         yield "Zolvarin/" + name, root / "viewer" / name
     yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"

@@ -26,7 +26,11 @@ window.ZolvarinRanged = (function () {
 
   // A follower of one file. next() gives {restart, bytes}: restart says the bytes begin the file
   // anew (the first read, or a new file); bytes are what is new. It throws when the read fails.
-  function follow(name) {
+  // fetcher, if given, reads in fetch's place (the delay reads through it).
+  function follow(name, fetcher) {
+    const read = fetcher || function (input, options) {
+      return fetch(input, options);
+    };
     let length = 0;
     let tail = new Uint8Array(0);
 
@@ -46,7 +50,7 @@ window.ZolvarinRanged = (function () {
     async function next(again) {
       const from = length > OVERLAP && !again ? length - OVERLAP : 0;
       const headers = from > 0 ? {Range: "bytes=" + from + "-"} : {};
-      const response = await fetch(name, {cache: "no-store", headers: headers});
+      const response = await read(name, {cache: "no-store", headers: headers});
       if (response.status === 416 && from > 0) {
         return next(true); // shorter than the part already read
       }

@@ -132,6 +132,9 @@ window.ZolvarinWords = (function () {
     "map.car": "P{place} {driver}",
     "map.carInPits": "P{place} {driver} (pit lane)",
 
+    // ---- the delay for broadcasts (delay.js)
+    "delay.note": "{seconds} s delay",
+
     // ---- the race story's frame and state (story.js)
     "story.head": "Race story",
     "story.waiting": "Waiting for the result stream",

@@ -38,6 +38,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/race_control.js",
     "Zolvarin/results_export.js",
     "Zolvarin/print.css",
+    "Zolvarin/delay.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",

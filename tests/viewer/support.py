@@ -32,7 +32,7 @@ import server_config  # noqa: E402
 VIEWER = REPO / "viewer"
 PAGE_FILES = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
 PAGE_FILES += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-              "pit_history.js", "race_control.js", "results_export.js", "print.css")  # the race story
+              "pit_history.js", "race_control.js", "results_export.js", "print.css", "delay.js")  # the race story
 MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 SERVED, REFUSED = server_config.load()
