@@ -342,7 +342,8 @@
   }
 
   function drawing() {
-    return {view: view, classIndex: classIndex, grid: scoring.grid};
+    return {view: view, classIndex: classIndex, grid: scoring.grid,
+      decorate: window.ZolvarinStory ? window.ZolvarinStory.decorateRow : null};
   }
 
   function showDocument(doc) {

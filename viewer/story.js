@@ -238,6 +238,44 @@ window.ZolvarinStory = (function () {
     render();
   }
 
+  // The tower's marks for the document shown, made once per document: each car's battle and the
+  // laps of its stint under way. decorateRow puts them on a row the tower has drawn.
+  const marks = {battles: new Map(), stints: new Map()};
+
+  function settleMarks(shown) {
+    marks.battles = new Map();
+    marks.stints = new Map();
+    if (!shown || !shown.slots) {
+      return;
+    }
+    if (window.ZolvarinRaceControl) {
+      marks.battles = window.ZolvarinRaceControl.battleMarks(shown.slots);
+    }
+    const history = historyShown();
+    if (window.ZolvarinPits && history) {
+      for (const slot of shown.slots) {
+        if (slot.FinishStatus === "0" && slot.InPits === "0") {
+          marks.stints.set(slot.SlotID, window.ZolvarinPits.currentStint(history, slot.SlotID, Number(slot.Laps)));
+        }
+      }
+    }
+  }
+
+  function decorateRow(row, slot) {
+    const battle = marks.battles.get(slot.SlotID);
+    if (battle) {
+      row.classList.add("battle");
+      row.dataset.battle = String(battle);
+    }
+    const stint = marks.stints.get(slot.SlotID);
+    const stops = row.querySelector(".col-stops");
+    if (stops && Number.isFinite(stint)) {
+      const laps = element("span", "stint-laps", say("tower.stint", {laps: stint}));
+      laps.title = say("tower.stint.title");
+      stops.append(" ", laps);
+    }
+  }
+
   // Each document the page shows: doc as read, shown the one on screen (doc, or after the flag
   // the kept classification), or null.
   function take(doc, shown) {
@@ -253,8 +291,10 @@ window.ZolvarinStory = (function () {
       readKept();
     }
     render();
+    settleMarks(shown);
   }
 
-  return {panel: panel, take: take, element: element, say: say, sayInto: sayInto, render: render,
+  return {panel: panel, take: take, decorateRow: decorateRow, element: element, say: say, sayInto: sayInto,
+    render: render,
     history: historyShown, LIVE_FILE: LIVE_FILE, KEPT_FILE: KEPT_FILE};
 })();

@@ -103,6 +103,9 @@ window.ZolvarinTower = (function () {
     if (slot.Control === "0") {
       tr.classList.add("player");
     }
+    if (context.decorate) {
+      context.decorate(tr, slot); // the race story's marks: battles, the stint under way (story.js)
+    }
     return tr;
   }
 
@@ -139,6 +142,7 @@ window.ZolvarinTower = (function () {
       view: options.view,
       classIndex: options.classIndex,
       grid: options.grid,
+      decorate: options.decorate,
     };
   }
 

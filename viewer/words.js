@@ -132,6 +132,10 @@ window.ZolvarinWords = (function () {
     "map.car": "P{place} {driver}",
     "map.carInPits": "P{place} {driver} (pit lane)",
 
+    // ---- the race story's marks in the tower (story.js)
+    "tower.stint": "{laps}",
+    "tower.stint.title": "laps in the stint under way",
+
     // ---- the delay for broadcasts (delay.js)
     "delay.note": "{seconds} s delay",
 

@@ -20,7 +20,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from live_views_test import with_info, with_slot  # noqa: E402
 from support import (RUNS, Page, Site, browser, places_and_drivers, race_document,  # noqa: E402
-                     race_host_test, set_up_runs, tower, with_server_state)
+                     race_host_test, set_up_runs, tower, with_server_state, cell)
 from story_support import (ChartLines, ControlEntries, LiveSite, PacedRace, PitRows, expected_chart,  # noqa: E402
                            expected_pits, session_record)
 
@@ -316,6 +316,27 @@ class BattleTest(unittest.TestCase):
             with self.subTest(what), LiveSite(race_copies(), {"CurrentScoring.xml": document}) as url:
                 dump = story_dump(url)
             self.assertEqual(re.findall(r'<span class="battle" data-places="([0-9 ]+)">', dump), expected)
+            marked = [row["cells"][0] for row in Page(dump).rows["tower-rows"] if "battle" in row["class"].split()]
+            self.assertEqual(" ".join(marked), " ".join(expected), "the tower marks the same cars")
+
+    def test_the_tower_shows_each_running_cars_laps_in_its_stint(self):
+        base = race_document().read_text(encoding="utf-8")
+        drivers = dict(places_and_drivers(race_document()))
+        for driver in drivers.values():
+            base = with_slot(base, driver, FinishStatus="0")
+        base = with_slot(base, drivers[5], InPits="1", PitState="2")
+        laps = session_record(RUNS["20"], "Race", "LapRecord.txt")
+        stints = expected_pits(session_record(RUNS["20"], "Race", "PitRecord.txt"), laps)
+        ids = {lap["driver"]: lap["id"] for lap in laps}
+        with LiveSite(race_copies(), {"CurrentScoring.xml": base}) as url:
+            rows = Page(story_dump(url, "", 3000, "--window-size=1920,1080")).rows["tower-rows"]
+        shown = {cell(row, "driver"): cell(row, "stops").split()[1:] for row in rows}
+        self.assertEqual(shown[drivers[5]], [], "no stint while in the pit lane")
+        for driver, laps_in_stint in shown.items():
+            if driver != drivers[5]:
+                expected = stints[ids[driver]]["stints"].split()[-1].rstrip("*")
+                self.assertEqual(laps_in_stint, [expected], driver)
+        self.assertEqual(shown["Player"], ["4"], "the player stopped on lap 4 of 8")
 
 
 class SessionEndedTest(unittest.TestCase):
