@@ -18,7 +18,7 @@
   let g = WIDE;
 
   const boxes = {};
-  let drawn = "";
+  const mark = S.newMark();
 
   function svgNode(tag, attributes, text) {
     const node = document.createElementNS(SVG, tag);
@@ -51,7 +51,6 @@
     boxes.reference = S.element("span", "chart-reference");
     boxes.gaps.caption.appendChild(boxes.reference);
     PHONE.addEventListener("change", function () {
-      drawn = "";
       S.render();
     });
   }
@@ -294,11 +293,19 @@
           address.searchParams.delete("gap");
         }
         window.history.replaceState(null, "", address.toString());
-        drawn = "";
         context.rerender();
       });
       boxes.reference.appendChild(link);
     }
+  }
+
+  // The time at the line of the latest lap drawn, for a reader of the page to compare.
+  function lastLap(history) {
+    let last = -Infinity;
+    history.laps.forEach(function (entry) {
+      last = Math.max(last, entry.times[entry.times.length - 1]);
+    });
+    return last.toFixed(3);
   }
 
   function render(context) {
@@ -309,24 +316,24 @@
       boxes[name].note.textContent = ready ? "" : context.history ? say("story.noLaps") : "";
     }
     if (!ready) {
-      drawn = "";
+      mark.view = null;
       return;
     }
     const ids = carsDrawn(context);
-    const key = [context.history.version, context.history.sessionStart, ids.join(","), context.state.chosen,
-      context.state.gapToChosen, PHONE.matches, Array.from(context.cars.values(), function (car) {
-        return car.classIndex + (car.player ? "p" : "");
-      }).join("")].join("|");
-    if (key === drawn) {
-      return; // nothing new since the last drawing
+    const data = [context.history.lapLines, ids.join(","), Array.from(context.cars.values(), function (car) {
+      return car.classIndex + (car.player ? "p" : "");
+    }).join("")].join("|");
+    const view = [context.history.sessionStart, context.state.chosen, context.state.gapToChosen, PHONE.matches].join("|");
+    if (!S.due(mark, data, view)) {
+      return; // drawn a moment ago: the next poll draws what is new
     }
-    drawn = key;
     g = PHONE.matches ? NARROW : WIDE;
     const laps = context.history.laps.length;
     drawLapChart(context, ids, laps);
     drawGapChart(context, ids, laps);
     boxes.laps.box.dataset.cars = String(ids.length);
     boxes.laps.box.dataset.laps = String(laps);
+    boxes.laps.box.dataset.lastLap = lastLap(context.history);
   }
 
   S.panel({name: "charts", mount: mount, render: render});

@@ -7,7 +7,7 @@ window.ZolvarinPits = (function () {
   const S = window.ZolvarinStory;
   const say = S.say;
   let box = null;
-  let drawn = "";
+  const mark = S.newMark();
 
   // A car's stops (visits the car entered the lane for) with their times, and its stints: laps
   // run from the start or the last exit to each entry, then to now ({current} for the open one).
@@ -42,6 +42,19 @@ window.ZolvarinPits = (function () {
     const stints = stintsOf(car, laps).stints;
     const last = stints[stints.length - 1];
     return last && last.current ? last.laps : NaN;
+  }
+
+  // How many pit lines the history holds: a new one is a change to draw.
+  function pitLines(history) {
+    let lines = 0;
+    history.cars.forEach(function (car) {
+      for (const visit of car.pits) {
+        lines += ["entered", "stopped", "left", "exited"].filter(function (step) {
+          return !Number.isNaN(visit[step]);
+        }).length;
+      }
+    });
+    return lines;
   }
 
   function seconds(value) {
@@ -99,14 +112,14 @@ window.ZolvarinPits = (function () {
     if (!history) {
       return;
     }
-    const key = [history.version, history.sessionStart, context.order.join(","), Array.from(context.cars.values(),
+    const data = [history.lapLines, pitLines(history), context.order.join(","), Array.from(context.cars.values(),
       function (car) {
         return car.laps;
       }).join(",")].join("|");
-    if (key === drawn) {
+    if (!S.due(mark, data, history.sessionStart)) {
       return;
     }
-    drawn = key;
+    box.dataset.lastLap = context.state.section.querySelector("#story-state").dataset.lastLap || "";
     const rows = [];
     for (const id of context.order) {
       const car = history.cars.get(id);

@@ -13,7 +13,7 @@ window.ZolvarinRaceControl = (function () {
   const BATTLE_GAP = 1.0; // seconds
 
   const parts = {};
-  let drawn = "";
+  const mark = S.newMark();
 
   // Cars within BATTLE_GAP of the car ahead on the same lap, both running and out of the pit lane;
   // a chain of such pairs is one battle. Returns the battles, each its slots in place order.
@@ -68,7 +68,6 @@ window.ZolvarinRaceControl = (function () {
       address.searchParams.delete("rc");
     }
     window.history.replaceState(null, "", address.toString());
-    drawn = "";
     S.render();
   }
 
@@ -199,12 +198,13 @@ window.ZolvarinRaceControl = (function () {
     }
     const kinds = shownKinds(context.state);
     const bests = bestLaps(context.shown);
-    const key = [context.history.version, context.history.sessionStart, kinds.join(","),
-      bests ? Array.from(bests.values()).join(",") : ""].join("|");
-    if (key === drawn) {
+    // A new race control line shows at once; a new fastest lap may wait for the next drawing.
+    const data = [context.history.lapLines, bests ? Array.from(bests.values()).join(",") : ""].join("|");
+    const view = [context.history.sessionStart, kinds.join(","), context.history.control.length,
+      context.history.control.length ? context.history.control[context.history.control.length - 1].et : ""].join("|");
+    if (!S.due(mark, data, view)) {
       return;
     }
-    drawn = key;
     renderFilters(context.state);
     renderFastest(context.history, bests);
     renderList(context.history, kinds, bests);

@@ -15,7 +15,7 @@ window.ZolvarinResults = (function () {
   const HOST_TEXTS = {driver: " driver", vehicle: " vehicle", class: " class"}; // kept apart from words
 
   const parts = {};
-  let built = "";
+  const mark = window.ZolvarinStory.newMark();
 
   // "m:ss.sss", or "h:mm:ss.sss" from an hour on, of a time in thousandths.
   function duration(thousandths) {
@@ -163,12 +163,11 @@ window.ZolvarinResults = (function () {
     if (!shown || !shown.slots) {
       return;
     }
-    const key = [shown.info.SessionStart, shown.info.SessionTime, context.history ? context.history.version : 0,
-      shown.slots.length].join("|");
-    if (key === built && !force) {
+    const data = [shown.info.SessionTime, context.history ? context.history.lapLines : 0, shown.slots.length].join("|");
+    const history = context.history ? context.history.sessionStart : "none"; // its arrival is drawn at once
+    if (!S.due(mark, data, [shown.info.SessionStart, context.ended, history, force ? Date.now() : ""].join("|"))) {
       return;
     }
-    built = key;
     const rows = rowsOf(shown, context.history);
     parts.csv.href = "data:text/csv;charset=utf-8," + encodeURIComponent(csvOf(rows));
     parts.csv.download = fileName(shown);

@@ -11,6 +11,7 @@ window.ZolvarinStory = (function () {
   const LIVE_FILE = "CurrentStream.xml";
   const KEPT_FILE = "LastSessionStream.xml";
   const CLASS_COLOURS = 8;
+  const REDRAW_MS = 5000; // the least time between two drawings of a panel whose data alone changed
 
   const panels = [];
   const live = {reader: H.reader(LIVE_FILE), history: null, previous: null, reading: null, error: ""};
@@ -49,6 +50,40 @@ window.ZolvarinStory = (function () {
         node.appendChild(document.createTextNode(part));
       }
     });
+  }
+
+  // Whether a panel draws now (mark is the panel's own {data, view, at}): what it shows changed,
+  // and either the view changed (a choice, a filter, another session) or the panel last drew
+  // REDRAW_MS ago or more. With 128 cars a lap ends almost every poll; a chart a few seconds
+  // behind costs most polls nothing.
+  function due(mark, data, view) {
+    const now = Date.now();
+    if (view === mark.view && (data === mark.data || now - mark.at < REDRAW_MS)) {
+      return false;
+    }
+    mark.data = data;
+    mark.view = view;
+    mark.at = now;
+    return true;
+  }
+
+  function newMark() {
+    return {data: null, view: null, at: 0};
+  }
+
+  // Each car's places and gaps lap by lap, made again only when laps were added.
+  const tables = {history: null, laps: -1, table: null};
+
+  function tableOf(history) {
+    if (!history || history.lapLines === 0) {
+      return null;
+    }
+    if (tables.history !== history || tables.laps !== history.lapLines) {
+      tables.history = history;
+      tables.laps = history.lapLines;
+      tables.table = H.lapTable(history);
+    }
+    return tables.table;
   }
 
   // A panel: {name, mount(section, state), render(context)}; registered before the first poll.
@@ -177,7 +212,7 @@ window.ZolvarinStory = (function () {
     }
     const history = historyShown();
     renderState(history);
-    const table = history && history.lapLines > 0 ? H.lapTable(history) : null;
+    const table = tableOf(history);
     const cars = carsOf(history, state.shown);
     const context = {history: history, shown: state.shown, doc: state.doc, ended: state.ended, state: state,
       table: table, cars: cars, order: orderOf(cars, table), rerender: render, choose: choose};
@@ -286,15 +321,14 @@ window.ZolvarinStory = (function () {
     if (live.history && doc && doc.slots) {
       H.notePitStates(live.history, doc.slots, parseFloat(doc.info.SessionTime));
     }
-    readLive();
+    readLive(); // the panels are drawn when the read is done
     if (state.ended) {
       readKept();
     }
-    render();
     settleMarks(shown);
   }
 
   return {panel: panel, take: take, decorateRow: decorateRow, element: element, say: say, sayInto: sayInto,
-    render: render,
+    render: render, due: due, newMark: newMark,
     history: historyShown, LIVE_FILE: LIVE_FILE, KEPT_FILE: KEPT_FILE};
 })();

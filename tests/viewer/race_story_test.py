@@ -120,9 +120,11 @@ class HistoryReadTest(unittest.TestCase):
         self.assertLess(len(seen), len(laps), "the browser came before the end")
         self.assertEqual(int(page.attributes["story-state"]["data-laps"]), len(seen),
                          "every lap completed up to the last one the page read, from lap 1")
-        ChartTest.assert_charts_hold(self, page.source, seen)
+        drawn = float(page.attributes["lap-chart-box"]["data-last-lap"])
+        ChartTest.assert_charts_hold(self, page.source, [lap for lap in laps if float(lap["time"]) <= drawn])
         pits = PitRows(page.source).rows
-        whole = expected_pits(session_record(work, "Race", "PitRecord.txt"), laps, until=last)
+        listed = float(page.attributes["pit-history"]["data-last-lap"])
+        whole = expected_pits(session_record(work, "Race", "PitRecord.txt"), laps, until=listed)
         self.assertGreater(sum(len(car["stops"]) for car in whole.values()), 0, "stops were made by then")
         for car_id, car in whole.items():
             self.assertEqual(pits[car_id]["stops"][:len(car["stops"])], car["stops"], "stops from the first on")

@@ -1,0 +1,21 @@
+// The race story's picture frame: the page in a frame filling the window, scrolled to the race
+// story (or to the element ?to= names) once the lap chart is drawn.
+"use strict";
+const asked = new URLSearchParams(location.search);
+const frame = document.createElement("iframe");
+frame.style.cssText = "border:0;display:block;width:100vw;height:100vh";
+frame.src = asked.get("page") || "index.html";
+document.body.appendChild(frame);
+
+function scroll() {
+  const doc = frame.contentDocument;
+  const box = doc && doc.getElementById("lap-chart-box");
+  if (!box || box.dataset.drawn !== "true") {
+    setTimeout(scroll, 200);
+    return;
+  }
+  doc.getElementById(asked.get("to") || "story").scrollIntoView();
+}
+frame.addEventListener("load", function () {
+  setTimeout(scroll, 200);
+});
