@@ -15,6 +15,8 @@ function scroll() {
     return;
   }
   doc.getElementById(asked.get("to") || "story").scrollIntoView();
+  const head = doc.getElementById("head"); // the head stays on top: the part shows below it
+  frame.contentWindow.scrollBy(0, -(head ? head.offsetHeight : 0));
 }
 frame.addEventListener("load", function () {
   setTimeout(scroll, 200);
