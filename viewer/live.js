@@ -11,6 +11,7 @@
   const M = window.ZolvarinMap;
   const S = window.ZolvarinStream;
   const W = window.ZolvarinTower;
+  const D = window.ZolvarinDom;
   const say = window.ZolvarinWords.say;
   const POLL_MS = 1000;
   const STALE_MS = 5000;
@@ -65,26 +66,14 @@
     return response.text();
   }
 
-  function childFields(node) {
-    const fields = {};
-    for (const child of node.children) {
-      fields[child.nodeName] = child.textContent;
-    }
-    return fields;
-  }
+  const notWhole = function () {
+    return S.pageError(say("read.notWhole"));
+  };
 
-  function parseScoring(text) {
-    const doc = new DOMParser().parseFromString(text, "application/xml");
-    const root = doc.documentElement;
-    if (doc.getElementsByTagName("parsererror").length > 0 || root.nodeName !== "rFactorScoring") {
-      throw S.pageError(say("read.notWhole"));
-    }
-    const info = root.getElementsByTagName("SessionInfo")[0];
-    const slots = root.getElementsByTagName("Slots")[0];
-    return {
-      info: info ? childFields(info) : {},
-      slots: slots ? Array.from(slots.getElementsByTagName("Slot"), childFields) : null,
-    };
+  // A document read again only when its text changed: an unchanged one is the one read before.
+  function parseScoring(text, before) {
+    return before && before.text === text ? before : Object.assign(window.ZolvarinDocument.readScoring(text, notWhole),
+      {text: text});
   }
 
   // ---- the session head
@@ -104,10 +93,16 @@
     return underFullCourseYellow(info) ? say("phase.6") : phase;
   }
 
+  const drawn = {sectorFlags: null, startLights: null, events: new WeakMap()};
+
   // SectorFlags lists sectors 3, 1 and 2, in that order.
   function renderSectorFlags(info) {
     const parts = String(info.SectorFlags || "").split("::");
     const flags = [parts[1], parts[2], parts[0]];
+    if (drawn.sectorFlags === String(info.SectorFlags)) {
+      return;
+    }
+    drawn.sectorFlags = String(info.SectorFlags);
     const box = $("sector-flags");
     box.replaceChildren();
     flags.forEach(function (flag, i) {
@@ -121,6 +116,10 @@
   function renderStartLights(info) {
     const red = T.number(info.NumRedLights);
     const lit = T.number(info.StartLight);
+    if (drawn.startLights === red + ":" + lit) {
+      return;
+    }
+    drawn.startLights = red + ":" + lit;
     const box = $("start-lights");
     box.replaceChildren();
     if (!(red > 0)) {
@@ -145,20 +144,20 @@
     const leader = slots.find(function (slot) {
       return T.number(slot.Place) === 1;
     });
-    $("track").textContent = info.TrackName || "";
-    $("session-type").textContent = T.sessionName(T.number(info.SessionID));
-    $("remaining").textContent = T.remainingText(info, leader ? T.number(leader.Laps) : 0);
-    $("flag").textContent = flagText(info);
+    D.setText($("track"), info.TrackName || "");
+    D.setText($("session-type"), T.sessionName(T.number(info.SessionID)));
+    D.setText($("remaining"), T.remainingText(info, leader ? T.number(leader.Laps) : 0));
+    D.setText($("flag"), flagText(info));
     renderSectorFlags(info);
     renderStartLights(info);
-    $("weather").textContent = say("weather.line", {air: unit(info.AmbientTemp, "unit.celsius"),
+    D.setText($("weather"), say("weather.line", {air: unit(info.AmbientTemp, "unit.celsius"),
       track: unit(info.TrackTemp, "unit.celsius"), rain: unit(info.Raining, "unit.percent", 100),
-      clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)});
+      clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)}));
     const banner = $("yellow-banner");
     const yellow = underFullCourseYellow(info);
     banner.hidden = !yellow;
-    banner.textContent = !yellow ? "" : yellowState(info) ? say("yellow.banner.state", {state: yellowState(info)}) :
-      say("yellow.banner");
+    D.setText(banner, !yellow ? "" : yellowState(info) ? say("yellow.banner.state", {state: yellowState(info)}) :
+      say("yellow.banner"));
   }
 
   // ---- where each car started the race
@@ -244,27 +243,27 @@
     const read = reads[SCORING_FILE];
     if (!doc) {
       banner.dataset.state = "waiting";
-      banner.textContent = say("state.waiting", {file: SCORING_FILE});
+      D.setText(banner, say("state.waiting", {file: SCORING_FILE}));
       return;
     }
     if (read && !read.ok) {
       banner.dataset.state = "lost";
-      banner.textContent = say("state.lost", {file: SCORING_FILE, age: ageText(now)});
+      D.setText(banner, say("state.lost", {file: SCORING_FILE, age: ageText(now)}));
       return;
     }
     const info = doc.info;
     if (doc.slots) {
       const stale = now - scoring.changedAt >= STALE_MS;
       banner.dataset.state = stale ? "stale" : "live";
-      banner.textContent = say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
-        cars: doc.slots.length, age: ageText(now)});
+      D.setText(banner, say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
+        cars: doc.slots.length, age: ageText(now)}));
       return;
     }
     const code = T.number(info.ServerState);
     const look = SERVER_STATES[code] || "none";
     const state = SERVER_STATES[code] ? say("server." + code) : say("server.other", {code: info.ServerState});
     banner.dataset.state = look;
-    banner.textContent = keptLine(state, look === "ended");
+    D.setText(banner, keptLine(state, look === "ended"));
   }
 
   // A stream line that could not be read stays said for as long as the stream is read: the lines
@@ -291,19 +290,24 @@
     }
     const line = $("connection");
     line.dataset.ok = problems.length === 0 ? "true" : "false";
-    line.textContent = problems.join("; ");
+    D.setText(line, problems.join("; "));
   }
 
-  function renderEvents(events) {
-    const list = $("events");
-    const latest = events.slice(-EVENTS_SHOWN).reverse();
-    list.replaceChildren.apply(list, latest.map(function (event) {
-      const item = element("li", "event event-" + event.kind.toLowerCase());
+  // An event's item is made once and kept while the event is among the latest.
+  function eventItem(event) {
+    let item = drawn.events.get(event);
+    if (!item) {
+      item = element("li", "event event-" + event.kind.toLowerCase());
       item.appendChild(element("span", "et", event.et ? T.clock(T.number(event.et)) : ""));
       item.appendChild(element("span", "kind", window.ZolvarinWords.sayOr("event." + event.kind, event.kind)));
       item.appendChild(element("span", "text", event.text));
-      return item;
-    }));
+      drawn.events.set(event, item);
+    }
+    return item;
+  }
+
+  function renderEvents(events) {
+    D.place($("events"), events.slice(-EVENTS_SHOWN).reverse().map(eventItem));
   }
 
   // ---- polling
@@ -324,7 +328,7 @@
 
   async function readScoring() {
     const text = await fetchDocument(SCORING_FILE);
-    const doc = parseScoring(text);
+    const doc = parseScoring(text, scoring.doc);
     if (text !== scoring.text) {
       scoring.text = text;
       scoring.changedAt = Date.now();
@@ -333,7 +337,7 @@
     if (!doc.slots) {
       // Between sessions: the last full document of the session that ended, if the plugin kept one.
       try {
-        scoring.kept = parseScoring(await fetchDocument(KEPT_FILE));
+        scoring.kept = parseScoring(await fetchDocument(KEPT_FILE), scoring.kept);
       } catch (error) {
         scoring.kept = null;
       }

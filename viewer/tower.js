@@ -5,6 +5,7 @@
 
 window.ZolvarinTower = (function () {
   const T = window.ZolvarinTiming;
+  const D = window.ZolvarinDom;
   const say = window.ZolvarinWords.say;
 
   // PitState 1 to 4 and FinishStatus 1 to 3 have words of their own.
@@ -91,33 +92,37 @@ window.ZolvarinTower = (function () {
     ]);
   }
 
+  // A car's row as the row keeper wants it, kept by its slot.
   function row(slot, context, relative) {
-    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass));
-    for (const [column, className, text] of cellsOf(slot, context, relative)) {
-      const td = element("td", "col-" + column + " " + className, text);
-      tr.appendChild(td);
-    }
-    if (slot.InPits === "1") {
-      tr.classList.add("in-pits");
-    }
-    if (slot.Control === "0") {
-      tr.classList.add("player");
-    }
-    return tr;
+    return {
+      key: "car:" + slot.SlotID,
+      className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : "") +
+        (slot.Control === "0" ? " player" : ""),
+      cells: cellsOf(slot, context, relative).map(function ([column, className, text]) {
+        return ["col-" + column + " " + className, text];
+      }),
+    };
   }
 
   function groupHead(entry, columns, context) {
-    const tr = element("tr", "group-head class-" + context.classIndex(entry.name));
-    const th = element("th", "", "");
-    th.colSpan = columns;
-    th.appendChild(element("span", "group-name", entry.name));
-    th.appendChild(element("span", "group-facts", say("tower.cars", {n: entry.cars.length}) +
-      (entry.bestLap > 0 ? say("tower.classBest", {time: T.lapTime(entry.bestLap)}) : "")));
-    if (entry.bestLap > 0) {
-      th.appendChild(element("span", "group-best-driver", entry.bestDriver));
-    }
-    tr.appendChild(th);
-    return tr;
+    const facts = say("tower.cars", {n: entry.cars.length}) +
+      (entry.bestLap > 0 ? say("tower.classBest", {time: T.lapTime(entry.bestLap)}) : "");
+    const driver = entry.bestLap > 0 ? entry.bestDriver : null;
+    return {
+      key: "group:" + entry.name,
+      className: "group-head class-" + context.classIndex(entry.name),
+      signature: JSON.stringify([entry.name, facts, driver, columns]),
+      fill: function (tr) {
+        const th = element("th", "", "");
+        th.colSpan = columns;
+        th.appendChild(element("span", "group-name", entry.name));
+        th.appendChild(element("span", "group-facts", facts));
+        if (driver !== null) {
+          th.appendChild(element("span", "group-best-driver", driver));
+        }
+        tr.appendChild(th);
+      },
+    };
   }
 
   // What a drawing needs: the document's slots in place order, the standings within each class, the
@@ -142,16 +147,23 @@ window.ZolvarinTower = (function () {
     };
   }
 
+  let classBarSignature = "";
+
   function renderClassBar(context) {
     const view = context.view;
     const bar = $("class-bar");
     const names = T.classesInOrder(context.ordered);
-    bar.hidden = names.length < 2 && !view.classFilter;
     const links = [[say("tower.all"), "", !view.classFilter && !view.grouped],
       [say("tower.byClass"), "?group=class", view.grouped]];
     for (const name of names) {
       links.push([name, "?class=" + encodeURIComponent(name), view.classFilter === name]);
     }
+    bar.hidden = names.length < 2 && !view.classFilter;
+    const signature = JSON.stringify(links);
+    if (signature === classBarSignature) {
+      return;
+    }
+    classBarSignature = signature;
     bar.replaceChildren.apply(bar, links.map(function ([text, href, current]) {
       const link = element("a", current ? "current" : "", text);
       link.href = href || window.location.pathname;
@@ -159,11 +171,13 @@ window.ZolvarinTower = (function () {
     }));
   }
 
+  let towerRows = null;
+  let overlayRows = null;
+
   function renderTower(info, slots, options) {
     const context = towerContext(info, slots, options);
     const view = context.view;
     renderClassBar(context);
-    const body = $("tower-rows");
     const columns = $("tower").tHead.rows[0].cells.length;
     const rows = [];
     if (view.classFilter !== null) {
@@ -184,7 +198,8 @@ window.ZolvarinTower = (function () {
         rows.push(row(slot, context, false));
       }
     }
-    body.replaceChildren.apply(body, rows);
+    towerRows = towerRows || D.rowKeeper($("tower-rows"));
+    towerRows(rows);
     return context;
   }
 
@@ -197,14 +212,30 @@ window.ZolvarinTower = (function () {
     } else {
       value = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
     }
-    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass) +
-      (slot.InPits === "1" ? " in-pits" : ""));
-    tr.appendChild(element("td", "num pos", relative ? String(own.place) : slot.Place));
-    tr.appendChild(element("td", "bar", ""));
-    tr.appendChild(element("td", "driver", slot.DriverName));
-    tr.appendChild(element("td", "num value", first ? say("tower.leader") :
-      slot.InPits === "1" ? say("overlay.pit") : T.behind(value.laps, value.time)));
-    return tr;
+    return {
+      key: "car:" + slot.SlotID,
+      className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : ""),
+      cells: [
+        ["num pos", relative ? String(own.place) : slot.Place],
+        ["bar", ""],
+        ["driver", slot.DriverName],
+        ["num value", first ? say("tower.leader") : slot.InPits === "1" ? say("overlay.pit") :
+          T.behind(value.laps, value.time)],
+      ],
+    };
+  }
+
+  function overlayGroupHead(entry, context) {
+    return {
+      key: "group:" + entry.name,
+      className: "group-head class-" + context.classIndex(entry.name),
+      signature: entry.name,
+      fill: function (tr) {
+        const th = element("th", "", entry.name);
+        th.colSpan = 4;
+        tr.appendChild(th);
+      },
+    };
   }
 
   function renderOverlayTower(info, slots, options) {
@@ -213,11 +244,7 @@ window.ZolvarinTower = (function () {
     const rows = [];
     if (view.grouped) {
       for (const entry of context.standings.classes.values()) {
-        const head = element("tr", "group-head class-" + context.classIndex(entry.name));
-        const th = element("th", "", entry.name);
-        th.colSpan = 4;
-        head.appendChild(th);
-        rows.push(head);
+        rows.push(overlayGroupHead(entry, context));
         for (const slot of entry.cars.slice(0, view.rows)) {
           rows.push(overlayRow(slot, context, true));
         }
@@ -227,10 +254,10 @@ window.ZolvarinTower = (function () {
         rows.push(overlayRow(slot, context, false));
       }
     }
-    const body = $("overlay-rows");
-    body.replaceChildren.apply(body, rows);
-    $("overlay-head").textContent = T.sessionName(T.number(info.SessionID)) + "  " +
-      T.remainingText(info, context.ordered.length > 0 ? T.number(context.ordered[0].Laps) : 0);
+    overlayRows = overlayRows || D.rowKeeper($("overlay-rows"));
+    overlayRows(rows);
+    D.setText($("overlay-head"), T.sessionName(T.number(info.SessionID)) + "  " +
+      T.remainingText(info, context.ordered.length > 0 ? T.number(context.ordered[0].Laps) : 0));
     scaleOverlay(rows.length + 1);
   }
 
@@ -238,8 +265,12 @@ window.ZolvarinTower = (function () {
   function scaleOverlay(lines) {
     const height = Math.max(1, window.innerHeight) / Math.max(1, lines);
     const font = Math.min(height * 0.52, Math.max(1, window.innerWidth) / 20);
-    document.documentElement.style.setProperty("--overlay-row", height.toFixed(2) + "px");
-    document.documentElement.style.setProperty("--overlay-font", font.toFixed(2) + "px");
+    const style = document.documentElement.style;
+    for (const [name, value] of [["--overlay-row", height], ["--overlay-font", font]]) {
+      if (style.getPropertyValue(name) !== value.toFixed(2) + "px") {
+        style.setProperty(name, value.toFixed(2) + "px");
+      }
+    }
   }
 
   return {

@@ -337,6 +337,45 @@ class TrackMapTest(unittest.TestCase):
                          (-1200.0, -700.0, 2400.0, 1400.0))
 
 
+def without_slot(text, driver):
+    start = text.index("<DriverName>%s</DriverName>" % driver)
+    begin = text.rindex("<Slot>", 0, start)
+    end = text.index("</Slot>", start) + len("</Slot>\n")
+    return text[:begin] + text[end:]
+
+
+class UpdateInPlaceTest(unittest.TestCase):
+    """A poll changes the rows, dots and events drawn before instead of drawing them anew: after an
+    overtake (Dana Ulrich past Alex Brandt, new gaps), two new stream lines and a car gone, every
+    node still shown is the one the first poll drew, with the new values."""
+
+    def test_a_poll_changes_what_changed_in_place(self):
+        first, moved = lapping_documents(2)
+        moved = with_slot(moved, "Alex Brandt", Place="3", GapTime="1.500", IntTime="0.250")
+        moved = with_slot(moved, "Dana Ulrich", Place="2", GapTime="1.250", IntTime="1.250")
+        stream = race_files()["CurrentStreamFiltered.xml"]
+        grown = stream + '<Chat et="900.0">first new line</Chat>\n<Chat et="900.5">second new line</Chat>\n'
+        cases = [
+            ("an overtake", [first, moved], 20, "Dana Ulrich"),
+            ("a car gone", [first, without_slot(moved, "Carla Keller")], 19, "Dana Ulrich"),
+        ]
+        for what, documents, cars, second in cases:
+            sequences = {"CurrentScoring.xml": documents, "CurrentStreamFiltered.xml": [stream, grown]}
+            with self.subTest(what):
+                with Site(sequences=sequences) as url:
+                    kept = probed(url, width=1920, height=1080, polls=3)["kept"]
+                    page = Page(browser(url, "--dump-dom", budget_ms=2500))
+                self.assertEqual(kept["rows"], [cars, cars])
+                self.assertEqual(kept["dots"], [cars, cars])
+                self.assertEqual(kept["events"], [30, 28])
+                rows = page.rows["tower-rows"]
+                self.assertEqual([(cell(r, "pos"), cell(r, "driver"), cell(r, "gap"), cell(r, "int"))
+                                  for r in rows[1:3]],
+                                 [("2", second, "+1.250", "+1.250"), ("3", "Alex Brandt", "+1.500", "+0.250")])
+                self.assertEqual(len(rows), cars)
+                self.assertEqual(page_event_texts(page)[:2], ["second new line", "first new line"])
+
+
 class OverlayTest(unittest.TestCase):
     def test_the_tower_overlay_fills_its_source_without_scrollbars(self):
         sizes = [(400, 600), (1920, 1080)]

@@ -26,7 +26,7 @@ sys.path.insert(0, str(REPO / "tests" / "race"))
 import race_host_test  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
+PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
 MEASURE_PAGE = Path(__file__).resolve().parent / "measure.html"
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"

@@ -20,6 +20,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
+import document_reader_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
 import stream_text_test  # noqa: E402
@@ -33,7 +34,8 @@ setUpModule = set_up_runs
 
 
 def load_tests(loader, tests, pattern):
-    for module in (live_views_test, live_serving_test, stream_text_test, timing_test, words_test):
+    for module in (document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
+                   words_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
