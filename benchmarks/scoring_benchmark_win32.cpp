@@ -13,7 +13,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "benchmarks/heap_hooks_win32.h"
+#include "benchmarks/import_hooks_win32.h"
 #include "benchmarks/support/bench_settings.h"
 #include "benchmarks/support/file_bytes.h"
 #include "benchmarks/support/update_duel.h"
@@ -51,7 +51,8 @@ struct Result {
     double pluginHeapOurs; // per update
     double pluginHeapCrt;
     double floorHeapCrt;
-    long creationHeapOurs; // CreatePluginObject's calls, seen by the same hooks
+    double pluginFileQueries; // per update: the plugin's look at its files' information
+    long creationHeapOurs;    // CreatePluginObject's calls, seen by the same hooks
 };
 
 // Linux paths under Wine lie on drive Z:.
@@ -199,6 +200,7 @@ void CountHeapCalls(UpdateDuel& duel, Result& result) {
         result.pluginHeapCrt +=
             static_cast<double>(plugin.heapAllocations - plugin.pluginAllocations) / kCountedUpdates;
         result.floorHeapCrt += static_cast<double>(floor.heapAllocations) / kCountedUpdates;
+        result.pluginFileQueries += static_cast<double>(plugin.fileQueries) / kCountedUpdates;
     }
 }
 
@@ -288,9 +290,10 @@ int main(int argc, char** argv) {
     }
     printf("scoring_benchmark: %s, folder %s\n", options.dll, options.folder);
     // Heap calls per update: the plugin's own (malloc and kin), the C runtime's HeapAlloc calls during
-    // the plugin's update, and during the floor's; the last column is CreatePluginObject's own calls.
-    printf(
-        "cars  stream  updates  plugin_us  floor_us  ratio  heap: ours  plugin crt  floor crt  creation\n");
+    // the plugin's update, and during the floor's; then CreatePluginObject's own calls, and the
+    // plugin's queries of file information per update.
+    printf("cars  stream  updates  plugin_us  floor_us  ratio  heap: ours  plugin crt  floor crt  creation"
+           "  file queries\n");
     fflush(stdout);
     int index = 0;
     bool allOk = true;
@@ -308,9 +311,10 @@ int main(int argc, char** argv) {
                 allOk = false;
                 continue;
             }
-            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld\n", cars, stream,
-                   result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6, result.ratio,
-                   result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs);
+            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f\n", cars,
+                   stream, result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6, result.ratio,
+                   result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs,
+                   result.pluginFileQueries);
             fflush(stdout);
         }
     }

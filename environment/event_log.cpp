@@ -5,25 +5,32 @@
 
 #include <string.h>
 
-#include "environment/folder_lock.h"
 #include "environment/output_locations.h"
 #include "environment/platform.h"
+#include "environment/publishing_role.h"
 #include "environment/run_state.h"
 #include "environment/timestamp.h"
+
+// The log's own fields of the run state.
+class EventLogWriter {
+public:
+    static char (&Timestamp())[kTimeTextCapacity] { return LogFields::logTimestamp(); }
+    static char (&Message())[kMessageCapacity] { return LogFields::logMessage(); }
+};
 
 namespace {
 
 // The timestamp, ": ", the message with each "\n" as the platform's line end, and the line end.
 constexpr size_t kLineCapacity = kTimeTextCapacity + 2 + 2 * kMessageCapacity + 2;
 
-size_t ComposeLine(char (&line)[kLineCapacity]) {
+size_t ComposeLine(const char* message, char (&line)[kLineCapacity]) {
     const char* lineEnd = Platform().lineEnd;
     size_t lineEndLength = strlen(lineEnd) <= 2 ? strlen(lineEnd) : 2;
     size_t length = strlen(run.logTimestamp);
     memcpy(line, run.logTimestamp, length);
     line[length++] = ':';
     line[length++] = ' ';
-    for (const char* c = run.logMessage; *c != '\0'; ++c) {
+    for (const char* c = message; *c != '\0'; ++c) {
         if (*c == '\n') {
             memcpy(line + length, lineEnd, lineEndLength);
             length += lineEndLength;
@@ -43,33 +50,32 @@ bool OpenLog(PlatformFile* file) {
     if (opened == FileOutcome::kDone || opened == FileOutcome::kRefused) {
         return opened == FileOutcome::kDone;
     }
-    char pending[kMessageCapacity];
-    FormatText(pending, "%s", run.logMessage);
-    if (!RemakeOutputFolders()) {
-        return false;
-    }
-    FormatText(run.logMessage, "%s", pending);
-    return Platform().openForAppending(run.logPath, 1, file, &size) == FileOutcome::kDone;
+    return RemakeOutputFolders() &&
+           Platform().openForAppending(run.logPath, 1, file, &size) == FileOutcome::kDone;
 }
 
 } // namespace
 
+// The line takes its own copy of the message first: a line logged while this one opens the log (a
+// folder made again) composes into logMessage too.
 void WriteLogLine() {
     try {
+        char message[kMessageCapacity];
+        FormatText(message, "%s", run.logMessage);
         if (StandsAside()) {
-            FormatText(run.logMessage, "%s", "0");
+            FormatText(EventLogWriter::Message(), "%s", "0");
             return; // another copy publishes here and logs
         }
         PlatformFile file = kNoFile;
         if (OpenLog(&file)) {
             // The time is taken once the file is open, so each line carries its own moment.
-            FormatTimestamp(run.logTimestamp);
+            FormatTimestamp(EventLogWriter::Timestamp());
             static char line[kLineCapacity];
-            size_t length = ComposeLine(line);
+            size_t length = ComposeLine(message, line);
             Platform().writeFile(file, line, length);
             Platform().closeFile(file);
         }
-        FormatText(run.logMessage, "%s", "0");
+        FormatText(EventLogWriter::Message(), "%s", "0");
     } catch (...) {
         // Dropped: the next caller composes a complete message of its own.
     }
@@ -78,7 +84,7 @@ void WriteLogLine() {
 void Log(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    FormatTextIntoV(run.logMessage, sizeof run.logMessage, format, arguments);
+    FormatTextIntoV(EventLogWriter::Message(), sizeof run.logMessage, format, arguments);
     va_end(arguments);
     WriteLogLine();
 }

@@ -6,6 +6,7 @@
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
+#include "environment/publishing_role.h"
 #include "environment/run_state.h"
 #include "environment/text_hash.h"
 
@@ -21,7 +22,6 @@ struct HeldLock {
 
 HeldLock held[kHeldCapacity] = {{kNoFile, 0, ""}, {kNoFile, 0, ""}};
 uint64_t refusedFolderKey = 0; // the folder another copy holds, until asked again
-bool standingAside = false;
 bool refusalLogged = false;
 
 // The length of the folder part of path, without its last "\".
@@ -69,12 +69,24 @@ void Keep(PlatformFile file, uint64_t key, const char* folder) {
     FormatText(slot->folder, "%s", folder);
 }
 
+// Before a Startup the paths are relative to whatever the working directory is; they would name
+// the folder a second time, by another text, once it is captured.
+bool BeforeStartup() {
+    return !IsSet(run.hostDirectory);
+}
+
+uint64_t CurrentFolderKey() {
+    return FolderKey(run.scoringDataPath, FolderLength(run.scoringDataPath));
+}
+
 } // namespace
 
-bool MayPublish() {
-    // Before a Startup the paths are relative to whatever the working directory is; they would name
-    // the folder a second time, by another text, once it is captured.
-    if (strcmp(run.hostDirectory, "0") == 0) {
+bool PublishesHere() {
+    return BeforeStartup() || CurrentFolderKey() != refusedFolderKey;
+}
+
+bool TakeOutputFolder() {
+    if (BeforeStartup()) {
         return true;
     }
     const char* path = run.scoringDataPath;
@@ -92,7 +104,7 @@ bool MayPublish() {
     FileOutcome locked = Platform().lockFolder(folder, &file);
     if (locked == FileOutcome::kDone) {
         Keep(file, key, folder);
-        standingAside = false;
+        SetStandingAside(false);
         return true;
     }
     if (locked != FileOutcome::kRefused) {
@@ -104,12 +116,8 @@ bool MayPublish() {
         Log("Another copy of the plugin publishes in '%.*s'; this one publishes nothing there.",
             static_cast<int>(length), path);
     }
-    standingAside = true;
+    SetStandingAside(true);
     return false;
-}
-
-bool StandsAside() {
-    return standingAside;
 }
 
 void AskForFolderAgain() {
@@ -123,6 +131,6 @@ void ReleaseFolderLocks() {
         }
     }
     refusedFolderKey = 0;
-    standingAside = false;
+    SetStandingAside(false);
     refusalLogged = false;
 }

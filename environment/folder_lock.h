@@ -4,14 +4,18 @@
 // log, and publishes nothing there; it stops logging too, so the log is not written twice.
 #pragma once
 
-// Whether this copy may publish in the folder of run.scoringDataPath, taking that folder's lock at
-// the first ask. False while another copy holds it.
-bool MayPublish();
+// Takes the lock of the folder of run.scoringDataPath for this copy, unless it holds it already or
+// another copy was found holding it since the last AskForFolderAgain; the first refusal of a load
+// is logged, and this copy then stands aside (publishing_role.h). True when this copy publishes
+// there. Called where the paths may have changed: as output is settled, and as an update begins.
+bool TakeOutputFolder();
 
-// Whether this copy stays silent: another copy publishes in its folder.
-bool StandsAside();
+// Whether this copy publishes in the folder of run.scoringDataPath, as the last TakeOutputFolder
+// found it: no lock is taken, nothing is logged. A folder not asked about yet counts as its own.
+bool PublishesHere();
 
-// Asks again at the next MayPublish whether another copy still holds the folder (a lifecycle event).
+// Asks again at the next TakeOutputFolder whether another copy still holds the folder (a lifecycle
+// event).
 void AskForFolderAgain();
 
 // Lets every lock go: the module is unloaded, or a test starts a fresh load.

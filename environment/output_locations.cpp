@@ -9,8 +9,25 @@
 #include "environment/platform.h"
 #include "environment/profile_name.h"
 #include "environment/run_state.h"
+#include "environment/temporary_names.h"
+
+// The output locations' own fields of the run state.
+class OutputLocationsWriter {
+public:
+    static char (&hostDirectory())[kDirectoryCapacity] { return LocationFields::hostDirectory(); }
+    static char (&iniPath())[kDirectoryCapacity] { return LocationFields::iniPath(); }
+    static char (&logPath())[kPathCapacity] { return LocationFields::logPath(); }
+    static char (&scoringTempPath())[kPathCapacity] { return LocationFields::scoringTempPath(); }
+    static char (&scoringDataPath())[kPathCapacity] { return LocationFields::scoringDataPath(); }
+    static char (&streamPath())[kPathCapacity] { return LocationFields::streamPath(); }
+    static char (&filteredStreamPath())[kPathCapacity] { return LocationFields::filteredStreamPath(); }
+    static char (&profileName())[kProfileCapacity] { return LocationFields::profileName(); }
+    static int32_t& outputReady() { return LocationFields::outputReady(); }
+};
 
 namespace {
+
+using Own = OutputLocationsWriter;
 
 // The longest directory whose "\Zolvarin.ini" still fits into iniPath.
 constexpr size_t kLongestDirectory = kDirectoryCapacity - sizeof("\\Zolvarin.ini");
@@ -27,12 +44,12 @@ constexpr const char* kFlatOutputFiles[] = {
 };
 
 void CaptureWorkingDirectory() {
-    bool fits = Platform().currentDirectory(run.hostDirectory, sizeof run.hostDirectory) != 0 &&
+    bool fits = Platform().currentDirectory(Own::hostDirectory(), sizeof run.hostDirectory) != 0 &&
                 strlen(run.hostDirectory) <= kLongestDirectory;
     if (!fits) {
         // A cut directory would name some other folder; "." names the working directory itself,
         // so every path below stays relative and still names the right file.
-        FormatText(run.hostDirectory, "%s", ".");
+        FormatText(Own::hostDirectory(), "%s", ".");
         Log("Current directory is too long for the plugin's paths, using paths relative to it.");
     }
 }
@@ -69,24 +86,28 @@ void NotePathForm(const char* longestPath) {
 void RemoveFlatOutputFiles() {
     uint32_t bit = 1;
     for (const char* flatFile : kFlatOutputFiles) {
-        if (Platform().removeFile(flatFile) == FileOutcome::kRefused && (refusedRemovals & bit) == 0) {
+        FileOutcome removed = Platform().removeFile(flatFile);
+        if (removed == FileOutcome::kRefused && (refusedRemovals & bit) == 0) {
             refusedRemovals |= bit;
             Log("Leaving '%s' alone: it is a link or has a second name.", flatFile);
+        }
+        if (removed == FileOutcome::kFailed && IsPluginTemporaryName(strrchr(flatFile, '\\') + 1)) {
+            NoteHeldTemporary(flatFile); // removed, with its stand-ins, once it is let go
         }
         bit <<= 1;
     }
 }
 
 void ComposeProfilePaths() {
-    FormatText(run.scoringTempPath, "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory,
+    FormatText(Own::scoringTempPath(), "%s\\Zolvarin\\%s\\CurrentScoring.tmp~", run.hostDirectory,
                run.profileName);
     Log("Using scoring temp file '%s'.", run.scoringTempPath);
-    FormatText(run.scoringDataPath, "%s\\Zolvarin\\%s\\CurrentScoring.xml", run.hostDirectory,
+    FormatText(Own::scoringDataPath(), "%s\\Zolvarin\\%s\\CurrentScoring.xml", run.hostDirectory,
                run.profileName);
     Log("Using scoring data file '%s'.", run.scoringDataPath);
-    FormatText(run.streamPath, "%s\\Zolvarin\\%s\\CurrentStream.xml", run.hostDirectory, run.profileName);
+    FormatText(Own::streamPath(), "%s\\Zolvarin\\%s\\CurrentStream.xml", run.hostDirectory, run.profileName);
     Log("Using stream data file '%s'.", run.streamPath);
-    FormatText(run.filteredStreamPath, "%s\\Zolvarin\\%s\\CurrentStreamFiltered.xml", run.hostDirectory,
+    FormatText(Own::filteredStreamPath(), "%s\\Zolvarin\\%s\\CurrentStreamFiltered.xml", run.hostDirectory,
                run.profileName);
     Log("Using filtered stream data file '%s'.", run.filteredStreamPath);
     NotePathForm(run.filteredStreamPath);
@@ -117,7 +138,7 @@ bool notMadeLogged[kOutputFolderCount];
 // run state name them; false for a folder there is none of. Before Startup has made the plugin's
 // folder and captured the working directory there is nothing to make again.
 bool OutputFolder(int index, char (&folder)[kPathCapacity]) {
-    if (strcmp(run.hostDirectory, "0") == 0) {
+    if (!IsSet(run.hostDirectory)) {
         return false;
     }
     if (index == 0) {
@@ -163,24 +184,26 @@ bool RemakeFolder(int index, const char* folder) {
 void ResolveFlatLocations() {
     CaptureWorkingDirectory();
     Log("Current directory given is '%s'.", run.hostDirectory);
-    FormatText(run.iniPath, "%s\\Zolvarin.ini", run.hostDirectory);
+    FormatText(Own::iniPath(), "%s\\Zolvarin.ini", run.hostDirectory);
     Log("Using plugin ini file '%s'.", run.iniPath);
-    FormatText(run.logPath, "%s\\Zolvarin\\Zolvarin.log", run.hostDirectory);
+    FormatText(Own::logPath(), "%s\\Zolvarin\\Zolvarin.log", run.hostDirectory);
     Log("Using log file '%s'.", run.logPath);
-    FormatText(run.scoringTempPath, "%s\\Zolvarin\\CurrentScoring.tmp~", run.hostDirectory);
+    FormatText(Own::scoringTempPath(), "%s\\Zolvarin\\CurrentScoring.tmp~", run.hostDirectory);
     Log("Using scoring temp file '%s'.", run.scoringTempPath);
-    FormatText(run.scoringDataPath, "%s\\Zolvarin\\CurrentScoring.xml", run.hostDirectory);
+    FormatText(Own::scoringDataPath(), "%s\\Zolvarin\\CurrentScoring.xml", run.hostDirectory);
     Log("Using scoring data file '%s'.", run.scoringDataPath);
-    FormatText(run.streamPath, "%s\\Zolvarin\\CurrentStream.xml", run.hostDirectory);
+    FormatText(Own::streamPath(), "%s\\Zolvarin\\CurrentStream.xml", run.hostDirectory);
     Log("Using result stream file '%s'.", run.streamPath);
     NotePathForm(run.scoringTempPath);
 }
 
+// Besides settling the locations: removes temporaries let go, and takes the profile's folder.
 int32_t InitScoringOutput() {
     try {
+        RemoveLetGoTemporaries();
         AskForFolderAgain();
         if (run.useSubfolders != 1) {
-            run.outputReady = 1;
+            Own::outputReady() = 1;
             return 0;
         }
         if (run.profileName[0] == '\0') {
@@ -192,8 +215,8 @@ int32_t InitScoringOutput() {
             Log("Creating scoring subfolder '..\\%s'.", subfolder);
         }
         ComposeProfilePaths();
-        run.outputReady = 1;
-        if (MayPublish()) {
+        Own::outputReady() = 1;
+        if (TakeOutputFolder()) {
             RemoveFlatOutputFiles();
         }
         return 0;
@@ -211,8 +234,8 @@ bool AdoptProfile(const char* playerFileName, size_t capacity) {
         // Made UTF-8 once, here, so that every path and log line is in the one encoding.
         char name[kProfileCapacity];
         Platform().hostTextToUtf8(playerFileName, capacity, name, sizeof name);
-        MakeProfileFolderName(name, sizeof name, run.profileName, sizeof run.profileName);
-        AvoidNamesTakenByFiles(run.profileName);
+        MakeProfileFolderName(name, sizeof name, Own::profileName(), sizeof run.profileName);
+        AvoidNamesTakenByFiles(Own::profileName());
         Log("Using PlrFileName '%s'.", run.profileName);
         InitScoringOutput();
         return true;
@@ -222,14 +245,9 @@ bool AdoptProfile(const char* playerFileName, size_t capacity) {
     }
 }
 
+// Its own log lines may come back here, when the log does not open: each folder's failure is
+// logged once, and a folder made again opens the log, so that ends at once.
 bool RemakeOutputFolders() {
-    // Its own log lines go into the plugin's folder: a log that cannot be opened then must not
-    // come back here.
-    static bool remaking = false;
-    if (remaking) {
-        return false;
-    }
-    remaking = true;
     bool made = false;
     try {
         for (int index = 0; index < kOutputFolderCount; ++index) {
@@ -241,7 +259,6 @@ bool RemakeOutputFolders() {
     } catch (...) {
         // Dropped: the open that failed is reported by its caller.
     }
-    remaking = false;
     return made;
 }
 

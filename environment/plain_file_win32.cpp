@@ -2,23 +2,26 @@
 // and a hard link in the count of names. Wine shows neither for a symbolic link to a file: it
 // follows the link everywhere, and only the name it reports for the open file is the target's. So
 // the file's final name must also be its folder's final name and its own. That look costs two
-// server requests and an open under Wine; a file this backend wrote last and finds unchanged (the
-// same size and change time) is not looked at again.
+// server requests and an open under Wine (where it also fails for a path longer than MAX_PATH:
+// Wine's GetFinalPathNameByHandleW answers ERROR_MORE_DATA to any buffer). A file this backend left
+// at a path and finds as it left it (the same size and change time) is not looked at again, so an
+// open costs two cheap queries. The file's identity (GetFileInformationByHandle) is asked for only
+// where the kept link may be at stake: under Wine that query costs some 600 us, a basic one 1 us.
 #include "environment/plain_file_win32.h"
 
-#include "environment/text_hash.h"
 #include "environment/wide_path_win32.h"
 
 namespace {
 
+// The files this backend left, by the key of their path, as it left them: the log and the two
+// stream files are appended to, the scoring file replaced; one more for a profile's files beside
+// the flat.
 struct KnownFile {
     uint64_t pathKey; // 0 for a free entry
     unsigned long long size;
     LONGLONG changeTime;
 };
-
-// The log and the two stream files are appended to; one more for a profile's files beside the flat.
-constexpr int kKnownFileCount = 4;
+constexpr int kKnownFileCount = 5;
 KnownFile knownFiles[kKnownFileCount];
 int nextKnownFile = 0;
 
@@ -26,22 +29,34 @@ bool StandardInfo(HANDLE file, FILE_STANDARD_INFO* info) {
     return GetFileInformationByHandleEx(file, FileStandardInfo, info, sizeof *info) != 0;
 }
 
-bool ChangeTime(HANDLE file, LONGLONG* changeTime) {
-    FILE_BASIC_INFO info;
-    if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) == 0) {
-        return false;
-    }
-    *changeTime = info.ChangeTime.QuadPart;
-    return true;
+bool BasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
+    return GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof *info) != 0;
 }
 
-KnownFile* Known(uint64_t pathKey) {
-    for (KnownFile& known : knownFiles) {
+bool KnownAt(uint64_t pathKey, unsigned long long size, LONGLONG changeTime) {
+    for (const KnownFile& known : knownFiles) {
         if (known.pathKey == pathKey) {
-            return &known;
+            return known.size == size && known.changeTime == changeTime;
         }
     }
-    return nullptr;
+    return false;
+}
+
+void NoteKnown(uint64_t pathKey, unsigned long long size, LONGLONG changeTime) {
+    for (KnownFile& known : knownFiles) {
+        if (known.pathKey == pathKey) {
+            known = {pathKey, size, changeTime};
+            return;
+        }
+    }
+    knownFiles[nextKnownFile] = {pathKey, size, changeTime};
+    nextKnownFile = (nextKnownFile + 1) % kKnownFileCount;
+}
+
+// Only a file with exactly the kept link's two names asks for its identity.
+bool IsTheKeptLink(HANDLE file, DWORD links, uint64_t pathKey) {
+    FileIdentity identity = {};
+    return links == 2 && pathKey != 0 && IdentityOf(file, &identity) && IsKeptLink(identity, pathKey);
 }
 
 size_t Length(const wchar_t* text) {
@@ -71,10 +86,13 @@ bool NamedAsItsFolder(HANDLE file, const wchar_t* path) {
         folderPath[0] = L'.';
         folderPath[1] = L'\0';
     } else {
-        for (size_t i = 0; i < leaf; ++i) {
+        // The folder by its name without the separator after it: the long form ("\\?\") takes a
+        // name as it stands. A drive's root keeps its separator.
+        size_t folderLength = leaf > 1 && path[leaf - 2] != L':' ? leaf - 1 : leaf;
+        for (size_t i = 0; i < folderLength; ++i) {
             folderPath[i] = path[i];
         }
-        folderPath[leaf] = L'\0';
+        folderPath[folderLength] = L'\0';
     }
     HANDLE folder =
         CreateFileW(folderPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -103,48 +121,45 @@ bool NamedAsItsFolder(HANDLE file, const wchar_t* path) {
 bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned long long* size,
                     bool* isFolder) {
     FILE_STANDARD_INFO standard;
-    LONGLONG changeTime = 0;
-    if (!StandardInfo(file, &standard)) {
-        return false;
-    }
-    *isFolder = standard.Directory != 0;
-    if (standard.Directory || standard.NumberOfLinks != 1 || !ChangeTime(file, &changeTime)) {
+    FILE_BASIC_INFO basic;
+    if (!StandardInfo(file, &standard) || !BasicInfo(file, &basic)) {
         return false;
     }
     *size = static_cast<unsigned long long>(standard.EndOfFile.QuadPart);
-    KnownFile* known = pathKey != 0 ? Known(pathKey) : nullptr;
-    if (known != nullptr && known->size == *size && known->changeTime == changeTime) {
-        return true;
+    LONGLONG changeTime = basic.ChangeTime.QuadPart;
+    PlainFileFacts facts = {
+        standard.Directory != 0,
+        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+        standard.NumberOfLinks,
+        IsTheKeptLink(file, standard.NumberOfLinks, pathKey),
+        pathKey != 0 && KnownAt(pathKey, *size, changeTime),
+        NameLook::kNotLooked,
+    };
+    PlainFileVerdict verdict = JudgePlainFile(facts);
+    if (verdict == PlainFileVerdict::kLookAtName) {
+        facts.name = NamedAsItsFolder(file, path) ? NameLook::kSame : NameLook::kOther;
+        verdict = JudgePlainFile(facts);
+        if (verdict == PlainFileVerdict::kPlain && pathKey != 0) {
+            NoteKnown(pathKey, *size, changeTime);
+        }
     }
-    FILE_ATTRIBUTE_TAG_INFO tag;
-    if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) == 0 ||
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !NamedAsItsFolder(file, path)) {
+    *isFolder = verdict == PlainFileVerdict::kFolder;
+    return verdict == PlainFileVerdict::kPlain;
+}
+
+void NoteOwnFile(HANDLE file, uint64_t pathKey, unsigned long long size) {
+    FILE_BASIC_INFO basic;
+    if (BasicInfo(file, &basic)) {
+        NoteKnown(pathKey, size, basic.ChangeTime.QuadPart);
+    }
+}
+
+bool IdentityOf(HANDLE file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) == 0) {
         return false;
     }
-    if (pathKey != 0) {
-        NoteOwnFile(file, pathKey);
-    }
+    *identity = {info.dwVolumeSerialNumber,
+                 (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
-}
-
-void NoteOwnFile(HANDLE file, uint64_t pathKey) {
-    FILE_STANDARD_INFO standard;
-    LONGLONG changeTime = 0;
-    if (!StandardInfo(file, &standard) || !ChangeTime(file, &changeTime)) {
-        return;
-    }
-    KnownFile* known = Known(pathKey);
-    if (known == nullptr) {
-        known = &knownFiles[nextKnownFile];
-        nextKnownFile = (nextKnownFile + 1) % kKnownFileCount;
-    }
-    *known = {pathKey, static_cast<unsigned long long>(standard.EndOfFile.QuadPart), changeTime};
-}
-
-uint64_t PathKey(const char* path) {
-    uint64_t key = kTextHashStart;
-    for (const char* c = path; *c != '\0'; ++c) {
-        key = TextHashStep(key, static_cast<unsigned char>(*c));
-    }
-    return key != 0 ? key : 1;
 }

@@ -37,6 +37,15 @@ enum class FileOutcome : uint32_t {
     kFailed,  // the system said no: the file is held, access is denied, the folder is gone
 };
 
+// How giving a file a second name went (linkInPlace).
+enum class LinkOutcome : uint32_t {
+    kLinked,
+    kNoLinks,       // the file system keeps no hard links (FAT, some network shares)
+    kTemporaryHeld, // the temporary name is taken by something that cannot be removed now (held)
+    kNotReplaced,   // the destination could not be replaced (a reader holds it)
+    kFailed,        // no link was made: the source is held, or a link lies at the temporary name
+};
+
 // What a name in a folder stands for, as pathKind finds it.
 enum PathKind : int { kPathMissing = 0, kPathFolder = 1, kPathOther = 2 };
 
@@ -76,6 +85,15 @@ struct PlatformServices {
     // success. Fails while the destination is held open without delete sharing (on Windows) or by
     // any handle (under Wine). The file stays open.
     int (*replaceWithFile)(PlatformFile temporary, const char* temporaryPath, const char* destination);
+    // Gives source, the open plain file at sourcePath, the second name destination in one step: a
+    // hard link made at temporaryPath, checked to be that very file, then put in place of
+    // destination (tried again up to retries times, a brief pause before each), so that a reader
+    // of destination gets the old file or this one. No data is copied, so it works on a full disk.
+    // Nothing stays at temporaryPath once source is closed. Where destination is that file already,
+    // nothing is done. The plain-file checks take the file with both names as the plugin's own, not
+    // as a foreign link (see NoteKeptLink).
+    LinkOutcome (*linkInPlace)(PlatformFile source, const char* sourcePath, const char* temporaryPath,
+                               const char* destination, int retries);
     // Closes; nonzero only when the close succeeded.
     int (*closeFile)(PlatformFile file);
     // Closes a temporary file and removes it, through its handle where the system allows.

@@ -3,7 +3,9 @@
 // maps the separator to "/" whenever it touches the file system, and nowhere else.
 #include "environment/platform.h"
 
+#include "environment/plain_file_rule.h"
 #include "environment/profile_ini_posix.h"
+#include "environment/text_hash.h"
 #include "environment/text_search.h"
 #include "environment/utf8_text.h"
 
@@ -95,18 +97,42 @@ int ProfileIntPosix(const char* section, const char* key, int defaultValue, cons
     return posix.valid ? ReadProfileIntPosix(section, key, defaultValue, posix.text) : defaultValue;
 }
 
-// The folder's own plain file: a regular file with no other name. A hard link would let a write or a
-// removal reach a file elsewhere; symbolic links are refused before this, by O_NOFOLLOW or lstat.
-bool IsOwnPlainFile(const struct stat& status) {
-    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+FileIdentity IdentityIn(const struct stat& status) {
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
-FileOutcome RemovePlainFile(const char* posixPath) {
+// The folder's own plain file: a regular file with no foreign second name. A hard link would let a
+// write or a removal reach a file elsewhere; symbolic links are refused before this, by O_NOFOLLOW
+// or lstat, so the names need no look. pathKey is the key of the path the plugin composed.
+PlainFileVerdict VerdictOn(const struct stat& status, uint64_t pathKey) {
+    PlainFileFacts facts = {
+        S_ISDIR(status.st_mode),
+        !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode),
+        static_cast<uint32_t>(status.st_nlink),
+        IsKeptLink(IdentityIn(status), pathKey),
+        true,
+        NameLook::kNotLooked,
+    };
+    return JudgePlainFile(facts);
+}
+
+bool IsOwnPlainFile(const struct stat& status, uint64_t pathKey) {
+    return VerdictOn(status, pathKey) == PlainFileVerdict::kPlain;
+}
+
+// A folder at the name counts as held, as Windows answers for one.
+FileOutcome RemovePlainFile(const char* posixPath, uint64_t pathKey) {
     struct stat status;
     if (lstat(posixPath, &status) != 0) {
         return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
     }
-    if (!IsOwnPlainFile(status)) {
+    switch (VerdictOn(status, pathKey)) {
+    case PlainFileVerdict::kPlain:
+        break;
+    case PlainFileVerdict::kFolder:
+        return FileOutcome::kFailed;
+    case PlainFileVerdict::kNotPlain:
+    case PlainFileVerdict::kLookAtName:
         return FileOutcome::kRefused;
     }
     return unlink(posixPath) == 0 ? FileOutcome::kDone : FileOutcome::kFailed;
@@ -120,7 +146,7 @@ FileOutcome CreateTemporaryPosix(const char* path, PlatformFile* file) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int descriptor = open(posix.text, kFlags, 0666);
     if (descriptor < 0 && errno == EEXIST) {
-        FileOutcome removed = RemovePlainFile(posix.text); // left by a publication that failed
+        FileOutcome removed = RemovePlainFile(posix.text, 0); // left by a publication that failed
         if (removed == FileOutcome::kRefused) {
             return removed;
         }
@@ -148,7 +174,7 @@ FileOutcome OpenForAppendingPosix(const char* path, int createMissing, PlatformF
         return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
     }
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || !IsOwnPlainFile(status)) {
+    if (fstat(descriptor, &status) != 0 || !IsOwnPlainFile(status, PathKey(path))) {
         close(descriptor);
         return FileOutcome::kRefused;
     }
@@ -171,7 +197,7 @@ FileOutcome OpenForReadingPosix(const char* path, PlatformFile* file) {
     }
     struct stat status;
     bool stated = fstat(descriptor, &status) == 0;
-    if (!stated || !IsOwnPlainFile(status)) {
+    if (!stated || !IsOwnPlainFile(status, PathKey(path))) {
         bool folder = stated && S_ISDIR(status.st_mode);
         close(descriptor);
         return folder ? FileOutcome::kFailed : FileOutcome::kRefused;
@@ -216,6 +242,72 @@ int ReplaceWithFilePosix(PlatformFile, const char* temporaryPath, const char* de
     return from.valid && to.valid && rename(from.text, to.text) == 0 ? 1 : 0;
 }
 
+// link's answers where the file system has no hard links (FAT answers EPERM).
+bool MeansNoLinks(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+LinkOutcome MakeLink(const char* source, const char* temporary) {
+    if (link(source, temporary) == 0) {
+        return LinkOutcome::kLinked;
+    }
+    if (MeansNoLinks(errno)) {
+        return LinkOutcome::kNoLinks;
+    }
+    if (errno != EEXIST) {
+        return LinkOutcome::kFailed;
+    }
+    switch (RemovePlainFile(temporary, 0)) {
+    case FileOutcome::kDone:
+    case FileOutcome::kMissing:
+        return link(source, temporary) == 0 ? LinkOutcome::kLinked : LinkOutcome::kFailed;
+    case FileOutcome::kRefused:
+        return LinkOutcome::kFailed;
+    case FileOutcome::kFailed:
+        break;
+    }
+    return LinkOutcome::kTemporaryHeld;
+}
+
+void PauseBrieflyPosix() {
+    struct timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
+}
+
+LinkOutcome LinkInPlacePosix(PlatformFile source, const char* sourcePath, const char* temporaryPath,
+                             const char* destination, int retries) {
+    PosixPath from = ToPosixPath(sourcePath);
+    PosixPath temporary = ToPosixPath(temporaryPath);
+    PosixPath to = ToPosixPath(destination);
+    struct stat status;
+    if (!from.valid || !temporary.valid || !to.valid || fstat(static_cast<int>(source), &status) != 0) {
+        return LinkOutcome::kFailed;
+    }
+    FileIdentity identity = IdentityIn(status);
+    struct stat found;
+    if (lstat(to.text, &found) == 0 && IdentityIn(found) == identity) {
+        return LinkOutcome::kLinked;
+    }
+    LinkOutcome made = MakeLink(from.text, temporary.text);
+    if (made != LinkOutcome::kLinked) {
+        return made;
+    }
+    if (lstat(temporary.text, &found) != 0 || !(IdentityIn(found) == identity)) {
+        return LinkOutcome::kFailed; // something else took the name in between: not ours to remove
+    }
+    NoteKeptLink(identity, PathKey(sourcePath), PathKey(destination));
+    bool replaced = rename(temporary.text, to.text) == 0;
+    for (int retry = 0; !replaced && retry < retries; ++retry) {
+        PauseBrieflyPosix();
+        replaced = rename(temporary.text, to.text) == 0;
+    }
+    if (replaced) {
+        return LinkOutcome::kLinked;
+    }
+    unlink(temporary.text);
+    return LinkOutcome::kNotReplaced;
+}
+
 int CloseFilePosix(PlatformFile file) {
     return close(static_cast<int>(file)) == 0 ? 1 : 0;
 }
@@ -224,13 +316,13 @@ void DiscardFilePosix(PlatformFile temporary, const char* temporaryPath) {
     close(static_cast<int>(temporary));
     PosixPath posix = ToPosixPath(temporaryPath);
     if (posix.valid) {
-        RemovePlainFile(posix.text);
+        RemovePlainFile(posix.text, 0);
     }
 }
 
 FileOutcome RemoveFilePosix(const char* path) {
     PosixPath posix = ToPosixPath(path);
-    return posix.valid ? RemovePlainFile(posix.text) : FileOutcome::kFailed;
+    return posix.valid ? RemovePlainFile(posix.text, PathKey(path)) : FileOutcome::kFailed;
 }
 
 // The folder's lock file: a second copy, in this process or another, finds its first byte locked.
@@ -266,7 +358,7 @@ FileOutcome LockFolderPosix(const char* folder, PlatformFile* lock) {
 void UnlockFolderPosix(PlatformFile lock, const char* folder) {
     PosixPath posix = LockFileOf(folder);
     if (posix.valid) {
-        RemovePlainFile(posix.text);
+        RemovePlainFile(posix.text, 0);
     }
     close(static_cast<int>(lock));
 }
@@ -276,11 +368,6 @@ unsigned long long MillisecondsPosix() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<unsigned long long>(now.tv_sec) * 1000ull +
            static_cast<unsigned long long>(now.tv_nsec) / 1000000ull;
-}
-
-void PauseBrieflyPosix() {
-    struct timespec pause = {0, 1000000};
-    nanosleep(&pause, nullptr);
 }
 
 void* AllocatePosix(size_t size) noexcept {
@@ -338,6 +425,7 @@ extern const PlatformServices kBackendServices = {
     ReadFilePosix,         // readFile
     CutFilePosix,          // cutFile
     ReplaceWithFilePosix,  // replaceWithFile
+    LinkInPlacePosix,      // linkInPlace
     CloseFilePosix,        // closeFile
     DiscardFilePosix,      // discardFile
     RemoveFilePosix,       // removeFile

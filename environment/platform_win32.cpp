@@ -107,7 +107,7 @@ bool IsMissing(DWORD error) {
 
 // Removes the file through a handle of its own, once that is known to be the folder's plain file:
 // removing by name would reach a link's target under Wine.
-FileOutcome RemovePlainFile(const wchar_t* path) {
+FileOutcome RemovePlainFile(const wchar_t* path, uint64_t pathKey) {
     HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -116,7 +116,7 @@ FileOutcome RemovePlainFile(const wchar_t* path) {
     }
     unsigned long long size = 0;
     bool isFolder = false;
-    if (!IsOwnPlainFile(file, path, 0, &size, &isFolder)) {
+    if (!IsOwnPlainFile(file, path, pathKey, &size, &isFolder)) {
         CloseHandle(file);
         return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
     }
@@ -125,6 +125,33 @@ FileOutcome RemovePlainFile(const wchar_t* path) {
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
     CloseHandle(file);
     return removed ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+// The files open for writing, with the size they have (counted here, so that noting them as this
+// backend leaves them takes one query): an appended file and a temporary one may be open at once.
+// pathKey is the appended file's, noted when it closes; a temporary is noted when it is renamed.
+struct WrittenFile {
+    HANDLE handle;
+    uint64_t pathKey;
+    unsigned long long size;
+};
+constexpr int kWrittenFileCount = 2;
+WrittenFile writtenFiles[kWrittenFileCount] = {{INVALID_HANDLE_VALUE, 0, 0}, {INVALID_HANDLE_VALUE, 0, 0}};
+
+WrittenFile* Written(HANDLE handle) {
+    for (WrittenFile& written : writtenFiles) {
+        if (written.handle == handle) {
+            return &written;
+        }
+    }
+    return nullptr;
+}
+
+void Track(HANDLE handle, uint64_t pathKey, unsigned long long size) {
+    WrittenFile* free = Written(INVALID_HANDLE_VALUE);
+    if (free != nullptr) {
+        *free = {handle, pathKey, size};
+    }
 }
 
 // Write access, and delete access for the rename through this handle; no one else may write it.
@@ -142,7 +169,7 @@ FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
     HANDLE created = CreateNew(wide.text);
     if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
         // Left by a replacement that failed. A name that exists but opens as nothing is a dangling link.
-        FileOutcome removed = RemovePlainFile(wide.text);
+        FileOutcome removed = RemovePlainFile(wide.text, 0);
         if (removed == FileOutcome::kRefused || removed == FileOutcome::kMissing) {
             return FileOutcome::kRefused;
         }
@@ -151,17 +178,10 @@ FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
     if (created == INVALID_HANDLE_VALUE) {
         return FileOutcome::kFailed;
     }
+    Track(created, 0, 0);
     *file = AsPlatformFile(created);
     return FileOutcome::kDone;
 }
-
-// The handle open for appending, with the key of its path, so that closing it notes the file as
-// this backend left it. The plugin appends to one file at a time.
-struct AppendingFile {
-    HANDLE handle;
-    uint64_t pathKey;
-};
-AppendingFile appending = {INVALID_HANDLE_VALUE, 0};
 
 FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformFile* file,
                                   unsigned long long* size) {
@@ -190,7 +210,7 @@ FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformF
         CloseHandle(opened);
         return FileOutcome::kFailed;
     }
-    appending = {opened, key};
+    Track(opened, key, *size);
     *file = AsPlatformFile(opened);
     return FileOutcome::kDone;
 }
@@ -238,15 +258,23 @@ size_t WriteFileWin32(PlatformFile file, const void* bytes, size_t count) {
         }
         written += taken;
     }
+    WrittenFile* tracked = Written(AsHandle(file));
+    if (tracked != nullptr) {
+        tracked->size += written;
+    }
     return written;
 }
 
 int CutFileWin32(PlatformFile file, unsigned long long size) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(AsHandle(file)) != 0
-               ? 1
-               : 0;
+    bool cut =
+        SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(AsHandle(file)) != 0;
+    WrittenFile* tracked = Written(AsHandle(file));
+    if (tracked != nullptr) {
+        tracked->size = size;
+    }
+    return cut ? 1 : 0;
 }
 
 // FILE_RENAME_INFO with room for the longest destination.
@@ -277,20 +305,150 @@ int ReplaceWithFileWin32(PlatformFile temporary, const char*, const char* destin
     if (SetFileInformationByHandle(AsHandle(temporary), FileRenameInfo, &rename.info, size) == 0) {
         return 0;
     }
-    NoteOwnFile(AsHandle(temporary), PathKey(destination));
+    WrittenFile* tracked = Written(AsHandle(temporary));
+    FILE_STANDARD_INFO standard;
+    if (tracked != nullptr) {
+        NoteOwnFile(tracked->handle, PathKey(destination), tracked->size);
+    } else if (GetFileInformationByHandleEx(AsHandle(temporary), FileStandardInfo, &standard,
+                                            sizeof standard) != 0) {
+        NoteOwnFile(AsHandle(temporary), PathKey(destination),
+                    static_cast<unsigned long long>(standard.EndOfFile.QuadPart));
+    }
     return 1;
 }
 
+// An appended file is noted as this backend leaves it.
 int CloseFileWin32(PlatformFile file) {
-    HANDLE handle = AsHandle(file);
-    if (handle == appending.handle) {
-        NoteOwnFile(handle, appending.pathKey);
-        appending = {INVALID_HANDLE_VALUE, 0};
+    WrittenFile* tracked = Written(AsHandle(file));
+    if (tracked != nullptr) {
+        if (tracked->pathKey != 0) {
+            NoteOwnFile(tracked->handle, tracked->pathKey, tracked->size);
+        }
+        *tracked = {INVALID_HANDLE_VALUE, 0, 0};
     }
-    return CloseHandle(handle) != 0 ? 1 : 0;
+    return CloseHandle(AsHandle(file)) != 0 ? 1 : 0;
+}
+
+// Sleep(1) lasts up to a whole timer tick (15.6 ms) unless the process raised the timer resolution,
+// which the host's thread cannot afford; a measured wait that yields the processor stays near 1 ms.
+void PauseBrieflyWin32() {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG wait = frequency.QuadPart / 1000;
+    do {
+        SwitchToThread();
+        QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < wait);
+}
+
+// CreateHardLinkW's answer where the file system has no hard links: FAT answers that the function
+// is not there, network shares that the request is not supported.
+bool MeansNoLinks(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The name at path opened for its identity alone, or for its removal or renaming too.
+HANDLE OpenName(const wchar_t* path, DWORD access) {
+    return CreateFileW(path, access | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool NameIsFile(const wchar_t* path, FileIdentity identity) {
+    HANDLE named = OpenName(path, 0);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FileIdentity found = {};
+    bool same = IdentityOf(named, &found) && found == identity;
+    CloseHandle(named);
+    return same;
+}
+
+// The stale plain file a failed keep left at the temporary name goes first; a holder keeps it there.
+LinkOutcome MakeLink(const wchar_t* temporary, const wchar_t* source) {
+    if (CreateHardLinkW(temporary, source, nullptr) != 0) {
+        return LinkOutcome::kLinked;
+    }
+    DWORD error = GetLastError();
+    if (MeansNoLinks(error)) {
+        return LinkOutcome::kNoLinks;
+    }
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+        return LinkOutcome::kFailed;
+    }
+    switch (RemovePlainFile(temporary, 0)) {
+    case FileOutcome::kDone:
+    case FileOutcome::kMissing:
+        return CreateHardLinkW(temporary, source, nullptr) != 0 ? LinkOutcome::kLinked : LinkOutcome::kFailed;
+    case FileOutcome::kRefused:
+        return LinkOutcome::kFailed;
+    case FileOutcome::kFailed:
+        break;
+    }
+    return LinkOutcome::kTemporaryHeld;
+}
+
+// The new name, checked to be the source itself, is renamed over the destination through a handle
+// of its own, with retries; it goes again whenever it is not put in place. The retries reuse the one
+// link: Wine removes a name marked for deletion only once the file's last handle closes, and the
+// source is open.
+LinkOutcome PlaceLink(const wchar_t* temporary, FileIdentity identity, uint64_t sourceKey,
+                      const char* destination, int retries) {
+    HANDLE link = OpenName(temporary, DELETE);
+    if (link == INVALID_HANDLE_VALUE) {
+        return LinkOutcome::kFailed;
+    }
+    FileIdentity found = {};
+    if (!IdentityOf(link, &found) || !(found == identity)) {
+        CloseHandle(link); // not ours to remove: something else took the name in between
+        return LinkOutcome::kFailed;
+    }
+    NoteKeptLink(identity, sourceKey, PathKey(destination));
+    bool replaced = ReplaceWithFileWin32(AsPlatformFile(link), nullptr, destination) != 0;
+    for (int retry = 0; !replaced && retry < retries; ++retry) {
+        PauseBrieflyWin32();
+        replaced = ReplaceWithFileWin32(AsPlatformFile(link), nullptr, destination) != 0;
+    }
+    if (replaced) {
+        CloseHandle(link);
+        return LinkOutcome::kLinked;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(link);
+    return LinkOutcome::kNotReplaced;
+}
+
+LinkOutcome LinkInPlaceWin32(PlatformFile source, const char* sourcePath, const char* temporaryPath,
+                             const char* destination, int retries) {
+    static WidePath sourceWide;
+    static WidePath temporaryWide;
+    static WidePath destinationWide;
+    ToWidePath(sourcePath, sourceWide);
+    ToWidePath(temporaryPath, temporaryWide);
+    ToWidePath(destination, destinationWide);
+    FileIdentity identity = {};
+    if (!sourceWide.valid || !temporaryWide.valid || !destinationWide.valid ||
+        !IdentityOf(AsHandle(source), &identity)) {
+        return LinkOutcome::kFailed;
+    }
+    if (NameIsFile(destinationWide.text, identity)) {
+        return LinkOutcome::kLinked;
+    }
+    LinkOutcome made = MakeLink(temporaryWide.text, sourceWide.text);
+    return made == LinkOutcome::kLinked
+               ? PlaceLink(temporaryWide.text, identity, PathKey(sourcePath), destination, retries)
+               : made;
 }
 
 void DiscardFileWin32(PlatformFile temporary, const char*) {
+    WrittenFile* tracked = Written(AsHandle(temporary));
+    if (tracked != nullptr) {
+        *tracked = {INVALID_HANDLE_VALUE, 0, 0};
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
     SetFileInformationByHandle(AsHandle(temporary), FileDispositionInfo, &disposition, sizeof disposition);
     CloseHandle(AsHandle(temporary));
@@ -299,7 +457,7 @@ void DiscardFileWin32(PlatformFile temporary, const char*) {
 FileOutcome RemoveFileWin32(const char* path) {
     static WidePath wide;
     ToWidePath(path, wide);
-    return wide.valid ? RemovePlainFile(wide.text) : FileOutcome::kFailed;
+    return wide.valid ? RemovePlainFile(wide.text, PathKey(path)) : FileOutcome::kFailed;
 }
 
 // A named mutex of the system's, one per output folder: its name is made from the folder's full
@@ -344,19 +502,6 @@ void UnlockFolderWin32(PlatformFile lock, const char*) {
 
 unsigned long long MillisecondsWin32() {
     return GetTickCount64();
-}
-
-// Sleep(1) lasts up to a whole timer tick (15.6 ms) unless the process raised the timer resolution,
-// which the host's thread cannot afford; a measured wait that yields the processor stays near 1 ms.
-void PauseBrieflyWin32() {
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    const LONGLONG wait = frequency.QuadPart / 1000;
-    do {
-        SwitchToThread();
-        QueryPerformanceCounter(&now);
-    } while (now.QuadPart - start.QuadPart < wait);
 }
 
 // Memory the host hands over is read under a structured exception handler, so that a broken record
@@ -468,6 +613,7 @@ extern const PlatformServices kBackendServices = {
     ReadFileWin32,         // readFile
     CutFileWin32,          // cutFile
     ReplaceWithFileWin32,  // replaceWithFile
+    LinkInPlaceWin32,      // linkInPlace
     CloseFileWin32,        // closeFile
     DiscardFileWin32,      // discardFile
     RemoveFileWin32,       // removeFile

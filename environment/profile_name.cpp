@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "environment/temporary_names.h"
 #include "environment/utf8_text.h"
 
 namespace {
@@ -52,11 +53,15 @@ bool IsReservedDeviceName(const char* name) {
            IsDeviceNumber(reinterpret_cast<const unsigned char*>(name) + 3, stem - 3);
 }
 
-// The plugin's own files in "Zolvarin": a profile folder of the same name could never be made.
+// The plugin's own files in "Zolvarin", its temporary files in every form among them: a profile
+// folder of the same name could never be made, or would keep the file from being made.
 bool IsPluginFileName(const char* name) {
+    if (IsPluginTemporaryName(name)) {
+        return true;
+    }
     static const char* const kFiles[] = {
-        "Zolvarin.log",      "CurrentScoring.tmp~",        "CurrentScoring.xml",        "CurrentStream.tmp~",
-        "CurrentStream.xml", "CurrentStreamFiltered.tmp~", "CurrentStreamFiltered.xml", "Zolvarin.lock",
+        "Zolvarin.log",           "CurrentScoring.xml",    "CurrentStream.xml", "CurrentStreamFiltered.xml",
+        "LastSessionScoring.xml", "LastSessionStream.xml", "Zolvarin.lock",
     };
     for (const char* file : kFiles) {
         if (EqualsIgnoringCase(name, strlen(name), file)) {

@@ -24,10 +24,71 @@ constexpr RunState kInitialRunState = {
     /* sessionIndex */ 0,
 };
 
+RunState runState = kInitialRunState;
+
 } // namespace
 
-RunState run = kInitialRunState;
+const RunState& run = runState;
+
+char (&LogFields::logTimestamp())[kTimeTextCapacity] {
+    return runState.logTimestamp;
+}
+char (&LogFields::logMessage())[kMessageCapacity] {
+    return runState.logMessage;
+}
+
+char (&LifecycleFields::serverStartTime())[kTimeTextCapacity] {
+    return runState.serverStartTime;
+}
+char (&LifecycleFields::sessionStartTime())[kTimeTextCapacity] {
+    return runState.sessionStartTime;
+}
+char (&LifecycleFields::hostVersionText())[kVersionTextCapacity] {
+    return runState.hostVersionText;
+}
+
+char (&LocationFields::hostDirectory())[kDirectoryCapacity] {
+    return runState.hostDirectory;
+}
+char (&LocationFields::iniPath())[kDirectoryCapacity] {
+    return runState.iniPath;
+}
+char (&LocationFields::logPath())[kPathCapacity] {
+    return runState.logPath;
+}
+char (&LocationFields::scoringTempPath())[kPathCapacity] {
+    return runState.scoringTempPath;
+}
+char (&LocationFields::scoringDataPath())[kPathCapacity] {
+    return runState.scoringDataPath;
+}
+char (&LocationFields::streamPath())[kPathCapacity] {
+    return runState.streamPath;
+}
+char (&LocationFields::filteredStreamPath())[kPathCapacity] {
+    return runState.filteredStreamPath;
+}
+char (&LocationFields::profileName())[kProfileCapacity] {
+    return runState.profileName;
+}
+int32_t& LocationFields::outputReady() {
+    return runState.outputReady;
+}
+
+int32_t& SettingsFields::useSubfolders() {
+    return runState.useSubfolders;
+}
+int32_t& SettingsFields::inGameStart() {
+    return runState.inGameStart;
+}
+int32_t& SettingsFields::sessionIndex() {
+    return runState.sessionIndex;
+}
+
+RunState& TestFields::all() {
+    return runState;
+}
 
 void ResetRunState() {
-    run = kInitialRunState;
+    runState = kInitialRunState;
 }

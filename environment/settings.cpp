@@ -9,7 +9,17 @@
 #include "environment/run_state.h"
 #include "environment/text_format.h"
 
+// The settings' own fields of the run state.
+class SettingsWriter {
+public:
+    static int32_t& useSubfolders() { return SettingsFields::useSubfolders(); }
+    static int32_t& inGameStart() { return SettingsFields::inGameStart(); }
+    static int32_t& sessionIndex() { return SettingsFields::sessionIndex(); }
+};
+
 namespace {
+
+using Own = SettingsWriter;
 
 // The in-game start values read from the settings file, kept while the file stays as it was read.
 struct SettingsSnapshot {
@@ -82,7 +92,7 @@ int32_t LookUpInGameStart(int32_t sessionIndex) {
 
 void ReadSubfolderSetting() {
     try {
-        run.useSubfolders = Platform().profileInt("DataOutput", "UseSubfolders", 0, run.iniPath);
+        Own::useSubfolders() = Platform().profileInt("DataOutput", "UseSubfolders", 0, run.iniPath);
     } catch (...) {
         // Nothing may reach the host; the layout read at the previous start stays.
     }
@@ -94,12 +104,20 @@ int32_t ReadInGameStart() {
         if (run.sessionIndex >= 0 && run.sessionIndex < static_cast<int32_t>(kSessionTypeCount)) {
             value = LookUpInGameStart(run.sessionIndex);
         }
-        run.inGameStart = value;
+        Own::inGameStart() = value;
         return value;
     } catch (...) {
-        run.inGameStart = kInGameStartLookupFailed;
+        Own::inGameStart() = kInGameStartLookupFailed;
         return kInGameStartLookupFailed;
     }
+}
+
+void TakeSessionIndex(int32_t sessionIndex) {
+    Own::sessionIndex() = sessionIndex;
+}
+
+void StoreInGameStart(int32_t code) {
+    Own::inGameStart() = code;
 }
 
 void ResetSettingsSnapshot() {

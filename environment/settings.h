@@ -19,5 +19,11 @@ void ReadSubfolderSetting();
 // file, or kept from an earlier read while the file stays as it was then (see settings.cpp).
 int32_t ReadInGameStart();
 
+// The scoring update's session number, whose in-game start ReadInGameStart gives.
+void TakeSessionIndex(int32_t sessionIndex);
+
+// Stores a code in run.inGameStart where no lookup gave a value (kInGameStartCallFailed).
+void StoreInGameStart(int32_t code);
+
 // Forgets the values kept from the settings file, as a fresh load of the module has none.
 void ResetSettingsSnapshot();

@@ -8,12 +8,23 @@
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "environment/timestamp.h"
+#include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
 #include "publish/fixed_point.h"
 #include "publish/last_session_document.h"
 #include "publish/status_documents.h"
 
+// The lifecycle's own fields of the run state: the times and the host's version.
+class LifecycleWriter {
+public:
+    static char (&serverStartTime())[kTimeTextCapacity] { return LifecycleFields::serverStartTime(); }
+    static char (&sessionStartTime())[kTimeTextCapacity] { return LifecycleFields::sessionStartTime(); }
+    static char (&hostVersionText())[kVersionTextCapacity] { return LifecycleFields::hostVersionText(); }
+};
+
 namespace {
+
+using Own = LifecycleWriter;
 
 void WriteStatusDocumentsTwiceAtMost(int32_t serverState) {
     WriteWithOneRetry([serverState] { return WriteStatusDocuments(serverState); });
@@ -33,13 +44,13 @@ void CreatePluginFolder() {
 // an exact tie differently (Wine's away from zero, which versions from 524288000 on can meet).
 void FormatHostVersionText(int32_t versionNumber) {
     float quotient = static_cast<float>(versionNumber) / 1000.0f;
-    FormatText(run.hostVersionText, "rFactor2 v%s", FixedPoint(static_cast<double>(quotient), 3).text);
+    FormatText(Own::hostVersionText(), "rFactor2 v%s", FixedPoint(static_cast<double>(quotient), 3).text);
 }
 
 void HandleStartup(int32_t versionNumber) {
     CreatePluginFolder(); // before the first line: the log lies in it
     Log("Server is starting up with plugin '%s' ...", run.pluginVersionText);
-    FormatTimestamp(run.serverStartTime);
+    FormatTimestamp(Own::serverStartTime());
     Log("New server start time is '%s'.", run.serverStartTime);
     FormatHostVersionText(versionNumber);
     ResolveFlatLocations();
@@ -50,16 +61,18 @@ void HandleStartup(int32_t versionNumber) {
 
 void HandleShutdown() {
     Log("Server is shuting down ...");
-    FormatText(run.serverStartTime, "%s", "0");
+    FormatText(Own::serverStartTime(), "%s", "0");
     Log("New server start time is '%s'.", run.serverStartTime);
     InitScoringOutput();
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
     EndFailureStreaks();
+    EndBrokenRecordStreak();
+    EndKeepingStreak();
 }
 
 void HandleStartSession() {
     Log("Server is starting new session ...");
-    FormatTimestamp(run.sessionStartTime);
+    FormatTimestamp(Own::sessionStartTime());
     Log("New session start time is '%s'.", run.sessionStartTime);
     InitScoringOutput();
     WriteWithOneRetry(WriteStreamHeaders);
@@ -70,7 +83,9 @@ void HandleEndSession() {
     InitScoringOutput();
     KeepLastSessionDocument(); // before the status document takes the full one's place
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
+    DropKeptStreamWhereStillCurrent();
     EndFailureStreaks();
+    EndBrokenRecordStreak();
 }
 
 void HandleEnterRealtime() {

@@ -3,18 +3,24 @@
 
 #include "environment/folder_lock.h"
 #include "environment/output_locations.h"
+#include "environment/plain_file_rule.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
+#include "environment/temporary_names.h"
+#include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
-#include "publish/record_checks.h"
+#include "publish/last_session_document.h"
 #include "publish/stream_files.h"
 
 void ResetModuleState() {
     ReleaseFolderLocks();
     ResetRunState();
     ResetOutputFolderNotes();
+    ResetTemporaryNotes();
+    ForgetKeptLink();
     ResetSettingsSnapshot();
     ResetStreamFiles();
     ResetFailureStreaks();
     ResetRecordChecks();
+    ResetLastSessionDocument();
 }

@@ -7,6 +7,7 @@
 
 #include "environment/output_locations.h"
 #include "environment/platform.h"
+#include "environment/temporary_names.h"
 #include "environment/text_search.h"
 
 namespace {
@@ -20,6 +21,26 @@ char lineBuffer[DocumentFile::kLineRoom];
 // A folder that someone deleted while the server runs is made again, and the file with it.
 bool WorthAnotherTry(FileOutcome outcome) {
     return (outcome == FileOutcome::kFailed || outcome == FileOutcome::kMissing) && RemakeOutputFolders();
+}
+
+// The names stand-in temporaries are open by: two files are open at most at one time.
+char standInPaths[2][kPathCapacity];
+int nextStandInPath = 0;
+
+// While something holds the usual temporary name, one of its stand-ins takes the document.
+FileOutcome CreateStandIn(const char* path, PlatformFile* file, const char** openedPath) {
+    NoteHeldTemporary(path);
+    char(&standIn)[kPathCapacity] = standInPaths[nextStandInPath];
+    FileOutcome outcome = FileOutcome::kFailed;
+    for (int choice = 1; choice <= kStandInNames && outcome == FileOutcome::kFailed; ++choice) {
+        StandInPathOf(path, choice, standIn);
+        outcome = Platform().createTemporary(standIn, file);
+    }
+    if (outcome == FileOutcome::kDone) {
+        nextStandInPath = (nextStandInPath + 1) % 2;
+        *openedPath = standIn;
+    }
+    return outcome;
 }
 
 } // namespace
@@ -39,6 +60,9 @@ FileOutcome DocumentFile::CreateTemporary(const char* path) {
     FileOutcome outcome = Platform().createTemporary(path, &file);
     if (WorthAnotherTry(outcome)) {
         outcome = Platform().createTemporary(path, &file);
+    }
+    if (outcome == FileOutcome::kFailed && CreateStandIn(path, &file, &path) == FileOutcome::kDone) {
+        outcome = FileOutcome::kDone;
     }
     if (outcome == FileOutcome::kDone) {
         Opened(file, path);

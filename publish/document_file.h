@@ -19,7 +19,8 @@ public:
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
 
-    // Creates the temporary file at path new (see PlatformServices::createTemporary).
+    // Creates the temporary file at path new (see PlatformServices::createTemporary), or at a stand-in
+    // name while something holds path (see temporary_names.h).
     FileOutcome CreateTemporary(const char* path);
     // Opens an existing file for appending when it is the folder's own plain file; with createMissing
     // a missing one is made. SizeAtOpen() then tells its size.

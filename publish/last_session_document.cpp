@@ -1,7 +1,8 @@
-// The copy goes through a static buffer as bytes, so the kept document has the very bytes of the
-// scoring document, line ends included, and nothing is allocated. A full document is told from a
-// status form by its stylesheet line, and a copy counts as whole only when it ends with the root's
-// closing tag; it is published as every document is, through its temporary file.
+// A kept document is its file itself under a second name (a hard link), which needs no room on a
+// full disk and has its very bytes; where the file system keeps no hard links, it is a copy through
+// a static buffer, published as every document is, through its temporary file. A full scoring
+// document is told from a status form by its stylesheet line, and it is kept only when it ends with
+// the root's closing tag; a stream is kept when it holds its header's "<Stream>" (it stays open).
 #include "publish/last_session_document.h"
 
 #include <string.h>
@@ -10,33 +11,65 @@
 #include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/run_state.h"
+#include "environment/temporary_names.h"
 #include "environment/text_format.h"
 #include "publish/document_replacement.h"
+#include "publish/failure_streaks.h"
+#include "publish/result_stream.h"
+#include "publish/stream_files.h"
 
 namespace {
 
-constexpr char kFullFormMark[] = "<?xml-stylesheet "; // the full form's second line; a status form has none
 constexpr char kClosingTag[] = "</rFactorScoring>";
-constexpr size_t kMarkWithin = 128; // the declaration and the mark fit well within this
 constexpr size_t kChunkSize = 64 * 1024;
 
+// What is kept of each kind of file, and the words its log lines use.
+struct KeptKind {
+    const char* keptName;
+    const char* noun;       // "the last session's scoring document"
+    const char* sourceNoun; // "scoring data file"
+    const char* fullMark;   // a full form holds it within markWithin bytes; a status form does not
+    size_t markWithin;
+    bool endsWhole; // kept only when it ends with the root's closing tag
+};
+
+const KeptKind kScoringKind = {kLastSessionDocumentName,
+                               "the last session's scoring document",
+                               "scoring data file",
+                               "<?xml-stylesheet ",
+                               128,
+                               true};
+// The header's "<Stream>" comes after its session lines, within about 500 bytes of a long path.
+const KeptKind kStreamKind = {
+    kLastSessionStreamName, "the last session's stream", "stream data file", "<Stream>", 4096, false};
+
+// One streak for each kept file, which is tried once a session end: its first success after a
+// failure ends it at once, with its line. And that this file system keeps no hard links, once a load.
+struct KeptState {
+    FailureStreak streak;
+    bool copyLogged;
+    bool linkedAtThisEnd; // the kept name is a second name of its file since this session end
+    char keptPath[kPathCapacity];
+};
+KeptState scoringState = {};
+KeptState streamState = {};
+
 char chunk[kChunkSize];
-// Static, like the chunk: two paths on the stack would make a frame of more than a page, which
-// needs a stack probe that Windows' kernel32 does not export.
-char keptDocumentPath[kPathCapacity];
+// Static, like the chunk: paths on the stack would make a frame of more than a page, which needs a
+// stack probe that Windows' kernel32 does not export.
 char keptTemporaryPath[kPathCapacity];
 
-void KeptPathOf(const char* scoringPath, char (&keptPath)[kPathCapacity]) {
-    const char* separator = strrchr(scoringPath, '\\');
-    int folder = separator != nullptr ? static_cast<int>(separator - scoringPath + 1) : 0;
-    FormatText(keptPath, "%.*s%s", folder, scoringPath, kLastSessionDocumentName);
+void KeptPathOf(const char* sourcePath, const char* keptName, char (&keptPath)[kPathCapacity]) {
+    const char* separator = strrchr(sourcePath, '\\');
+    int folder = separator != nullptr ? static_cast<int>(separator - sourcePath + 1) : 0;
+    FormatText(keptPath, "%.*s%s", folder, sourcePath, keptName);
 }
 
-bool StartsAsFullForm(const char* bytes, size_t count) {
-    size_t within = count < kMarkWithin ? count : kMarkWithin;
-    size_t mark = sizeof kFullFormMark - 1;
+bool StartsAsFullForm(const KeptKind& kind, const char* bytes, size_t count) {
+    size_t within = count < kind.markWithin ? count : kind.markWithin;
+    size_t mark = strlen(kind.fullMark);
     for (size_t at = 0; at + mark <= within; ++at) {
-        if (memcmp(bytes + at, kFullFormMark, mark) == 0) {
+        if (memcmp(bytes + at, kind.fullMark, mark) == 0) {
             return true;
         }
     }
@@ -72,68 +105,233 @@ struct Tail {
     }
 };
 
-// The scoring file open for reading, closed however the copy ends.
+// The file to keep, open for reading, closed however the keeping ends.
 struct Source {
     PlatformFile file = kNoFile;
-    ~Source() {
+    ~Source() { Close(); }
+    void Close() {
         if (file != kNoFile) {
             Platform().closeFile(file);
+            file = kNoFile;
         }
     }
 };
 
-void Keep() {
-    char(&keptPath)[kPathCapacity] = keptDocumentPath;
-    char(&temporaryPath)[kPathCapacity] = keptTemporaryPath;
-    KeptPathOf(run.scoringDataPath, keptPath);
-    TemporaryPathOf(keptPath, temporaryPath);
-    const PlatformServices& platform = Platform();
-    Source source;
-    if (platform.openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
-        return; // no scoring document of the plugin's own to keep
+// What stopped a keeping, one bit each, so that a lasting fault is logged once a streak.
+enum KeepFailure : uint32_t {
+    kSourceNotOpened = 1u << 0,
+    kNotWhole = 1u << 1,
+    kTemporaryNotMade = 1u << 2,
+    kNotWritten = 1u << 3,
+    kNotReplaced = 1u << 4,
+};
+
+// One keeping of one kind: what it keeps, from where, and its streak.
+struct Keeping {
+    const KeptKind& kind;
+    KeptState& state;
+    const char* sourcePath;
+};
+
+void LogKeepFailure(const Keeping& keeping, KeepFailure failure) {
+    const char* kept = keeping.state.keptPath;
+    const char* noun = keeping.kind.noun;
+    switch (failure) {
+    case kSourceNotOpened:
+        Log("Error opening %s '%s' to keep %s '%s' (held by a reader?).", keeping.kind.sourceNoun,
+            keeping.sourcePath, noun, kept);
+        return;
+    case kNotWhole:
+        Log("Error reading the %s whole; %s '%s' stays.", keeping.kind.sourceNoun, noun, kept);
+        return;
+    case kTemporaryNotMade:
+        Log("Error opening the temp file of %s '%s'.", noun, kept);
+        return;
+    case kNotWritten:
+        Log("Error writing %s '%s' (disk full?).", noun, kept);
+        return;
+    case kNotReplaced:
+        Log("Error replacing %s '%s' (held by a reader?).", noun, kept);
+        return;
     }
-    size_t count = platform.readFile(source.file, chunk, kChunkSize);
-    if (!StartsAsFullForm(chunk, count)) {
-        return; // a status form: the session had no full document
+}
+
+void NoteKeepFailure(const Keeping& keeping, KeepFailure failure) {
+    if (CountFailure(keeping.state.streak, failure)) {
+        LogKeepFailure(keeping, failure);
+    }
+}
+
+void NoteKeepSuccess(const Keeping& keeping) {
+    FailureStreak& streak = keeping.state.streak;
+    if (!StreakIsOpen(streak)) {
+        return;
+    }
+    Log("Publishing %s '%s' works again; %u %s failed before.", keeping.kind.noun, keeping.state.keptPath,
+        streak.failedAttempts, AttemptsWord(streak.failedAttempts));
+    streak = FailureStreak{};
+}
+
+// Reads the rest of the source, which begins with the count bytes in chunk; true when it ends whole.
+bool ReadsWhole(const Source& source, size_t count) {
+    Tail tail{};
+    while (count > 0) {
+        tail.Take(chunk, count);
+        count = Platform().readFile(source.file, chunk, kChunkSize);
+    }
+    return tail.EndsWhole();
+}
+
+// The kept name given to the scoring file itself, through the usual temporary name or a stand-in
+// while that is held, retried within the replacement's budget while a reader holds the kept one.
+LinkOutcome LinkInPlace(const Keeping& keeping, const Source& source, const char* temporaryPath) {
+    static char linkPath[kPathCapacity];
+    LinkOutcome linked = LinkOutcome::kTemporaryHeld;
+    for (int choice = 0; choice <= kStandInNames && linked == LinkOutcome::kTemporaryHeld; ++choice) {
+        if (choice == 1) {
+            NoteHeldTemporary(temporaryPath);
+        }
+        StandInPathOf(temporaryPath, choice, linkPath);
+        linked = Platform().linkInPlace(source.file, keeping.sourcePath, linkPath, keeping.state.keptPath,
+                                        kReplacementRetries);
+    }
+    return linked;
+}
+
+// Where no hard links can be made: a copy through the temporary file, read from the start again.
+void CopyInPlace(const Keeping& keeping, Source& source, const char* temporaryPath) {
+    const PlatformServices& platform = Platform();
+    source.Close();
+    if (platform.openForReading(keeping.sourcePath, &source.file) != FileOutcome::kDone) {
+        NoteKeepFailure(keeping, kSourceNotOpened);
+        return;
     }
     DocumentFile file;
     Tail tail{};
     Publication written = WriteTemporaryFile(file, temporaryPath, [&](DocumentFile& target) {
-        while (count > 0) {
+        for (size_t count = platform.readFile(source.file, chunk, kChunkSize); count > 0;
+             count = platform.readFile(source.file, chunk, kChunkSize)) {
             target.WriteBytes(chunk, count);
             tail.Take(chunk, count);
-            count = platform.readFile(source.file, chunk, kChunkSize);
         }
     });
-    if (written.failure == Failure::kNotWritten) {
-        Log("Error writing the last session's scoring document '%s' (disk full?).", keptPath);
-        return;
-    }
     if (!written.Published()) {
-        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
-        return;
-    }
-    if (!tail.EndsWhole()) {
+        NoteKeepFailure(keeping, written.failure == Failure::kNotWritten ? kNotWritten : kTemporaryNotMade);
+    } else if (keeping.kind.endsWhole && !tail.EndsWhole()) {
         file.Discard();
-        Log("Error reading the scoring data file whole; the last session's scoring document '%s' stays.",
-            keptPath);
+        NoteKeepFailure(keeping, kNotWhole);
+    } else if (!PutInPlace(file, keeping.state.keptPath).Published()) {
+        NoteKeepFailure(keeping, kNotReplaced);
+    } else {
+        NoteKeepSuccess(keeping);
+    }
+}
+
+void Keep(const Keeping& keeping) {
+    char(&temporaryPath)[kPathCapacity] = keptTemporaryPath;
+    KeptPathOf(keeping.sourcePath, keeping.kind.keptName, keeping.state.keptPath);
+    TemporaryPathOf(keeping.state.keptPath, temporaryPath);
+    Source source;
+    FileOutcome opened = Platform().openForReading(keeping.sourcePath, &source.file);
+    if (opened == FileOutcome::kMissing) {
+        return; // no file of the plugin's own to keep
+    }
+    if (opened != FileOutcome::kDone) {
+        NoteKeepFailure(keeping, kSourceNotOpened);
         return;
     }
-    if (!PutInPlace(file, keptPath).Published()) {
-        Log("Error replacing the last session's scoring document '%s' (held by a reader?).", keptPath);
+    size_t count = Platform().readFile(source.file, chunk, kChunkSize);
+    if (!StartsAsFullForm(keeping.kind, chunk, count)) {
+        return; // a status form: the session had no full document or stream
     }
+    if (keeping.kind.endsWhole && !ReadsWhole(source, count)) {
+        NoteKeepFailure(keeping, kNotWhole);
+        return;
+    }
+    switch (LinkInPlace(keeping, source, temporaryPath)) {
+    case LinkOutcome::kLinked:
+        keeping.state.linkedAtThisEnd = true;
+        NoteKeepSuccess(keeping);
+        return;
+    case LinkOutcome::kNoLinks:
+        if (!keeping.state.copyLogged) {
+            keeping.state.copyLogged = true;
+            Log("The file system of '%s' keeps no hard links; %s is copied.", keeping.state.keptPath,
+                keeping.kind.noun);
+        }
+        CopyInPlace(keeping, source, temporaryPath);
+        return;
+    case LinkOutcome::kNotReplaced:
+        NoteKeepFailure(keeping, kNotReplaced);
+        return;
+    case LinkOutcome::kFailed:
+        // The source takes no second name now (a reader holds it without sharing its writing):
+        // what the reader allows is a copy.
+        CopyInPlace(keeping, source, temporaryPath);
+        return;
+    case LinkOutcome::kTemporaryHeld:
+        NoteKeepFailure(keeping, kTemporaryNotMade);
+        return;
+    }
+}
+
+void EndStreakOf(const Keeping& keeping) {
+    FailureStreak& streak = keeping.state.streak;
+    if (!StreakIsOpen(streak)) {
+        return;
+    }
+    Log("Publishing %s '%s' still fails; %u %s failed so far.", keeping.kind.noun, keeping.state.keptPath,
+        streak.failedAttempts, AttemptsWord(streak.failedAttempts));
+    streak = FailureStreak{};
 }
 
 } // namespace
 
 void KeepLastSessionDocument() {
+    scoringState.linkedAtThisEnd = streamState.linkedAtThisEnd = false;
     // A copy that stands aside would keep the other copy's document, over its own kept one.
-    if (run.outputReady != 1 || !MayPublish()) {
+    if (run.outputReady != 1 || !TakeOutputFolder()) {
         return;
     }
     try {
-        Keep();
+        Keep({kScoringKind, scoringState, run.scoringDataPath});
     } catch (...) {
         Log("General exception while keeping the last session's scoring document.");
     }
+    try {
+        DeliverKeptStreamText(); // the text still kept for a held stream goes out first, where it can
+        Keep({kStreamKind, streamState, run.streamPath});
+    } catch (...) {
+        Log("General exception while keeping the last session's stream.");
+    }
+}
+
+void DropKeptStreamWhereStillCurrent() {
+    if (!streamState.linkedAtThisEnd || !StreamOwesItsForm(OutputFile::kStream)) {
+        return;
+    }
+    streamState.linkedAtThisEnd = false;
+    try {
+        // The kept name is a second name of CurrentStream.xml while the status form is owed: text
+        // appended meanwhile would reach it too.
+        KeptPathOf(run.streamPath, kLastSessionStreamName, streamState.keptPath);
+        if (Platform().removeFile(streamState.keptPath) == FileOutcome::kDone) {
+            Log("The stream data file '%s' keeps its text while its status form is owed; the kept stream "
+                "'%s' is "
+                "dropped, so that later text reaches one file.",
+                run.streamPath, streamState.keptPath);
+        }
+    } catch (...) {
+        Log("General exception while keeping the last session's stream.");
+    }
+}
+
+void EndKeepingStreak() {
+    EndStreakOf({kScoringKind, scoringState, run.scoringDataPath});
+    EndStreakOf({kStreamKind, streamState, run.streamPath});
+}
+
+void ResetLastSessionDocument() {
+    scoringState = KeptState{};
+    streamState = KeptState{};
 }

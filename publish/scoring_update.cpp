@@ -2,9 +2,12 @@
 // document of this update carries its session's number and lands in the adopted profile's folder.
 #include "publish/scoring_update.h"
 
+#include "environment/folder_lock.h"
 #include "environment/output_locations.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
+#include "environment/temporary_names.h"
+#include "publish/broken_records.h"
 #include "publish/record_checks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_document.h"
@@ -13,11 +16,11 @@
 namespace {
 
 void RefreshInGameStart(const HostScoringRecord& record) {
-    run.sessionIndex = record.sessionNumber;
+    TakeSessionIndex(record.sessionNumber);
     try {
-        run.inGameStart = ReadInGameStart();
+        ReadInGameStart(); // stores the value in the run state itself
     } catch (...) {
-        run.inGameStart = kInGameStartCallFailed;
+        StoreInGameStart(kInGameStartCallFailed);
     }
 }
 
@@ -34,12 +37,17 @@ void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
 }
 
 void RunScoringUpdate(const HostScoringRecord& record) {
+    RemoveLetGoTemporaries();
     BeginRecordChecks();
-    if (SessionRecordReadable(record)) {
+    const CheckedRecord checked = CheckRecord(record);
+    if (checked.readable) {
         RefreshInGameStart(record);
         AdoptProfileAndStartStreams(record);
-        WriteScoringDocument(record);
-        CaptureResultStream(record);
+        TakeOutputFolder(); // where the profile, if any, has put the output: the stages below ask
+        WriteScoringDocument(record, checked);
+        CaptureResultStream(checked);
+    } else {
+        NoteBrokenRecord(kSessionUnreadable, 0);
     }
     EndRecordChecks();
 }

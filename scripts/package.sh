@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release package Zolvarin-<version>-win64.zip: the DLL laid out as it goes into the
 # simulator's folder, the live timing page and the stylesheet in Zolvarin/, the example settings,
-# the install text, the format reference and the schemas. The version comes from the build
+# the install text, the nginx configuration that serves the page, the format reference and the
+# schemas. The version comes from the build
 # (cmake/plugin_version.cmake reads it from the plugin's own version text).
 #
 # Usage: bash scripts/package.sh [OUTPUT_FOLDER]   (default: build/; the build is build/win64

@@ -3,7 +3,8 @@
 
 Every entry gets the time of the sources: SOURCE_DATE_EPOCH when set, else the checkout's last
 commit, else the newest input file; so the same inputs give the same zip byte for byte, dated when
-they were made. The texts meant for Notepad get Windows line ends.
+they were made. The texts meant for Notepad get Windows line ends. The nginx configuration is made
+from serving/served_files.ini, as the live page's lighttpd configuration is.
 Usage: package_zip.py CHECKOUT BUILD_DIR ZIP
 """
 import os
@@ -13,7 +14,7 @@ import time
 import zipfile
 from pathlib import Path
 
-WINDOWS_TEXT = (".txt", ".ini")
+WINDOWS_TEXT = (".txt", ".ini", ".conf")
 
 
 def entries(root, build):
@@ -24,9 +25,26 @@ def entries(root, build):
     yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"
     yield "Zolvarin-INSTALL.txt", root / "docs" / "install.txt"
+    yield "Zolvarin-nginx.conf", NginxConfiguration(root)
     yield "Zolvarin-docs/format.md", root / "docs" / "format.md"
     for schema in sorted((root / "schemas").glob("*.xsd")):
         yield "Zolvarin-docs/schemas/" + schema.name, schema
+
+
+class NginxConfiguration:
+    """The shipped nginx configuration, made from the checkout's serving/served_files.ini."""
+
+    def __init__(self, root):
+        self.source = root / "serving" / "served_files.ini"
+        sys.path.insert(0, str(root / "serving"))
+        import server_config
+        self.text = server_config.nginx_config(path=self.source)
+
+    def read_bytes(self):
+        return self.text.encode("utf-8")
+
+    def stat(self):
+        return self.source.stat()
 
 
 def sources_time(root, files):

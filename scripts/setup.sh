@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, whatever this machine lacks to build or test Zolvarin, in groups:
 #   bash scripts/setup.sh demo   the build tools (clang with lld-link 16 or later) and Wine
 #   bash scripts/setup.sh live   those, and a static web server for the live page (lighttpd)
-#   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, and git
+#   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, nginx
+#                                (its configuration for Windows servers is tested), and git
 # Safe to run again: it installs nothing that is already there, and says nothing then. For each group
 # it does install it prints one line: what, and how long it took.
 set -euo pipefail
@@ -70,6 +71,8 @@ fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
   add_group "the page and style checks" xsltproc chromium clang-format
+  # The nginx configuration shipped for Windows servers is tested with Debian's nginx.
+  add_group "the second web server" nginx
   # The style check lists the sources with git in a git checkout; a tree from an archive needs none.
   if [ -e "$root/.git" ]; then
     add_group "git (for the style check's file list)" git
@@ -128,12 +131,14 @@ for group in "${groups[@]}"; do
     "${sudo_cmd[@]}" apt-get install -y -qq "${packages[@]}"
 done
 
-# Installing lighttpd starts Debian's own lighttpd service, a web server on port 80 of every address
-# that nobody here asked for: the demo and the tests start their own on 127.0.0.1. Only a service
-# this run installed is stopped; one that was here before is the machine owner's business.
-if [[ " ${groups[*]} " == *lighttpd* ]] && [ -d /run/systemd/system ] &&
-  [ "$(systemctl is-enabled lighttpd 2>/dev/null || true)" = enabled ]; then
-  timed "stopping Debian's lighttpd service that the install started" \
-    "${sudo_cmd[@]}" systemctl disable --now lighttpd ||
-    echo "setup: lighttpd's own service may still run on port 80: systemctl disable --now lighttpd" >&2
-fi
+# Installing lighttpd or nginx starts Debian's own service of it, a web server on port 80 of every
+# address that nobody here asked for: the demo and the tests start their own on 127.0.0.1. Only a
+# service this run installed is stopped; one that was here before is the machine owner's business.
+for server in lighttpd nginx; do
+  if [[ " ${groups[*]//|/ } " == *" $server "* ]] && [ -d /run/systemd/system ] &&
+    [ "$(systemctl is-enabled "$server" 2>/dev/null || true)" = enabled ]; then
+    timed "stopping Debian's $server service that the install started" \
+      "${sudo_cmd[@]}" systemctl disable --now "$server" ||
+      echo "setup: $server's own service may still run on port 80: systemctl disable --now $server" >&2
+  fi
+done

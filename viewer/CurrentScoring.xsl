@@ -10,6 +10,7 @@
   <xsl:template match="/rFactorScoring">
     <html lang="en">
       <head>
+        <meta name="viewport" content="width=device-width, initial-scale=1"/>
         <title>Zolvarin timing</title>
         <style>
           body { font: 14px/1.4 system-ui, sans-serif; margin: 1em; background: #f6f7f9; color: #16181d; }
@@ -21,6 +22,8 @@
           th { background: #22262e; color: #fff; font-weight: 600; }
           td.num { text-align: right; font-variant-numeric: tabular-nums; }
           .status { font-size: 1.2em; padding: 1em; background: #fff; border: 1px solid #dde1e6; }
+          .table-box { overflow-x: auto; }
+          @media (max-width: 600px) { body { margin: .5em; font-size: 13px; } th, td { padding: .2em .4em; } }
         </style>
       </head>
       <body>
@@ -174,19 +177,21 @@
   </xsl:template>
 
   <xsl:template match="Slots">
-    <table id="timing">
-      <thead>
-        <tr>
-          <th>Pos</th><th>Driver</th><th>Class</th><th>Vehicle</th><th>Laps</th><th>Last lap</th>
-          <th>Best lap</th><th>Gap</th><th>Interval</th><th>Stops</th><th>Pits</th><th>Status</th>
-        </tr>
-      </thead>
-      <tbody>
-        <xsl:apply-templates select="Slot">
-          <xsl:sort select="Place" data-type="number"/>
-        </xsl:apply-templates>
-      </tbody>
-    </table>
+    <div class="table-box">
+      <table id="timing">
+        <thead>
+          <tr>
+            <th>Pos</th><th>Driver</th><th>Class</th><th>Vehicle</th><th>Laps</th><th>Last lap</th>
+            <th>Best lap</th><th>Gap</th><th>Interval</th><th>Stops</th><th>Pits</th><th>Status</th>
+          </tr>
+        </thead>
+        <tbody>
+          <xsl:apply-templates select="Slot">
+            <xsl:sort select="Place" data-type="number"/>
+          </xsl:apply-templates>
+        </tbody>
+      </table>
+    </div>
   </xsl:template>
 
   <xsl:template name="behind">

@@ -10,6 +10,7 @@
 #include "plugin/module_state.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
@@ -75,14 +76,14 @@ TEST_F(EventLogTest, ALineIsLostWhenTheFolderIsMissingAndTheMessageStillResets) 
 TEST_F(EventLogTest, AFailureInsideTheLogIsDroppedAndLeavesTheMessage) {
     platform_.services.openForAppending = [](const char*, int, PlatformFile*,
                                              unsigned long long*) -> FileOutcome { throw InjectedFault(); };
-    FormatText(run.logMessage, "%s", "pending");
+    FormatText(TestRun().logMessage, "%s", "pending");
     WriteLogLine();
     EXPECT_STREQ(run.logMessage, "pending");
 }
 
 TEST_F(EventLogTest, TheLogFollowsLogPath) {
     ASSERT_EQ(mkdir("elsewhere", 0777), 0);
-    FormatText(run.logPath, "%s\\elsewhere\\Zolvarin.log", dir_.path().c_str());
+    FormatText(TestRun().logPath, "%s\\elsewhere\\Zolvarin.log", dir_.path().c_str());
     Log("Server updates graphics ...");
     EXPECT_EQ(ReadBytes("elsewhere/Zolvarin.log"), "2015-03-07-18-05-09: Server updates graphics ...\n");
 }

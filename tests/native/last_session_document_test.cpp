@@ -1,16 +1,19 @@
-// The last session's scoring document kept at session end: a byte-for-byte copy of a full document,
-// nothing for a status form or a document that is not whole, the earlier copy kept on a failure, and
-// each failure one line in the log.
+// The last session's scoring document kept at session end: the full document itself under a second
+// name (a copy where the file system has no hard links), nothing for a status form or a document
+// that is not whole, the earlier one kept on a failure, and each failure one line a streak.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "environment/run_state.h"
 #include "plugin/module_state.h"
 #include "publish/last_session_document.h"
+#include "publish/status_documents.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
@@ -28,6 +31,7 @@ const std::string kFull =
     "</Slot>\r\n</Slots>\r\n</rFactorScoring>\r\n";
 const std::string kStatus = "<rFactorScoring>\n\n<SessionInfo>\n"
                             " <ServerState>1</ServerState>\n</SessionInfo>\n</rFactorScoring>\n";
+const std::string kCut = kFull.substr(0, kFull.size() - 12);
 
 // A full document larger than the copy's buffer, its closing tag split over two reads.
 std::string LargeFull() {
@@ -39,115 +43,222 @@ std::string LargeFull() {
     return text + "\n</rFactorScoring>\n";
 }
 
-class LastSessionDocumentTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ResetModuleState();
-        ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-        run.outputReady = 1;
-    }
-
-    std::string Read(const char* relative) const {
-        std::string path = dir_ / relative;
-        return Exists(path) ? ReadBytes(path) : "<missing>";
-    }
-    std::string Log() const { return MaskTimestamps(Read("Zolvarin/Zolvarin.log")); }
-
-    WorkDir dir_;
+// What stands in the keeping's way.
+enum class Obstacle {
+    kNone,
+    kKeptHeld,        // a folder in the kept file's place, as a held file
+    kTemporaryHeld,   // a folder at the temporary name: a stand-in name takes its part
+    kNoLinks,         // a file system without hard links: the document is copied
+    kNoLinksFaulty,   // and its temporary file throws as it opens
+    kScoringUnopened, // the scoring file cannot be opened (held without sharing)
 };
 
-TEST_F(LastSessionDocumentTest, WhatIsKeptOfEachScoringFile) {
-    const std::string large = LargeFull();
-    struct Case {
-        const char* name;
-        const char* scoring; // nullptr: no scoring file
-        std::string scoringBytes;
-        bool earlier;
-        std::string kept;
-    };
-    const Case cases[] = {
-        {"a full document, byte for byte", "", kFull, false, kFull},
-        {"a full document over an earlier one", "", kFull, true, kFull},
-        {"a full document of three buffers", "", large, true, large},
-        {"a status form keeps the earlier one", "", kStatus, true, kEarlier},
-        {"a status form, nothing earlier", "", kStatus, false, "<missing>"},
-        {"no scoring file", nullptr, "", true, kEarlier},
-    };
-    for (const Case& c : cases) {
+struct Case {
+    const char* name;
+    const char* scoring; // nullptr: no scoring file
+    bool earlier;
+    Obstacle obstacle;
+    const char* kept;
+    bool linked; // the kept name is a second name of the scoring file
+    const char* log;
+};
+
+const std::string kLarge = LargeFull();
+
+const Case kCases[] = {
+    {"a full document", kFull.c_str(), false, Obstacle::kNone, kFull.c_str(), true, ""},
+    {"a full document over an earlier one", kFull.c_str(), true, Obstacle::kNone, kFull.c_str(), true, ""},
+    {"a full document of three buffers", kLarge.c_str(), true, Obstacle::kNone, kLarge.c_str(), true, ""},
+    {"a status form keeps the earlier one", kStatus.c_str(), true, Obstacle::kNone, kEarlier, false, ""},
+    {"a status form, nothing earlier", kStatus.c_str(), false, Obstacle::kNone, "<missing>", false, ""},
+    {"no scoring file", nullptr, true, Obstacle::kNone, kEarlier, false, ""},
+    {"a document that is not whole is not kept", kCut.c_str(), true, Obstacle::kNone, kEarlier, false,
+     "<TIME>: Error reading the scoring data file whole; the last session's scoring document "
+     "'Zolvarin\\LastSessionScoring.xml' stays.\n"},
+    {"a held kept document stays", kFull.c_str(), false, Obstacle::kKeptHeld, "<folder>", false,
+     "<TIME>: Error replacing the last session's scoring document 'Zolvarin\\LastSessionScoring.xml' (held "
+     "by "
+     "a reader?).\n"},
+    {"a held temporary name gives way to a stand-in", kFull.c_str(), true, Obstacle::kTemporaryHeld,
+     kFull.c_str(), true, ""},
+    {"no hard links: a copy", kLarge.c_str(), true, Obstacle::kNoLinks, kLarge.c_str(), false,
+     "<TIME>: The file system of 'Zolvarin\\LastSessionScoring.xml' keeps no hard links; the last session's "
+     "scoring document is copied.\n"},
+    {"no hard links, and the copy fails", kFull.c_str(), true, Obstacle::kNoLinksFaulty, kEarlier, false,
+     "<TIME>: The file system of 'Zolvarin\\LastSessionScoring.xml' keeps no hard links; the last session's "
+     "scoring document is copied.\n"
+     "<TIME>: General exception while keeping the last session's scoring document.\n"},
+    {"a scoring file that does not open", kFull.c_str(), true, Obstacle::kScoringUnopened, kEarlier, false,
+     "<TIME>: Error opening scoring data file 'Zolvarin\\CurrentScoring.xml' to keep the last session's "
+     "scoring document 'Zolvarin\\LastSessionScoring.xml' (held by a reader?).\n"},
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_ino == second.st_ino;
+}
+
+std::string Contents(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return "<missing>";
+    }
+    return S_ISDIR(status.st_mode) ? "<folder>" : ReadBytes(path);
+}
+
+void Place(const WorkDir& dir, const Case& c) {
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    if (c.scoring != nullptr) {
+        WriteBytes(dir / kScoring, c.scoring);
+    }
+    if (c.earlier && c.obstacle != Obstacle::kKeptHeld) {
+        WriteBytes(dir / kKept, kEarlier);
+    }
+    if (c.obstacle == Obstacle::kKeptHeld) {
+        ASSERT_EQ(mkdir(kKept, 0777), 0);
+    }
+    if (c.obstacle == Obstacle::kTemporaryHeld) {
+        ASSERT_EQ(mkdir(kTemporary, 0777), 0);
+    }
+}
+
+LinkOutcome NoLinks(PlatformFile, const char*, const char*, const char*, int) {
+    return LinkOutcome::kNoLinks;
+}
+
+FileOutcome ScoringUnopened(const char* path, PlatformFile* file) {
+    return std::string(path).find("CurrentScoring") != std::string::npos
+               ? FileOutcome::kFailed
+               : BackendServices().openForReading(path, file);
+}
+
+class LastSessionDocumentTest : public testing::Test {
+protected:
+    void SetUp() override { Fresh(); }
+    void Fresh() {
+        ResetModuleState();
+        TestRun().outputReady = 1;
+    }
+};
+
+TEST_F(LastSessionDocumentTest, WhatIsKeptAndWhatIsLogged) {
+    for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        Fresh();
         WorkDir dir;
-        ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-        if (c.scoring != nullptr) {
-            WriteBytes(dir / kScoring, c.scoringBytes);
+        Place(dir, c);
+        FakePlatform platform;
+        if (c.obstacle == Obstacle::kNoLinks || c.obstacle == Obstacle::kNoLinksFaulty) {
+            platform.services.linkInPlace = NoLinks;
         }
-        if (c.earlier) {
-            WriteBytes(dir / kKept, kEarlier);
+        if (c.obstacle == Obstacle::kNoLinksFaulty) {
+            platform.FailOpening("LastSessionScoring.tmp~");
+        }
+        if (c.obstacle == Obstacle::kScoringUnopened) {
+            platform.services.openForReading = ScoringUnopened;
         }
         KeepLastSessionDocument();
-        std::string kept = Exists(dir / kKept) ? ReadBytes(dir / kKept) : "<missing>";
-        EXPECT_EQ(kept, c.kept);
-        EXPECT_FALSE(Exists(dir / kTemporary));
-        EXPECT_FALSE(Exists(dir / "Zolvarin/Zolvarin.log")) << "nothing failed";
+        EXPECT_EQ(Contents(dir / kKept), c.kept);
+        EXPECT_EQ(SameFile(dir / kKept, dir / kScoring), c.linked);
+        std::string log = Contents(dir / "Zolvarin/Zolvarin.log");
+        EXPECT_EQ(log == "<missing>" ? "" : MaskTimestamps(log), c.log);
         if (c.scoring != nullptr) {
-            EXPECT_EQ(ReadBytes(dir / kScoring), c.scoringBytes) << "the scoring file is only read";
+            EXPECT_EQ(ReadBytes(dir / kScoring), c.scoring) << "the scoring file is only read";
         }
+        std::string temporary = Contents(dir / kTemporary);
+        EXPECT_EQ(temporary, c.obstacle == Obstacle::kTemporaryHeld ? "<folder>" : "<missing>");
+        EXPECT_EQ(Contents(dir / "Zolvarin/LastSessionScoring.1.tmp~"), "<missing>");
     }
 }
 
 TEST_F(LastSessionDocumentTest, NothingIsKeptWhileOutputIsNotReady) {
-    WriteBytes(dir_ / kScoring, kFull);
-    run.outputReady = 0;
+    WorkDir dir;
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    WriteBytes(dir / kScoring, kFull);
+    TestRun().outputReady = 0;
     KeepLastSessionDocument();
-    EXPECT_EQ(Read(kKept), "<missing>");
+    EXPECT_EQ(Contents(dir / kKept), "<missing>");
 }
 
 TEST_F(LastSessionDocumentTest, TheKeptFileSitsBesideTheScoringFileOfAProfile) {
+    WorkDir dir;
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     ASSERT_EQ(mkdir("Zolvarin/Driver1", 0777), 0);
-    snprintf(run.scoringDataPath, sizeof run.scoringDataPath, "%s", "Zolvarin\\Driver1\\CurrentScoring.xml");
-    WriteBytes(dir_ / "Zolvarin/Driver1/CurrentScoring.xml", kFull);
+    snprintf(TestRun().scoringDataPath, sizeof run.scoringDataPath, "%s",
+             "Zolvarin\\Driver1\\CurrentScoring.xml");
+    WriteBytes(dir / "Zolvarin/Driver1/CurrentScoring.xml", kFull);
     KeepLastSessionDocument();
-    EXPECT_EQ(Read("Zolvarin/Driver1/LastSessionScoring.xml"), kFull);
-    EXPECT_EQ(Read(kKept), "<missing>");
+    EXPECT_EQ(Contents(dir / "Zolvarin/Driver1/LastSessionScoring.xml"), kFull);
+    EXPECT_EQ(Contents(dir / kKept), "<missing>");
 }
 
-TEST_F(LastSessionDocumentTest, AFailureLeavesTheEarlierCopyAndLogsOneLine) {
-    const std::string cut = kFull.substr(0, kFull.size() - 12);
-    WriteBytes(dir_ / kScoring, cut);
-    WriteBytes(dir_ / kKept, kEarlier);
-    KeepLastSessionDocument();
-    EXPECT_EQ(Read(kKept), kEarlier) << "a document that is not whole is not kept";
-    EXPECT_EQ(Read(kTemporary), "<missing>");
-    EXPECT_EQ(Log(), "<TIME>: Error reading the scoring data file whole; the last session's scoring document "
-                     "'Zolvarin\\LastSessionScoring.xml' stays.\n");
-
-    WorkDir held;
+// A kept document already in place as the scoring file's second name (its status form did not
+// replace it) is no foreign link, and keeping it again changes nothing.
+TEST_F(LastSessionDocumentTest, TheKeptLinkIsTheScoringFilesOwnSecondName) {
+    WorkDir dir;
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-    WriteBytes(held / kScoring, kFull);
-    ASSERT_EQ(mkdir(kKept, 0777), 0); // a folder in the file's place, as a held file
+    WriteBytes(dir / kScoring, kFull);
     KeepLastSessionDocument();
-    EXPECT_EQ(MaskTimestamps(ReadBytes(held / "Zolvarin/Zolvarin.log")),
-              "<TIME>: Error replacing the last session's scoring document "
-              "'Zolvarin\\LastSessionScoring.xml' (held by a reader?).\n");
-
-    WorkDir unopened;
-    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-    WriteBytes(unopened / kScoring, kFull);
-    ASSERT_EQ(mkdir(kTemporary, 0777), 0); // a temporary file that cannot be opened for writing
     KeepLastSessionDocument();
-    EXPECT_EQ(MaskTimestamps(ReadBytes(unopened / "Zolvarin/Zolvarin.log")),
-              "<TIME>: Error opening the temp file of the last session's scoring document "
-              "'Zolvarin\\LastSessionScoring.xml'.\n");
+    EXPECT_TRUE(SameFile(dir / kKept, dir / kScoring));
+    EXPECT_EQ(Contents(dir / "Zolvarin/Zolvarin.log"), "<missing>") << "nothing failed";
+    EXPECT_EQ(Contents(dir / kTemporary), "<missing>");
+}
 
-    WorkDir faulty;
+TEST_F(LastSessionDocumentTest, FailuresAreOneStreakEndedByItsFirstSuccessOrAtShutDown) {
+    WorkDir dir;
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-    WriteBytes(faulty / kScoring, kFull);
-    WriteBytes(faulty / kKept, kEarlier);
+    WriteBytes(dir / kScoring, kFull);
+    ASSERT_EQ(mkdir(kKept, 0777), 0);
+    KeepLastSessionDocument();
+    KeepLastSessionDocument();
+    ASSERT_EQ(rmdir(kKept), 0);
+    KeepLastSessionDocument();
+    ASSERT_EQ(unlink(kKept), 0);
+    ASSERT_EQ(mkdir(kKept, 0777), 0);
+    KeepLastSessionDocument();
+    EndKeepingStreak();
+    EndKeepingStreak();
+    EXPECT_EQ(
+        MaskTimestamps(Contents(dir / "Zolvarin/Zolvarin.log")),
+        "<TIME>: Error replacing the last session's scoring document 'Zolvarin\\LastSessionScoring.xml' "
+        "(held by a reader?).\n"
+        "<TIME>: Publishing the last session's scoring document 'Zolvarin\\LastSessionScoring.xml' works "
+        "again; 2 attempts failed before.\n"
+        "<TIME>: Error replacing the last session's scoring document 'Zolvarin\\LastSessionScoring.xml' "
+        "(held by a reader?).\n"
+        "<TIME>: Publishing the last session's scoring document 'Zolvarin\\LastSessionScoring.xml' still "
+        "fails; 1 attempt failed so far.\n");
+}
+
+int RefuseStreamReplacement(PlatformFile temporary, const char* temporaryPath, const char* destination) {
+    return std::string(destination).find("CurrentStream.xml") != std::string::npos
+               ? 0
+               : BackendServices().replaceWithFile(temporary, temporaryPath, destination);
+}
+
+// The stream is kept as a second name of CurrentStream.xml; when its status form then cannot take
+// its place, the kept name goes, so that text appended later reaches one file only.
+TEST_F(LastSessionDocumentTest, TheKeptStreamGoesWhenTheStatusFormCannotReplaceTheStream) {
+    WorkDir dir;
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    const std::string stream = "<rFactorStream>\n<Stream>\n<Chat>hello</Chat>\n";
+    WriteBytes(dir / "Zolvarin/CurrentStream.xml", stream);
+    KeepLastSessionDocument();
+    EXPECT_TRUE(SameFile(dir / "Zolvarin/LastSessionStream.xml", dir / "Zolvarin/CurrentStream.xml"));
     FakePlatform platform;
-    platform.FailOpening("LastSessionScoring.tmp~");
-    KeepLastSessionDocument();
-    EXPECT_EQ(ReadBytes(faulty / kKept), kEarlier);
-    EXPECT_EQ(MaskTimestamps(ReadBytes(faulty / "Zolvarin/Zolvarin.log")),
-              "<TIME>: General exception while keeping the last session's scoring document.\n");
+    platform.services.replaceWithFile = RefuseStreamReplacement;
+    WriteWithOneRetry([] { return WriteStatusDocuments(kServerSessionEnded); });
+    DropKeptStreamWhereStillCurrent();
+    EXPECT_EQ(ReadBytes(dir / "Zolvarin/CurrentStream.xml"), stream);
+    EXPECT_EQ(Contents(dir / "Zolvarin/LastSessionStream.xml"), "<missing>");
+    std::string log = MaskTimestamps(Contents(dir / "Zolvarin/Zolvarin.log"));
+    EXPECT_NE(
+        log.find("<TIME>: The stream data file 'Zolvarin\\CurrentStream.xml' keeps its text while its status "
+                 "form is owed; the kept stream 'Zolvarin\\LastSessionStream.xml' is dropped, so that later "
+                 "text reaches one file.\n"),
+        std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(OutputLocationsTest, StartupComposesTheFlatPathsAndLogsSixLines) {
 }
 
 TEST_F(OutputLocationsTest, TheFilteredStreamPathKeepsAProfilePathAcrossStartup) {
-    FormatText(run.filteredStreamPath, "%s", "D:\\Sim\\Zolvarin\\Earlier\\CurrentStreamFiltered.xml");
+    FormatText(TestRun().filteredStreamPath, "%s", "D:\\Sim\\Zolvarin\\Earlier\\CurrentStreamFiltered.xml");
     ResolveFlatLocations();
     EXPECT_STREQ(run.filteredStreamPath, "D:\\Sim\\Zolvarin\\Earlier\\CurrentStreamFiltered.xml");
 }
@@ -213,6 +214,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
                   "Zolvarin/\nZolvarin/Driver1/\n"
                   "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
                   "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Driver1/LastSessionScoring.xml\n"
+                  "Zolvarin/Driver1/LastSessionStream.xml\n"
                   "Zolvarin/Zolvarin.log\n")
             << length;
         std::string log = MaskTimestamps(ReadBytes("Zolvarin/Zolvarin.log"));
@@ -234,8 +236,8 @@ TEST_F(OutputLocationsTest, TheFlatLayoutOnlyMarksTheOutputReady) {
         ResolveAndClearLog();
         WriteFlatFiles();
         std::filesystem::create_directories("Zolvarin/Driver1");
-        run.useSubfolders = setting;
-        FormatText(run.profileName, "%s", "Driver1");
+        TestRun().useSubfolders = setting;
+        FormatText(TestRun().profileName, "%s", "Driver1");
         std::map<std::string, std::string> before = Listing(dir_.path());
         EXPECT_EQ(InitScoringOutput(), 0);
         EXPECT_EQ(run.outputReady, 1) << setting;
@@ -249,8 +251,8 @@ TEST_F(OutputLocationsTest, WithoutAProfileThePerProfileLayoutWaits) {
         ResetModuleState();
         ResolveAndClearLog();
         WriteFlatFiles();
-        run.useSubfolders = 1;
-        run.outputReady = ready;
+        TestRun().useSubfolders = 1;
+        TestRun().outputReady = ready;
         std::map<std::string, std::string> before = Listing(dir_.path());
         EXPECT_EQ(InitScoringOutput(), 0);
         EXPECT_EQ(run.outputReady, ready);
@@ -262,8 +264,8 @@ TEST_F(OutputLocationsTest, WithoutAProfileThePerProfileLayoutWaits) {
 TEST_F(OutputLocationsTest, AKnownProfileMovesTheOutputIntoItsSubfolderOnEveryCall) {
     ResolveAndClearLog();
     WriteFlatFiles();
-    run.useSubfolders = 1;
-    FormatText(run.profileName, "%s", "Driver1");
+    TestRun().useSubfolders = 1;
+    FormatText(TestRun().profileName, "%s", "Driver1");
     EXPECT_EQ(InitScoringOutput(), 0);
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
@@ -288,8 +290,8 @@ TEST_F(OutputLocationsTest, AKnownProfileMovesTheOutputIntoItsSubfolderOnEveryCa
 TEST_F(OutputLocationsTest, ASubfolderThatCannotBeMadeIsNotReported) {
     ResolveAndClearLog();
     platform_.services.createDirectory = [](const char*) { return 0; };
-    run.useSubfolders = 1;
-    FormatText(run.profileName, "%s", "Driver1");
+    TestRun().useSubfolders = 1;
+    FormatText(TestRun().profileName, "%s", "Driver1");
     EXPECT_EQ(InitScoringOutput(), 0);
     EXPECT_EQ(run.outputReady, 1);
     ExpectProfilePaths();
@@ -298,8 +300,8 @@ TEST_F(OutputLocationsTest, ASubfolderThatCannotBeMadeIsNotReported) {
 
 TEST_F(OutputLocationsTest, AFailureInsideIsLoggedAndWhatWasDoneStays) {
     ResolveAndClearLog();
-    run.useSubfolders = 1;
-    FormatText(run.profileName, "%s", "Driver1");
+    TestRun().useSubfolders = 1;
+    FormatText(TestRun().profileName, "%s", "Driver1");
     platform_.services.createDirectory = [](const char*) -> int { throw InjectedFault(); };
     EXPECT_EQ(InitScoringOutput(), 1);
     EXPECT_EQ(run.outputReady, 0);
@@ -329,7 +331,7 @@ protected:
 TEST_F(AdoptProfileTest, ARecordWithoutPlayerFileNameAdoptsNothing) {
     ResolveAndClearLog();
     WriteFlatFiles();
-    run.useSubfolders = 1;
+    TestRun().useSubfolders = 1;
     std::map<std::string, std::string> before = Listing(dir_.path());
     RecordBuilder unnamed;
     AdoptProfileAndStartStreams(unnamed.Record());
@@ -340,7 +342,7 @@ TEST_F(AdoptProfileTest, ARecordWithoutPlayerFileNameAdoptsNothing) {
 
 TEST_F(AdoptProfileTest, AdoptionReportsItselfOnceAndLeavesTheStreamFilesToTheUpdate) {
     ResolveAndClearLog();
-    run.useSubfolders = 1;
+    TestRun().useSubfolders = 1;
     RecordBuilder unnamed;
     EXPECT_FALSE(AdoptProfile(unnamed.Record().playerFileName));
     EXPECT_TRUE(AdoptProfile(Named("Driver1").Record().playerFileName));
@@ -352,7 +354,7 @@ TEST_F(AdoptProfileTest, AdoptionReportsItselfOnceAndLeavesTheStreamFilesToTheUp
 TEST_F(AdoptProfileTest, TheFirstNameMovesTheOutputAndLaterNamesChangeNothing) {
     ResolveAndClearLog();
     WriteFlatFiles();
-    run.useSubfolders = 1;
+    TestRun().useSubfolders = 1;
     AdoptProfileAndStartStreams(Named("Driver1").Record());
     EXPECT_STREQ(run.profileName, "Driver1");
     EXPECT_EQ(run.outputReady, 1);
@@ -401,7 +403,7 @@ TEST_F(AdoptProfileTest, ANameFillingTheWholeFieldIsTakenWhole) {
     for (const auto& c : cases) {
         ResetModuleState();
         ResolveAndClearLog();
-        run.useSubfolders = 1;
+        TestRun().useSubfolders = 1;
         AdoptProfileAndStartStreams(Named(c.field).Session(session_at::kDarkCloud, 1.0).Record());
         EXPECT_EQ(run.profileName, c.folder);
         EXPECT_TRUE(Exists("Zolvarin/" + c.folder + "/CurrentStream.xml"));
@@ -424,7 +426,7 @@ TEST_F(AdoptProfileTest, TheHeadersAreWrittenASecondTimeOnlyAfterAFailure) {
         platform_.FailOpening("CurrentStream.tmp~", c.failures); // where the header is written first
         std::filesystem::remove_all("Zolvarin/Driver1");
         ResolveAndClearLog();
-        run.useSubfolders = 1;
+        TestRun().useSubfolders = 1;
         AdoptProfileAndStartStreams(Named("Driver1").Record());
         std::map<std::string, int> counted = {{"CurrentStream.tmp~", c.streamOpens}};
         if (c.filteredOpens > 0) {
@@ -489,7 +491,7 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
             EXPECT_EQ(after.erase(zolvarin + entry), 1u) << names[i].field << ": " << entry;
         }
         for (const char* entry : {"", "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml",
-                                  "LastSessionScoring.xml"}) {
+                                  "LastSessionScoring.xml", "LastSessionStream.xml"}) {
             EXPECT_EQ(after.erase(profile + entry), 1u) << names[i].field << ": " << profile << entry;
         }
         std::string log = Output(zolvarin + "Zolvarin.log");
@@ -551,9 +553,10 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     for (const auto& entry : TreeContents(dir().path())) {
         files += entry.first + "\n";
     }
-    EXPECT_EQ(files,
-              "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
-              "Zolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
+    EXPECT_EQ(
+        files,
+        "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
+        "Zolvarin/LastSessionStream.xml\nZolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
               expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Msg>kept</Msg>\n");
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStream.xml")), expected::StreamStatus("<TIME>", 3));

@@ -22,6 +22,7 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 #include "tools/host_side/allocation_counter.h"
 
@@ -136,7 +137,7 @@ protected:
 
     void Update(const std::string& text) {
         GuardedRecord record(builder_, text);
-        CaptureResultStream(record.Record());
+        CaptureResultStream(CheckRecord(record.Record()));
     }
 
     std::string Read(const std::string& relativePath) const {
@@ -190,7 +191,7 @@ TEST_F(ResultStreamTest, LinesAreSplitAtLineFeedsOnlyAndScoreNodesMatchedCaseSen
         WorkDir dir;
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         GuardedRecord record(builder_, c.text);
-        CaptureResultStream(record.Record());
+        CaptureResultStream(CheckRecord(record.Record()));
         EXPECT_EQ(ReadBytes(dir / "Zolvarin/CurrentStream.xml"), c.text);
         EXPECT_TRUE(Exists(dir / "Zolvarin/CurrentStreamFiltered.xml"));
         EXPECT_EQ(ReadBytes(dir / "Zolvarin/CurrentStreamFiltered.xml"), c.filtered);
@@ -210,7 +211,7 @@ TEST_F(ResultStreamTest, AnEmptyTextOpensNeitherFile) {
 }
 
 TEST_F(ResultStreamTest, ANullTextOpensNeitherFile) {
-    CaptureResultStream(builder_.NullStream().Record());
+    CaptureResultStream(CheckRecord(builder_.NullStream().Record()));
     EXPECT_TRUE(TreeContents(dir_.path()).empty());
 }
 
@@ -375,7 +376,7 @@ TEST_F(ResultStreamTest, AStreamFileThatOwesItsHeaderGetsItBeforeAnyTextAndAMiss
         "<Plugin et=\"0.0\">New session started</Plugin>\n"
         "<Plugin et=\"0.1\">Result stream output is enabled for all nodes</Plugin>\n";
     constexpr char kOldStatusForm[] = "<rFactorStream>status form of the last session</rFactorStream>\n";
-    run.outputReady = 1;
+    TestRun().outputReady = 1;
     WriteBytes(dir_ / "Zolvarin/CurrentStream.xml", kOldStatusForm);
     FakePlatform platform;
     platform.services.replaceWithFile = RefusingReplace;
@@ -470,7 +471,7 @@ TEST(ScoringUpdateAllocationTest, AnUpdateAllocatesNothingOnTheHeap) {
     ResetModuleState();
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     WriteBytes(dir / "Zolvarin.ini", "[InGameStart]\nRace1=4\n");
-    FormatText(run.iniPath, "%s", "Zolvarin.ini");
+    FormatText(TestRun().iniPath, "%s", "Zolvarin.ini");
     LongText text;
     text.FillNear(400000);
     text.PadTo(400000);

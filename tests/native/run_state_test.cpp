@@ -3,12 +3,13 @@
 
 #include "environment/run_state.h"
 #include "environment/text_format.h"
+#include "tests/native/support/test_run.h"
 
 namespace {
 
 TEST(RunStateTest, AFreshLoadHasTheInitialContents) {
-    run.outputReady = 1;
-    FormatText(run.profileName, "%s", "Driver1");
+    TestRun().outputReady = 1;
+    FormatText(TestRun().profileName, "%s", "Driver1");
     ResetRunState();
     EXPECT_STREQ(run.logTimestamp, "0");
     EXPECT_STREQ(run.serverStartTime, "0");

@@ -22,6 +22,7 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 #include "tests/native/support/xml_check.h"
 
@@ -624,12 +625,12 @@ protected:
 };
 
 TEST_F(ScoringDocumentCoreTest, TheHeadCarriesTheRunStateItems) {
-    strcpy(run.hostVersionText, "rFactor2 v1.234");
-    strcpy(run.pluginVersionText, "Zolvarin test build");
-    strcpy(run.serverStartTime, "2024-05-06-07-08-09");
-    strcpy(run.sessionStartTime, "2024-05-06-07-18-19");
-    run.inGameStart = 77;
-    WriteScoringDocument(record_.Record());
+    strcpy(TestRun().hostVersionText, "rFactor2 v1.234");
+    strcpy(TestRun().pluginVersionText, "Zolvarin test build");
+    strcpy(TestRun().serverStartTime, "2024-05-06-07-08-09");
+    strcpy(TestRun().sessionStartTime, "2024-05-06-07-18-19");
+    TestRun().inGameStart = 77;
+    WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     EXPECT_EQ(ChangedLines(ZeroDocument(), ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml")),
               (std::vector<std::string>{" <rFactorVersion>rFactor2 v1.234</rFactorVersion>",
                                         " <PluginVersion>Zolvarin test build</PluginVersion>",
@@ -669,7 +670,7 @@ TEST_F(ScoringDocumentCoreTest, AFileWhoseWritingThrowsIsClosedAndNeverReplacesT
             }
             return BackendServices().writeFile(file, bytes, count);
         };
-        WriteScoringDocument(record_.Record());
+        WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     }
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(closed, 1);
@@ -691,15 +692,15 @@ TEST_F(ScoringDocumentCoreTest, AReplacementIsRetriedAFewTimesAndAStaleDocumentI
     platform.services.pauseBriefly = [] {};
     replacementsTried = 0;
     readersHold = true;
-    WriteScoringDocument(record_.Record());
+    WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     EXPECT_EQ(replacementsTried, 1 + kReplacementRetries);
     for (int update = 0; update < 30; ++update) { // 6 s at 5 updates a second
         platform.PassTime(200);
-        WriteScoringDocument(record_.Record());
+        WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     }
     readersHold = false;
     platform.PassTime(200);
-    WriteScoringDocument(record_.Record());
+    WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
               "<TIME>: Error copying scoring temp file to scoring data file.\n"
               "<TIME>: Scoring data file 'Zolvarin\\CurrentScoring.xml' has not been published for 5 s; "
@@ -711,7 +712,7 @@ TEST_F(ScoringDocumentCoreTest, AReplacementIsRetriedAFewTimesAndAStaleDocumentI
 TEST_F(ScoringDocumentCoreTest, AFailureEndsTheDocumentStageAndTheStreamStageStillRuns) {
     const FailureCase cases[] = {
         {"the temporary file's folder is missing",
-         [](FakePlatform&) { strcpy(run.scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
+         [](FakePlatform&) { strcpy(TestRun().scoringTempPath, "Zolvarin\\missing\\CurrentScoring.tmp~"); },
          {{"Zolvarin/CurrentScoring.xml", "previous document\n"},
           {"Zolvarin/Zolvarin.log", "<TIME>: Error opening the temp file of scoring data file "
                                     "'Zolvarin\\CurrentScoring.xml'; the file keeps its last document.\n"}}},

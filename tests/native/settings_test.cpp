@@ -20,6 +20,7 @@
 #include "tests/native/support/files.h"
 #include "tests/native/support/record_builder.h"
 #include "tests/native/support/scenario.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 
 namespace {
@@ -38,14 +39,14 @@ class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetModuleState();
-        FormatText(run.iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
+        FormatText(TestRun().iniPath, "%s\\Zolvarin.ini", dir_.path().c_str());
     }
 
     void WriteIni(const std::string& text) { WriteBytes(dir_ / "Zolvarin.ini", text); }
 
     int32_t InGameStartOf(int32_t sessionIndex) {
-        run.sessionIndex = sessionIndex;
-        run.inGameStart = 12345;
+        TestRun().sessionIndex = sessionIndex;
+        TestRun().inGameStart = 12345;
         int32_t value = ReadInGameStart();
         EXPECT_EQ(run.inGameStart, value) << "session index " << sessionIndex;
         return value;
@@ -86,11 +87,11 @@ TEST_F(SettingsTest, EachSessionTypeHasItsOwnKeyAndDefault) {
 }
 
 TEST_F(SettingsTest, LookupsNameTheSectionTheKeyAndTheFileOfIniPath) {
-    run.sessionIndex = 9;
+    TestRun().sessionIndex = 9;
     ReadInGameStart();
     ReadSubfolderSetting();
     ResetModuleState(); // before any Startup the path is the unset text "0"
-    run.sessionIndex = 13;
+    TestRun().sessionIndex = 13;
     ReadInGameStart();
     ReadSubfolderSetting();
     std::string ini = dir_.path() + "\\Zolvarin.ini";
@@ -184,6 +185,32 @@ TEST_F(SettingsTest, ASettledFileIsReadOncePerSessionTypeUntilItChanges) {
     EXPECT_EQ(InGameStartOf(10), 8) << "a file that appears is read";
 }
 
+// The file's stamp as the fake tells it: written secondsAgo before now, never changing otherwise.
+unsigned long long stampAge = 0;
+int AgedStamp(const char*, FileStamp* stamp) {
+    *stamp = {40, 1234567, stampAge};
+    return 1;
+}
+
+// Values are kept from a file whose last write is at least three seconds old, not one second less.
+TEST_F(SettingsTest, ValuesAreKeptFromAFileWrittenThreeSecondsAgoOrMore) {
+    WriteIni("[InGameStart]\nRace1=5\n");
+    platform_.services.fileStamp = AgedStamp;
+    const struct {
+        unsigned long long secondsAgo;
+        size_t lookupsOfThreeUpdates;
+    } cases[] = {{2, 3}, {3, 1}, {4, 1}};
+    for (const auto& c : cases) {
+        ResetSettingsSnapshot();
+        platform_.ForgetRequests();
+        stampAge = c.secondsAgo;
+        for (int update = 0; update < 3; ++update) {
+            EXPECT_EQ(InGameStartOf(10), 5);
+        }
+        EXPECT_EQ(platform_.lookups().size(), c.lookupsOfThreeUpdates) << c.secondsAgo << " s ago";
+    }
+}
+
 TEST_F(SettingsTest, TheSubfolderSettingIsTheIntegerOfDataOutput) {
     const std::pair<const char*, int32_t> cases[] = {
         {nullptr, 0},
@@ -199,7 +226,7 @@ TEST_F(SettingsTest, TheSubfolderSettingIsTheIntegerOfDataOutput) {
         if (text != nullptr) {
             WriteIni(text);
         }
-        run.useSubfolders = 77;
+        TestRun().useSubfolders = 77;
         ReadSubfolderSetting();
         EXPECT_EQ(run.useSubfolders, expected) << (text != nullptr ? text : "no file");
     }
@@ -209,7 +236,7 @@ TEST_F(SettingsTest, AFailingSubfolderReadKeepsTheLayoutOfThePreviousStart) {
     platform_.services.profileInt = [](const char*, const char*, int, const char*) -> int {
         throw InjectedFault();
     };
-    run.useSubfolders = 1;
+    TestRun().useSubfolders = 1;
     ReadSubfolderSetting();
     EXPECT_EQ(run.useSubfolders, 1);
 }

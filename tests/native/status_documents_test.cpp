@@ -12,9 +12,11 @@
 #include "environment/text_format.h"
 #include "plugin/module_state.h"
 #include "publish/status_documents.h"
+#include "publish/stream_files.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
+#include "tests/native/support/test_run.h"
 #include "tests/native/support/work_dir.h"
 #include "tests/native/support/xml_check.h"
 
@@ -42,10 +44,10 @@ protected:
     void SetUp() override {
         ResetModuleState();
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
-        run.outputReady = 1;
-        FormatText(run.hostVersionText, "%s", kHostVersion);
-        FormatText(run.serverStartTime, "%s", kServerStart);
-        FormatText(run.sessionStartTime, "%s", kSessionStart);
+        TestRun().outputReady = 1;
+        FormatText(TestRun().hostVersionText, "%s", kHostVersion);
+        FormatText(TestRun().serverStartTime, "%s", kServerStart);
+        FormatText(TestRun().sessionStartTime, "%s", kSessionStart);
     }
 
     std::string Read(const std::string& relativePath) const {
@@ -101,7 +103,7 @@ TEST_F(StatusDocumentsTest, NothingIsWrittenWhileOutputIsNotReady) {
     auto before = TreeContents(dir_.path());
     for (int32_t ready : {0, 2, -1}) {
         SCOPED_TRACE(ready);
-        run.outputReady = ready;
+        TestRun().outputReady = ready;
         EXPECT_TRUE(WriteStatusDocuments(kServerStarted));
         EXPECT_TRUE(WriteStreamHeaders());
         EXPECT_EQ(TreeContents(dir_.path()), before);
@@ -145,7 +147,7 @@ TEST_F(StatusDocumentsTest, AFileThatCannotBeReplacedIsNoFailureAndTheOtherIsSti
         EXPECT_TRUE(log.rfind("<TIME>: Error ", 0) == 0) << log;
     }
     // A missing folder, the other common cause.
-    FormatText(run.scoringDataPath, "%s", "Missing\\CurrentScoring.xml");
+    FormatText(TestRun().scoringDataPath, "%s", "Missing\\CurrentScoring.xml");
     EXPECT_TRUE(WriteStatusDocuments(kServerStarted));
     EXPECT_EQ(Stream(), kStreamStatusStarted);
 }

@@ -34,6 +34,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",
+    "Zolvarin-nginx.conf",
     "Zolvarin-docs/format.md",
     "Zolvarin-docs/schemas/scoring.xsd",
     "Zolvarin-docs/schemas/status.xsd",
@@ -91,8 +92,11 @@ class PackageTest(unittest.TestCase):
             install = archive.read("Zolvarin-INSTALL.txt")
             ini = archive.read("Zolvarin.example.ini")
             page = archive.read("Zolvarin/index.html")
+            nginx = archive.read("Zolvarin-nginx.conf")
         self.assertEqual(install, (REPO / "docs" / "install.txt").read_bytes().replace(b"\n", b"\r\n"))
         self.assertEqual(ini.count(b"\n"), ini.count(b"\r\n"))
+        self.assertEqual(nginx.count(b"\n"), nginx.count(b"\r\n"))
+        self.assertIn(b'        root "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin";\r\n', nginx)
         self.assertEqual(page, (REPO / "viewer" / "index.html").read_bytes())
         settings = configparser.ConfigParser()
         settings.optionxform = str

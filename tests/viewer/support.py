@@ -1,5 +1,7 @@
 """What the viewer tests share: the race host's runs, the page served by a test server or by
-lighttpd, headless Chromium, and readers of what it dumps.
+lighttpd, headless Chromium, and readers of what it dumps. The test server sends each file with the
+headers of serving/served_files.ini, as lighttpd and nginx do, so that every view is tested under
+them; Chromium fails a test when the page breaks one of their policies.
 
 The runs are made once per test process (20 cars through practice, qualifying and race; 128 cars
 through a one-lap race) and removed at its exit.
@@ -23,12 +25,16 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "race"))
+sys.path.insert(0, str(REPO / "serving"))
 import race_host_test  # noqa: E402
+import server_config  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
-MEASURE_PAGE = Path(__file__).resolve().parent / "measure.html"
+PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
+              "stream_reader.js", "tower.js", "live.js")
+MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
+SERVED, REFUSED = server_config.load()
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
 RUNS = {}  # name -> work folder, filled by set_up_runs
@@ -135,33 +141,52 @@ def chromium():
     raise unittest.SkipTest("no chromium on PATH (scripts/setup.sh installs Debian's chromium)")
 
 
-def browser(url, *extra, budget_ms=4000):
-    """Runs headless Chromium on the page for budget_ms of page time; returns its standard output."""
-    profile = tempfile.mkdtemp(prefix="viewer-chromium-")
+def browser(url, *extra, budget_ms=4000, profile=None, refusals_expected=False):
+    """Runs headless Chromium on the page for budget_ms of page time; returns its standard output.
+    A page that breaks a Content Security Policy fails the test, unless refusals_expected. A profile
+    folder given is kept (a second run sees what the first one stored)."""
+    folder = profile or tempfile.mkdtemp(prefix="viewer-chromium-")
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms]
+             "--enable-logging=stderr", "--v=0", "--user-data-dir=" + str(folder),
+             "--virtual-time-budget=%d" % budget_ms]
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium will not start as root without it
     try:
-        return subprocess.run([chromium()] + flags + list(extra) + [url], capture_output=True, text=True,
-                              timeout=120, check=True).stdout
+        result = subprocess.run([chromium()] + flags + list(extra) + [url], capture_output=True, text=True,
+                                timeout=120, check=True)
     finally:
-        shutil.rmtree(profile, ignore_errors=True)
+        if profile is None:
+            shutil.rmtree(folder, ignore_errors=True)
+    refusals = policy_refusals(result.stderr)
+    if refusals and not refusals_expected:
+        raise AssertionError("%s broke the served policies:\n%s" % (url, "\n".join(refusals)))
+    return result.stdout
+
+
+def policy_refusals(log):
+    """The console's lines in Chromium's log that say a Content Security Policy refused something."""
+    return [line for line in log.splitlines() if ":CONSOLE" in line and "Content Security Policy" in line]
+
+
+def served_headers(name):
+    """The headers serving/served_files.ini gives an answer for name (a URL path without its /)."""
+    kind = server_config.kind_of(name, SERVED)
+    return (kind or REFUSED).headers
 
 
 class Site:
-    """The page's files and documents served by a test HTTP server on 127.0.0.1. A file may be given
-    a sequence of answers instead, one per request, the last repeating; None answers 404. Answers of
-    a sequence honour "Range: bytes=N-" as a static server does; every request is kept in requests
-    as (file name, Range header or None, status)."""
+    """The page's files and documents served by a test HTTP server on 127.0.0.1, each with the headers
+    the page's servers send for it (headers=False leaves them out). A file may be given a sequence of
+    answers instead, one per request, the last repeating; None answers 404. Answers of a sequence
+    honour "Range: bytes=N-" as a static server does; every request is kept in requests as (file
+    name, Range header or None, status)."""
 
-    def __init__(self, files=None, sequences=None):
+    def __init__(self, files=None, sequences=None, headers=True):
         self.folder = tempfile.mkdtemp(prefix="viewer-site-")
         for name in PAGE_FILES:
             shutil.copy(VIEWER / name, self.folder)
-        shutil.copy(MEASURE_PAGE, self.folder)
-        for path in PROBE_FILES:
+        for path in MEASURE_FILES + PROBE_FILES:
             shutil.copy(path, self.folder)
         for name, text in (files or {}).items():
             Path(self.folder, name).write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
@@ -170,8 +195,15 @@ class Site:
         site = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = dict(server_config.types_by_ending(SERVED))
+
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=site.folder, **kwargs)
+
+            def end_headers(self):
+                for header, value in served_headers(self.path.lstrip("/").split("?")[0]) if headers else ():
+                    self.send_header(header, value)
+                super().end_headers()
 
             def do_GET(self):
                 name = self.path.lstrip("/").split("?")[0]
@@ -260,6 +292,47 @@ class Lighttpd:
                 status, _, sent, request = line.split(" ", 3)
                 self.entries.append((int(status), int(sent), request.strip('"')))
         shutil.rmtree(self.log.parent, ignore_errors=True)
+
+
+class Nginx:
+    """A folder served by Debian's nginx with the configuration the release package ships for Windows
+    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.port = free_port()
+        self.prefix = Path(tempfile.mkdtemp(prefix="viewer-nginx-"))
+        self.process = None
+
+    def __enter__(self):
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        if not Path(nginx).exists():
+            raise unittest.SkipTest("no nginx (scripts/setup.sh installs it)")
+        (self.prefix / "logs").mkdir()
+        config = self.prefix / "zolvarin.conf"
+        config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port))
+        # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
+        # test's folders.
+        directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            directives += " user root;"
+        self.process = subprocess.Popen([nginx, "-p", str(self.prefix) + "/", "-c", str(config), "-g", directives],
+                                        start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and self.process.poll() is None:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
+                return "http://127.0.0.1:%d/" % self.port
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("nginx did not start: %s" % self.process.stderr.read(2000))
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+        self.process.wait(timeout=10)
+        self.process.stderr.close()
+        shutil.rmtree(self.prefix, ignore_errors=True)
 
 
 def race_files(cars="20"):

@@ -2,14 +2,16 @@
 """The stylesheet, the live timing page and the schemas on the race host's real documents.
 
 Runs race_host.exe under Wine twice (tests/viewer/support.py), then: xsltproc with
-viewer/CurrentScoring.xsl; the page in a headless Chromium, served by a real HTTP server on
-127.0.0.1; xmllint with schemas/. Hostile names and failed reads are made from copies of the real
+viewer/CurrentScoring.xsl, and Chromium with it while Chromium still applies XSLT; the page in a
+headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names and failed reads are made from copies of the real
 documents. The page's views, states and serving are tested in live_views_test.py and
 live_serving_test.py, run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
+import html
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,12 +23,14 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
 import document_reader_test  # noqa: E402
+import hostile_stream_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
+import served_headers_test  # noqa: E402
 import stream_text_test  # noqa: E402
 import timing_test  # noqa: E402
 import words_test  # noqa: E402
-from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Page, Site, browser, page_event_texts,  # noqa: E402
+from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Lighttpd, Page, Site, browser, page_event_texts,  # noqa: E402
                      places_and_drivers, race_document, race_files, race_host_test, set_up_runs, tower,
                      with_driver_name, with_server_state, cell, cell_classes)
 
@@ -35,7 +39,7 @@ setUpModule = set_up_runs
 
 def load_tests(loader, tests, pattern):
     for module in (document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
-                   words_test):
+                   words_test, hostile_stream_test, served_headers_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
@@ -53,7 +57,38 @@ def transform(document_text):
     return Page(result.stdout)
 
 
+# The race's rows as the legacy view shows them: Pos, Driver, Class, Vehicle, Laps, Last lap, Best lap,
+# Gap, Interval, Stops, Pits, Status.
+RACE_ROWS = [
+    ("1", "Hugo Ulrich", "GT3", "Marlow Racing #200 GT3", "8", "1:29.099", "1:28.568", "Leader", "", "1", "",
+     "Finished"),
+    ("2", "Alex Brandt", "GT3", "Alder Performance #89 GT3", "8", "1:29.888", "1:27.678", "+2.247", "+2.247", "1", "",
+     "Finished"),
+    ("6", "Player", "GT3", "Alder Performance #52 GT3", "8", "1:30.921", "1:29.842", "+6.198", "+0.540", "1", "",
+     "Finished"),
+    ("13", "Yannick Keller", "GT4", "Northgate Competition #81 GT4", "8", "1:37.433", "1:36.610", "+67.130",
+     "+45.558", "1", "", "Finished"),
+    ("20", "Carla Keller", "GT4", "Vellmar Autosport #155 GT4", "3", "1:37.961", "1:37.961", "+4 laps", "+4 laps",
+     "0", "", "DNF"),
+]
+
+
+def race_rows(page):
+    shown = {row["cells"][0]: tuple(row["cells"]) for row in page.rows["tbody"]}
+    return [shown.get(row[0]) for row in RACE_ROWS]
+
+
 class StylesheetTest(unittest.TestCase):
+    def test_the_race_reads_as_its_values(self):
+        page = transform(race_document().read_text(encoding="utf-8"))
+        self.assertEqual(race_rows(page), RACE_ROWS)
+
+    def test_the_view_is_sized_for_a_phone(self):
+        page = transform(race_document().read_text(encoding="utf-8"))
+        self.assertIn('<meta name="viewport" content="width=device-width, initial-scale=1">', page.source)
+        # the table scrolls in a box of the screen's width, the head above it stays put
+        self.assertRegex(page.source, r'<div class="table-box">\s*<table id="timing">')
+
     def test_full_documents_become_one_row_per_car_in_place_order(self):
         cases = [(race_document("20"), "Rivermoor Circuit - Race 1"),
                  (RUNS["20"] / "RaceHost" / "Practice" / "CurrentScoring.xml", "Rivermoor Circuit - Practice 1"),
@@ -103,6 +138,28 @@ class StylesheetTest(unittest.TestCase):
         page = transform(with_driver_name(race_document(), 3, HOSTILE_NAME))
         self.assertEqual(page.rows["tbody"][2]["cells"][1], HOSTILE_NAME)
         self.assertNotIn("img", page.tags)
+
+
+class StylesheetInChromiumTest(unittest.TestCase):
+    """The scoring document opened in Chromium from the page's server, under the scoring documents'
+    policy: the browser applies CurrentScoring.xsl, as long as it still applies XSLT at all."""
+
+    def test_an_opened_document_shows_the_table(self):
+        with tempfile.TemporaryDirectory(prefix="viewer-xslt-") as folder:
+            shutil.copy(VIEWER / "CurrentScoring.xsl", folder)
+            shutil.copy(race_document(), Path(folder) / "CurrentScoring.xml")
+            for name in ("origin_probe.html", "origin_probe.js"):
+                shutil.copy(Path(__file__).resolve().parent / name, folder)
+            with Lighttpd(folder) as url:
+                probe = html.unescape(browser(url + "origin_probe.html", "--dump-dom", budget_ms=1000))
+                if '"xslt":true' not in probe:
+                    self.skipTest("this Chromium no longer applies XSLT")
+                # Chromium's own banner on the removal of XSLT has an inline event handler, which the
+                # policy blocks; the view itself is whole, as its values show.
+                page = Page(browser(url + "CurrentScoring.xml", "--dump-dom", budget_ms=2000, refusals_expected=True))
+        self.assertEqual(page.text("title"), "Rivermoor Circuit - Race 1")
+        self.assertEqual(race_rows(page), RACE_ROWS)
+        self.assertEqual(len(page.rows["tbody"]), 20)
 
 
 # ---- the schemas
@@ -252,7 +309,9 @@ class LivePageTest(unittest.TestCase):
             sequences = {"CurrentScoring.xml": [good["CurrentScoring.xml"], failure]}
             files = {"CurrentStreamFiltered.xml": good["CurrentStreamFiltered.xml"]}
             with self.subTest(what), Site(files, sequences) as url:
-                page = Page(browser(url, "--dump-dom"))
+                # Chromium's parser marks a cut document with a styled error element, which the page's
+                # policy refuses to style: harmless, since that document is never shown.
+                page = Page(browser(url, "--dump-dom", refusals_expected=failure is not None))
                 self.assertGreaterEqual(int(page.body["data-polls"]), 3, "the page polled on after the failure")
                 self.assertEqual(tower(page), places_and_drivers(race_document()))
                 self.assertTrue(page.text("connection").startswith(message), page.text("connection"))

@@ -18,6 +18,7 @@
 //   delete-tree PATH   remove the file or folder PATH with all it holds, as someone cleaning up does
 //   make-file PATH     create PATH as an empty file
 //   wait-for PATH      wait until PATH exists (another host process makes it), two minutes at most
+//   fill PATH          write zeros to a new file PATH until its disk is full
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -236,6 +237,22 @@ bool WaitFor(const char* path) {
     return true;
 }
 
+// Writes ever smaller pieces until not even one byte fits: the disk is then full to the byte.
+bool Fill(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    static char zeros[64 * 1024];
+    for (DWORD piece = sizeof zeros; piece > 0; piece /= 2) {
+        DWORD written = 0;
+        while (WriteFile(file, zeros, piece, &written, nullptr) != 0 && written == piece) {
+        }
+    }
+    CloseHandle(file);
+    return true;
+}
+
 void Load(Host& host, const char* path) {
     char message[1024 + 64]; // a path from a script line (under 1024 bytes) and a few words
     if (!LoadPluginDll(path, host.dll, message, sizeof message)) {
@@ -359,6 +376,8 @@ void Run(Host& host, char* line) {
         Say(host, made != nullptr ? "made %s" : "make failed %s", rest);
     } else if (strcmp(word, "wait-for") == 0) {
         Say(host, WaitFor(rest) ? "waited %s" : "wait failed %s", rest);
+    } else if (strcmp(word, "fill") == 0) {
+        Say(host, Fill(rest) ? "filled %s" : "fill failed %s", rest);
     } else if (strcmp(word, "release") == 0) {
         bool released = host.held != INVALID_HANDLE_VALUE;
         if (released) {

@@ -76,6 +76,21 @@ bool WaitFor(const std::string& path) {
     return true;
 }
 
+// Writes ever smaller pieces until not even one byte fits: the disk is then full to the byte.
+bool Fill(const std::string& path) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (file < 0) {
+        return false;
+    }
+    static char zeros[64 * 1024];
+    for (size_t piece = sizeof zeros; piece > 0; piece /= 2) {
+        while (write(file, zeros, piece) == static_cast<ssize_t>(piece)) {
+        }
+    }
+    close(file);
+    return true;
+}
+
 class NativeHost : public ScriptHost {
 public:
     ~NativeHost() override {
@@ -288,6 +303,10 @@ private:
             std::string path;
             words >> path;
             Say((WaitFor(path) ? "waited " : "wait failed ") + path);
+        } else if (word == "fill") {
+            std::string path;
+            words >> path;
+            Say((Fill(path) ? "filled " : "fill failed ") + path);
         } else if (word == "release") {
             Say(Release() ? "released" : "release failed");
         } else if (word == "lock") {

@@ -1,6 +1,6 @@
 // Import table entries rewritten in place (with the page made writable for the moment), so the
 // modules call a counting function that forwards to the original one.
-#include "benchmarks/heap_hooks_win32.h"
+#include "benchmarks/import_hooks_win32.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,12 +17,18 @@ typedef void* (*CallocFunction)(size_t, size_t);
 typedef void* (*ReallocFunction)(void*, size_t);
 typedef LPVOID(WINAPI* HeapAllocFunction)(HANDLE, DWORD, SIZE_T);
 typedef LPVOID(WINAPI* HeapReAllocFunction)(HANDLE, DWORD, LPVOID, SIZE_T);
+typedef BOOL(WINAPI* FileInfoFunction)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
+typedef BOOL(WINAPI* FileInfoExFunction)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+typedef DWORD(WINAPI* FinalPathFunction)(HANDLE, LPWSTR, DWORD, DWORD);
 
 MallocFunction originalMalloc = nullptr;
 CallocFunction originalCalloc = nullptr;
 ReallocFunction originalRealloc = nullptr;
 HeapAllocFunction originalHeapAlloc = nullptr;
 HeapReAllocFunction originalHeapReAlloc = nullptr;
+FileInfoFunction originalFileInfo = nullptr;
+FileInfoExFunction originalFileInfoEx = nullptr;
+FinalPathFunction originalFinalPath = nullptr;
 
 void* CountedMalloc(size_t size) {
     counts.pluginAllocations += counting ? 1 : 0;
@@ -43,6 +49,19 @@ LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
 LPVOID WINAPI CountedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
     counts.heapAllocations += counting ? 1 : 0;
     return originalHeapReAlloc(heap, flags, block, size);
+}
+
+BOOL WINAPI CountedFileInfo(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+    counts.fileQueries += counting ? 1 : 0;
+    return originalFileInfo(file, info);
+}
+BOOL WINAPI CountedFileInfoEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+    counts.fileQueries += counting ? 1 : 0;
+    return originalFileInfoEx(file, kind, info, size);
+}
+DWORD WINAPI CountedFinalPath(HANDLE file, LPWSTR path, DWORD capacity, DWORD flags) {
+    counts.fileQueries += counting ? 1 : 0;
+    return originalFinalPath(file, path, capacity, flags);
 }
 
 struct Hook {
@@ -123,16 +142,26 @@ bool InstallHeapHooks(void* pluginModule, char* message, int capacity) {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     originalHeapAlloc = reinterpret_cast<HeapAllocFunction>(GetProcAddress(kernel, "HeapAlloc"));
     originalHeapReAlloc = reinterpret_cast<HeapReAllocFunction>(GetProcAddress(kernel, "HeapReAlloc"));
+    originalFileInfo =
+        reinterpret_cast<FileInfoFunction>(GetProcAddress(kernel, "GetFileInformationByHandle"));
+    originalFileInfoEx =
+        reinterpret_cast<FileInfoExFunction>(GetProcAddress(kernel, "GetFileInformationByHandleEx"));
+    originalFinalPath =
+        reinterpret_cast<FinalPathFunction>(GetProcAddress(kernel, "GetFinalPathNameByHandleW"));
+    // The file queries the DLL does not import are simply not found.
     const Hook pluginHooks[] = {
         {"ucrtbase.dll", "malloc", reinterpret_cast<void*>(CountedMalloc)},
         {"ucrtbase.dll", "calloc", reinterpret_cast<void*>(CountedCalloc)},
         {"ucrtbase.dll", "realloc", reinterpret_cast<void*>(CountedRealloc)},
+        {"kernel32.dll", "GetFileInformationByHandle", reinterpret_cast<void*>(CountedFileInfo)},
+        {"kernel32.dll", "GetFileInformationByHandleEx", reinterpret_cast<void*>(CountedFileInfoEx)},
+        {"kernel32.dll", "GetFinalPathNameByHandleW", reinterpret_cast<void*>(CountedFinalPath)},
     };
     const Hook runtimeHooks[] = {
         {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountedHeapAlloc)},
         {"kernel32.dll", "HeapReAlloc", reinterpret_cast<void*>(CountedHeapReAlloc)},
     };
-    int ours = PatchImports(static_cast<HMODULE>(pluginModule), pluginHooks, 3);
+    int ours = PatchImports(static_cast<HMODULE>(pluginModule), pluginHooks, 6);
     int runtimes = PatchImports(runtime, runtimeHooks, 2);
     if (ours < 0 || runtimes <= 0) {
         snprintf(message, static_cast<size_t>(capacity), "cannot rewrite the import tables (%d, %d)", ours,

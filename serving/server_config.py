@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Makes the live page's server configurations from serving/served_files.ini, so that lighttpd (the
+demo and the tests) and nginx (Windows servers, shipped in the release package) serve the same files
+with the same headers, and refuse everything else.
+
+Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout)
+       server_config.py nginx [FOLDER]   (the nginx configuration; without FOLDER, for Windows)
+ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one.
+"""
+import configparser
+import os
+import re
+import sys
+from pathlib import Path
+
+SERVED_FILES = Path(__file__).resolve().parent / "served_files.ini"
+NAME = "[A-Za-z_]+"  # what * stands for: letters and underscores, so no dot, no folder
+INDEX = "index.html"
+# The simulator's folder of a Steam install; the shipped nginx configuration says to change it.
+WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
+WINDOWS_LISTEN = "127.0.0.1:8080"
+SETTINGS = ("files", "type", "compress")
+
+
+class Kind:
+    def __init__(self, name, section):
+        self.name = name
+        self.names = section.get("files", "").split()
+        self.type = section.get("type", "")
+        self.compress = section.get("compress", "no") == "yes"
+        self.headers = [(key, value) for key, value in section.items() if key not in SETTINGS]
+
+    def pattern(self, index=True):
+        """A regular expression of the URL paths of the kind; with index, the folder's own address
+        belongs to the kind of its index file."""
+        names = [re.escape(name).replace(r"\*", NAME) for name in self.names]
+        if index and self.matches(INDEX):
+            names.append("")
+        return "^/(%s)$" % "|".join(names)
+
+    def matches(self, name):
+        return any(re.fullmatch(re.escape(own).replace(r"\*", NAME), name) for own in self.names)
+
+
+def load(path=SERVED_FILES):
+    """(the served kinds, the refused kind), checked: no name in two kinds, one type per ending."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str  # header names keep their case
+    parser.read(path, encoding="utf-8")
+    kinds = [Kind(name, parser[name]) for name in parser.sections()]
+    served = [kind for kind in kinds if kind.name != "refused"]
+    refused = next(kind for kind in kinds if kind.name == "refused")
+    for kind in served:
+        for name in kind.names:
+            others = [other.name for other in served if other is not kind and other.matches(name.replace("*", "x"))]
+            if others:
+                raise ValueError("%s of [%s] is also a name of [%s]" % (name, kind.name, others[0]))
+    types = {}
+    for kind in served:
+        for ending in endings(kind):
+            if types.setdefault(ending, kind.type) != kind.type:
+                raise ValueError("files ending in %s get two types" % ending)
+    return served, refused
+
+
+def endings(kind):
+    return sorted({Path(name).suffix for name in kind.names})
+
+
+def kind_of(name, served):
+    """The kind a request for name (a URL path without its leading /) is answered as, or None."""
+    return next((kind for kind in served if kind.matches(name or INDEX)), None)
+
+
+def types_by_ending(served):
+    return sorted({(ending, kind.type) for kind in served for ending in endings(kind)})
+
+
+def mime(content_type):
+    """The type without its parameters; a parameter other than the UTF-8 charset is refused."""
+    base, _, parameter = content_type.partition(";")
+    if parameter.strip() not in ("", "charset=utf-8"):
+        raise ValueError("a type's only parameter can be charset=utf-8: %s" % content_type)
+    return base
+
+
+def quoted(text):
+    """A string of either configuration: nginx and lighttpd both take \\" for a quote; lighttpd keeps
+    any other backslash as it is (regular expressions here hold no quote)."""
+    return '"%s"' % text.replace('"', '\\"')
+
+
+# ---- lighttpd
+
+def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES):
+    served, refused = load(path)
+    # mod_setenv before mod_access, so that a refusal carries the refused kind's headers.
+    modules = ["mod_setenv", "mod_access", "mod_accesslog"] + (["mod_deflate"] if compress else [])
+    lines = [
+        "server.modules = (%s)" % ", ".join(quoted(m) for m in modules),
+        "server.document-root = %s" % quoted(folder),
+        'server.bind = "127.0.0.1"',
+        "server.port = %d" % int(port),
+        "server.pid-file = %s" % quoted(os.path.join(state, "pid")),
+        "server.errorlog = %s" % quoted(os.path.join(state, "error.log")),
+        "# The plugin replaces the scoring document five times a second: every answer looks at the file anew.",
+        'server.stat-cache-engine = "disable"',
+        "# A link in the folder named like a served file would serve a file from elsewhere.",
+        'server.follow-symlink = "disable"',
+        "index-file.names = (%s)" % quoted(INDEX),
+        "mimetype.assign = (%s)" % ", ".join("%s => %s" % (quoted(e), quoted(t)) for e, t in types_by_ending(served)),
+    ]
+    if compress:
+        types = sorted({mime(kind.type) for kind in served if kind.compress})
+        lines.append("deflate.mimetypes = (%s)" % ", ".join(quoted(t) for t in types))
+        lines.append('deflate.allowed-encodings = ("gzip", "deflate")')
+    if access_log:
+        lines.append("accesslog.filename = %s" % quoted(access_log))
+        lines.append('accesslog.format = "%s %b %O \\"%r\\""')
+    lines.append("# Refused unless a block below serves it.")
+    lines.append('url.access-deny = ("")')
+    lines.append("setenv.set-response-header = (%s)" % lighttpd_headers(refused))
+    for kind in served:
+        lines.append("$HTTP[\"url\"] =~ %s {  # %s" % (quoted(kind.pattern()), kind.name))
+        lines.append("  url.access-deny = ()")
+        lines.append("  setenv.set-response-header = (%s)" % lighttpd_headers(kind))
+        if compress and not kind.compress:
+            lines.append("  deflate.mimetypes = ()")
+        lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def lighttpd_headers(kind):
+    return ", ".join("%s => %s" % (quoted(key), quoted(value)) for key, value in kind.headers)
+
+
+# ---- nginx
+
+def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES):
+    served, refused = load(path)
+    compressed = sorted({mime(kind.type) for kind in served if kind.compress} - {"text/html"})
+    # nginx adds the charset to the types named in charset_types (text/html always): a charset in
+    # a type itself would keep gzip_types from matching it.
+    with_charset = sorted({mime(kind.type) for kind in served if kind.type.endswith("; charset=utf-8")})
+    lines = [
+        "# Zolvarin: nginx serving the live timing page and the documents it reads, and nothing else",
+        "# (not Zolvarin.log, nor any other file of the folder), each with headers that keep the host's",
+        "# texts from running in a browser. Made from serving/served_files.ini of the Zolvarin sources.",
+        "#",
+        "# nginx for Windows (nginx.org) unpacked into C:\\nginx: copy this file to",
+        "# C:\\nginx\\conf\\zolvarin.conf, set root below to your Zolvarin folder (with UseSubfolders=1,",
+        "# Zolvarin/<profile>, holding a copy of the page), then, in C:\\nginx:",
+        "#     nginx.exe -c conf\\zolvarin.conf             (start; the page is http://127.0.0.1:8080/)",
+        "#     nginx.exe -c conf\\zolvarin.conf -s quit     (stop)",
+        "# To let other machines watch, listen on 8080 alone and open the port in the firewall.",
+        "# nginx on Windows follows links: keep no links in the folder.",
+        "",
+        "worker_processes 1;",
+        "",
+        "events {",
+        "    worker_connections 1024;",
+        "}",
+        "",
+        "http {",
+        "    server_tokens off;",
+        "    access_log logs/zolvarin-access.log;",
+        "    types {",
+    ]
+    lines += ["        %s %s;" % (mime(t), e.lstrip(".")) for e, t in types_by_ending(served)]
+    lines += [
+        "    }",
+        "    default_type application/octet-stream;",
+        "    charset utf-8;",
+        "    charset_types %s;" % " ".join(t for t in with_charset if t != "text/html"),
+        "    gzip on;",
+        "    gzip_vary on;",
+        "    gzip_types %s;" % " ".join(compressed),
+        "",
+        "    server {",
+        "        listen %s;" % listen,
+        "        root %s;" % quoted(folder),
+        "        index %s;" % INDEX,
+        "",
+        "        location = / {",
+        "        }",
+    ]
+    for kind in served:
+        lines.append("")
+        lines.append("        # %s" % kind.name)
+        lines.append("        location ~ %s {" % quoted(kind.pattern(index=False)))
+        lines += nginx_headers(kind)
+        if not kind.compress:
+            lines.append("            gzip off;")
+        lines.append("        }")
+    lines += ["", "        location / {"] + nginx_headers(refused) + ["            return 403;", "        }",
+                                                                         "    }", "}"]
+    return "\n".join(lines) + "\n"
+
+
+def nginx_headers(kind):
+    return ["            add_header %s %s always;" % (key, quoted(value)) for key, value in kind.headers]
+
+
+def main(argv):
+    if len(argv) >= 5 and argv[1] == "lighttpd":
+        compress = os.environ.get("ZOLVARIN_SERVE_UNCOMPRESSED", "0") != "1"
+        sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress))
+    elif len(argv) in (2, 3) and argv[1] == "nginx":
+        sys.stdout.write(nginx_config(*argv[2:]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
