@@ -41,13 +41,14 @@ window.ZolvarinDom = (function () {
   }
 
   // A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as
-  // [className, text] pairs, or {key, className, signature, fill} for a row of its own making,
+  // [className, text, title] (the title may be left out), or {key, className, signature, fill} for a row of its own making,
   // filled anew only when its signature changes.
   function rowKeeper(body) {
     const rows = new Map(); // key -> {tr, cells, classes, texts, signature}
 
     function made(want) {
-      const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], signature: null};
+      const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], titles: [],
+        signature: null};
       for (let i = 0; want.cells && i < want.cells.length; i++) {
         row.cells.push(row.tr.appendChild(document.createElement("td")));
       }
@@ -65,12 +66,20 @@ window.ZolvarinDom = (function () {
         return;
       }
       // the values last set are kept beside the cells: comparing strings costs less than asking the DOM
-      want.cells.forEach(function ([className, text], i) {
+      want.cells.forEach(function ([className, text, title], i) {
         if (row.classes[i] !== className) {
           row.cells[i].className = row.classes[i] = className;
         }
         if (row.texts[i] !== text) {
           row.cells[i].textContent = row.texts[i] = text;
+        }
+        if ((row.titles[i] || "") !== (title || "")) {
+          row.titles[i] = title || "";
+          if (title) {
+            row.cells[i].title = title;
+          } else {
+            row.cells[i].removeAttribute("title");
+          }
         }
       });
     }

@@ -23,7 +23,7 @@
 
   const SERVER_STATES = {0: "none", 1: "none", 3: "ended"}; // the state line's look per ServerState
   const PHASES = 9; // SessionState 0 to 8 have words of their own
-  const YELLOW_STATES = 7; // and YellowFlagState 1 to 7
+  const HALT = 7; // YellowFlagState 1 to 6 are a full-course yellow's steps, 7 a halt
 
   const params = new URLSearchParams(window.location.search);
   const view = {
@@ -78,19 +78,30 @@
 
   // ---- the session head
 
-  function yellowState(info) {
-    const state = T.number(info.YellowFlagState);
-    return state >= 1 && state <= YELLOW_STATES ? say("yellow." + state) : undefined;
+  // A halt (a red flag: SessionState 7, or the host's yellow state 7) is never shown as a yellow.
+  function halted(info) {
+    return T.number(info.SessionState) === 7 || T.number(info.YellowFlagState) === HALT;
   }
 
   function underFullCourseYellow(info) {
-    return T.number(info.SessionState) === 6 || yellowState(info) !== undefined;
+    const state = T.number(info.YellowFlagState);
+    return !halted(info) && (T.number(info.SessionState) === 6 || (state >= 1 && state < HALT));
+  }
+
+  // The banner says what the state means to a viewer, not the host's code words: the host's "last
+  // lap" is the caution's last lap, not the race's.
+  function bannerText(info) {
+    if (halted(info)) {
+      return say(T.isRace(info) ? "halt.race" : "halt.session");
+    }
+    const state = T.number(info.YellowFlagState);
+    return state >= 1 && state < HALT ? say("yellow." + state) : say("yellow.banner");
   }
 
   function flagText(info) {
     const state = T.number(info.SessionState);
     const phase = state >= 0 && state < PHASES ? say("phase." + state) : say("phase.other", {code: info.SessionState});
-    return underFullCourseYellow(info) ? say("phase.6") : phase;
+    return halted(info) ? say("phase.7") : underFullCourseYellow(info) ? say("phase.6") : phase;
   }
 
   const drawn = {sectorFlags: null, startLights: null, events: new WeakMap()};
@@ -113,19 +124,18 @@
     });
   }
 
+  // The start lights only matter until the race is under way (SessionState 5 is its green flag).
   function renderStartLights(info) {
     const red = T.number(info.NumRedLights);
     const lit = T.number(info.StartLight);
-    if (drawn.startLights === red + ":" + lit) {
+    const box = $("start-lights");
+    const shown = T.isRace(info) && T.number(info.SessionState) < 5 && red > 0;
+    box.parentNode.hidden = !shown;
+    if (!shown || drawn.startLights === red + ":" + lit) {
       return;
     }
     drawn.startLights = red + ":" + lit;
-    const box = $("start-lights");
     box.replaceChildren();
-    if (!(red > 0)) {
-      box.textContent = "-";
-      return;
-    }
     for (let i = 0; i < red; i++) {
       const state = lit > red ? " green" : i < lit ? " red" : "";
       box.appendChild(element("span", "light" + state));
@@ -154,10 +164,10 @@
       track: unit(info.TrackTemp, "unit.celsius"), rain: unit(info.Raining, "unit.percent", 100),
       clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)}));
     const banner = $("yellow-banner");
-    const yellow = underFullCourseYellow(info);
-    banner.hidden = !yellow;
-    D.setText(banner, !yellow ? "" : yellowState(info) ? say("yellow.banner.state", {state: yellowState(info)}) :
-      say("yellow.banner"));
+    const shown = underFullCourseYellow(info) || halted(info);
+    banner.hidden = !shown;
+    banner.dataset.kind = halted(info) ? "halt" : "yellow";
+    D.setText(banner, shown ? bannerText(info) : "");
   }
 
   // ---- where each car started the race

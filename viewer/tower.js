@@ -8,15 +8,28 @@ window.ZolvarinTower = (function () {
   const D = window.ZolvarinDom;
   const say = window.ZolvarinWords.say;
 
-  // PitState 1 to 4 and FinishStatus 1 to 3 have words of their own.
-  function pitText(slot) {
+  // The pit column: the lane and the box in words; a pit request, which a pit cycle gives half the
+  // field at once, as one compact mark with its words in the title.
+  function pitCell(slot) {
     const state = T.number(slot.PitState);
-    return state >= 1 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
+    if (state === 1) {
+      return ["pit pit-request", say("pit.request.mark"), say("pit.1")];
+    }
+    return ["pit", state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : ""];
   }
 
   function finishText(slot) {
     const status = T.number(slot.FinishStatus);
     return status >= 1 && status <= 3 ? say("finish." + status) : "";
+  }
+
+  // The speed of a car on the move: a car that has finished or stands in its box shows none.
+  function speedText(slot) {
+    const speed = T.number(slot.VehicleSpeed);
+    if (slot.VehicleSpeed === undefined || T.number(slot.FinishStatus) >= 1 || T.number(slot.PitState) === 3) {
+      return "";
+    }
+    return Number.isFinite(speed) ? say("tower.speed", {value: Math.round(speed * 3.6)}) : T.DASH;
   }
 
   function $(id) {
@@ -43,25 +56,49 @@ window.ZolvarinTower = (function () {
     return gained > 0 ? "+" + gained : String(gained);
   }
 
-  // A last lap is marked only when it is a best: timing screens leave the slower ones plain.
-  function lastLapColour(last, sessionBest, best) {
-    const colour = T.timingColour(last, sessionBest, best);
-    return colour === "slower" ? "" : colour;
+  // The colour of a time against the best of the view: the session's, or in a class view the
+  // class's, which has a colour of its own.
+  function colourIn(colour, relative) {
+    return colour === "session-best" && relative ? "class-best" : colour;
   }
 
-  // Cells as [column, className, text]; the column names the CSS that hides it on small screens.
+  // A last lap is marked only when it is a best, and never when the host did not count it (shown
+  // dimmed instead).
+  function lastLapColour(slot, viewBest, relative) {
+    if (!(T.number(slot.LastLap) > 0)) {
+      return "";
+    }
+    if (!T.lastLapCounted(slot)) {
+      return "uncounted";
+    }
+    const colour = colourIn(T.timingColour(T.number(slot.LastLap), viewBest, T.number(slot.BestLap)), relative);
+    return colour === "slower" ? "" : colour; // timing screens leave a slower last lap plain
+  }
+
+  // The best lap: the session's best, or (in the whole field) its class's, or in a class view the
+  // class's best in the class colour.
+  function bestLapColour(best, context, relative, classBest) {
+    if (!(best > 0)) {
+      return "";
+    }
+    if (relative) {
+      return best === classBest ? "class-best" : "";
+    }
+    return best === context.sessionBest ? "session-best" : best === classBest ? "class-best" : "";
+  }
+
+  // Cells as [column, className, text, title]; the column names the CSS that hides it on small
+  // screens. relative: a class view, whose places, gaps and bests are the class's.
   function cellsOf(slot, context, relative) {
     const own = context.standings.perSlot.get(slot.SlotID);
-    const place = T.number(slot.Place);
-    const first = relative ? own.place === 1 : place === 1;
-    const gap = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
-    const interval = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
-    const gapText = first ? say("tower.leader") : T.behind(gap.laps, gap.time);
-    const intervalText = first ? "" : T.behind(interval.laps, interval.time);
+    const overall = context.gaps.get(slot.SlotID);
+    const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
+    const gap = relative ? own.gap : overall.gap;
+    const interval = relative ? own.interval : overall.interval;
+    const gapText = first ? say("tower.leader") : gap ? T.behind(gap.laps, gap.time) : "";
+    const intervalText = first || !interval ? "" : T.behind(interval.laps, interval.time);
     const best = T.number(slot.BestLap);
-    const last = T.number(slot.LastLap);
-    const classBest = context.standings.classes.get(slot.VehicleClass).bestLap;
-    const speed = T.number(slot.VehicleSpeed);
+    const classEntry = context.standings.classes.get(slot.VehicleClass);
     const penalties = T.number(slot.Penalties);
     const cells = [
       ["pos", "num pos", slot.Place],
@@ -73,19 +110,20 @@ window.ZolvarinTower = (function () {
       ["gap", "num", gapText],
       ["int", "num", intervalText],
       ["gapint", "num gapint", intervalText ? gapText + " / " + intervalText : gapText],
-      ["last", "num " + lastLapColour(last, context.sessionBest, best), T.lapTime(last)],
-      ["best", "num" + (best > 0 && best === context.sessionBest ? " session-best" :
-        best > 0 && best === classBest ? " class-best" : ""), T.lapTime(best)],
+      ["last", "num " + lastLapColour(slot, relative ? classEntry.bestLap : context.sessionBest, relative),
+        T.lapTime(T.number(slot.LastLap))],
+      ["best", "num " + bestLapColour(best, context, relative, classEntry.bestLap), T.lapTime(best)],
     ];
-    T.sectorCells(slot, context.bestSectors).forEach(function (sector, i) {
-      cells.push(["sector", "num sector-time " + sector.colour + (sector.live ? " live" : ""), sector.text,
-        "s" + (i + 1)]);
+    const sectorBests = relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors;
+    T.sectorCells(slot, sectorBests).forEach(function (sector) {
+      cells.push(["sector", "num sector-time " + colourIn(sector.colour, relative) + (sector.live ? " live" : ""),
+        sector.text]);
     });
+    const pit = pitCell(slot);
     return cells.concat([
-      ["speed", "num", slot.VehicleSpeed === undefined ? "" :
-        Number.isFinite(speed) ? say("tower.speed", {value: Math.round(speed * 3.6)}) : T.DASH],
+      ["speed", "num", speedText(slot)],
       ["pen", "num pen", penalties > 0 ? String(penalties) : ""],
-      ["pit", "pit", pitText(slot)],
+      ["pit", pit[0], pit[1], pit[2]],
       ["stops", "num", slot.Pitstops],
       ["status", "finish", finishText(slot)],
       ["gained", "num gained", placesGained(slot, context.grid)],
@@ -98,8 +136,8 @@ window.ZolvarinTower = (function () {
       key: "car:" + slot.SlotID,
       className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : "") +
         (slot.Control === "0" ? " player" : ""),
-      cells: cellsOf(slot, context, relative).map(function ([column, className, text]) {
-        return ["col-" + column + " " + className, text];
+      cells: cellsOf(slot, context, relative).map(function ([column, className, text, title]) {
+        return ["col-" + column + " " + className, text, title];
       }),
     };
   }
@@ -125,6 +163,14 @@ window.ZolvarinTower = (function () {
     };
   }
 
+  function classSectors(standings) {
+    const bests = new Map();
+    for (const entry of standings.classes.values()) {
+      bests.set(entry.name, T.sessionBestSectors(entry.cars));
+    }
+    return bests;
+  }
+
   // What a drawing needs: the document's slots in place order, the standings within each class, the
   // bests, and what the page passes (options): the view the address chose, the class colour index
   // of a class name, and the grid the page saw (SlotSID to starting place) or null.
@@ -135,12 +181,15 @@ window.ZolvarinTower = (function () {
     }).filter(function (best) {
       return best > 0;
     });
+    const standings = T.classStandings(info, ordered);
     return {
       info: info,
       ordered: ordered,
-      standings: T.classStandings(info, ordered),
+      standings: standings,
       sessionBest: bests.length > 0 ? Math.min.apply(null, bests) : NaN,
       bestSectors: T.sessionBestSectors(ordered),
+      classSectors: classSectors(standings),
+      gaps: T.overallGaps(info, ordered),
       view: options.view,
       classIndex: options.classIndex,
       grid: options.grid,
@@ -206,12 +255,8 @@ window.ZolvarinTower = (function () {
   function overlayRow(slot, context, relative) {
     const own = context.standings.perSlot.get(slot.SlotID);
     const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
-    let value;
-    if (context.view.showInterval) {
-      value = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
-    } else {
-      value = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
-    }
+    const gaps = relative ? own : context.gaps.get(slot.SlotID);
+    const value = (context.view.showInterval ? gaps.interval : gaps.gap) || {laps: 0, time: null};
     return {
       key: "car:" + slot.SlotID,
       className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : ""),

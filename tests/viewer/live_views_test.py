@@ -130,7 +130,7 @@ class StateTest(unittest.TestCase):
     def test_values_that_are_not_finite_show_a_dash(self):
         text = with_info(with_info(scoring_text(), "AmbientTemp", "NaN"), "Raining", "INF")
         text = with_slot(text, "Alex Brandt", GapTime="NaN", IntTime="-INF", LastLap="INF", BestLap="NaN",
-                         VehicleSpeed="NaN")
+                         VehicleSpeed="NaN", FinishStatus="0")  # on the move: a finished car shows no speed
         with Site({"CurrentScoring.xml": text}) as url:
             page = Page(browser(url, "--dump-dom", budget_ms=2500))
         self.assertEqual(page.text("weather"), "Air \u2013, track 16.3 °C, rain \u2013, clouds 68 %, wet 48 %")
@@ -233,8 +233,10 @@ class ClassTest(unittest.TestCase):
                                  "GT48 cars, class best 1:35.974 Greta Lambert"])
         rows = rows_by_driver(page)
         self.assertEqual(cell(rows["Greta Lambert"], "best"), "1:35.974")
+        # in a class view each class's best is the class's colour, the overall best's too
         self.assertIn("class-best", cell_classes(rows["Greta Lambert"], "best"))
-        self.assertIn("session-best", cell_classes(rows["Alex Brandt"], "best"))
+        self.assertIn("class-best", cell_classes(rows["Alex Brandt"], "best"))
+        self.assertNotIn("session-best", page.source)
         self.assertEqual((cell(rows["Yannick Keller"], "pic"), cell(rows["Yannick Keller"], "gap")), ("1", "Leader"))
 
     def test_a_hostile_class_name_stays_text_in_the_bar_and_the_address(self):
@@ -253,7 +255,7 @@ class TimingColourTest(unittest.TestCase):
         # Vera Santos on a lap: sector 1 slower than her best lap's 26.500, sector 2 faster than its 34.500
         text = with_slot(scoring_text(), "Player", LastS1="20.000")
         text = with_slot(text, "Vera Santos", CurS1="27.000", CurS2="60.500", BestS1="26.500", BestS2="61.000",
-                         Penalties="2", VehicleSpeed="55.500")
+                         Penalties="2", VehicleSpeed="55.500", FinishStatus="0")
         with Site({"CurrentScoring.xml": text}) as url:
             page = Page(browser(url, "--dump-dom", budget_ms=2500))
         rows = rows_by_driver(page)
@@ -271,7 +273,7 @@ class TimingColourTest(unittest.TestCase):
         with Site(race_files()) as url:
             marks = probed(url, width=1920, height=1080)["marks"]
         self.assertEqual(marks, {"session-best": ['"\u25c6"'], "class-best": ['"\u25c7"'],
-                                 "personal-best": ['"\u25cf"'], "slower": ["none"]})
+                                 "personal-best": ['"\u25cf"'], "slower": ["none"], "uncounted": []})
 
     def test_places_gained_count_from_the_grid(self):
         final = scoring_text()

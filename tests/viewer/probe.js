@@ -14,15 +14,18 @@
   document.body.style.margin = "0";
   document.body.appendChild(frame);
 
-  // Per timing colour, the marks shown beside its cells.
-  function marks(doc, win) {
+  const TIMING_COLOURS = ["session-best", "class-best", "personal-best", "slower", "uncounted"];
+
+  // Per timing colour class, what its cells show: the marks beside them, or their text's colours.
+  function shown(doc, win, what) {
     const found = {};
-    for (const colour of ["session-best", "class-best", "personal-best", "slower"]) {
-      const contents = new Set();
+    for (const colour of TIMING_COLOURS) {
+      const values = new Set();
       for (const cell of doc.querySelectorAll("#tower-rows td." + colour)) {
-        contents.add(win.getComputedStyle(cell, "::before").content);
+        values.add(what === "marks" ? win.getComputedStyle(cell, "::before").content :
+          win.getComputedStyle(cell).color);
       }
-      found[colour] = Array.from(contents).sort();
+      found[colour] = Array.from(values).sort();
     }
     return found;
   }
@@ -76,7 +79,8 @@
       return;
     }
     document.getElementById("probed").textContent = JSON.stringify({
-      marks: marks(doc, win),
+      marks: shown(doc, win, "marks"),
+      colours: shown(doc, win, "colours"),
       cut: cut(doc),
       nodes: doc.getElementsByTagName("*").length,
       kept: kept(doc),
