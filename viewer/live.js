@@ -367,6 +367,7 @@
       return;
     }
     $("tower").classList.remove("stale");
+    document.body.classList.toggle("timed", !T.isRace(shown.info));
     T.classesInOrder(T.byPlace(shown.slots)).forEach(classIndex); // colours by class order on the track
     if (doc.slots) {
       settleGrid(doc.info, doc.slots);
@@ -401,6 +402,12 @@
   }
 
   window.ZolvarinWords.fill(document);
+  // The column header sits below the head, whose height grows on a phone to show its words whole.
+  if (window.ResizeObserver) {
+    new ResizeObserver(function () {
+      document.documentElement.style.setProperty("--head-now", $("head").offsetHeight + "px");
+    }).observe($("head"));
+  }
   if (view.overlay) {
     document.body.classList.add("overlay", "overlay-" + view.overlay);
     window.addEventListener("resize", function () {

@@ -85,6 +85,7 @@ class ScreenTest(unittest.TestCase):
                         self.assertIn(column, m["columns"])
 
     def test_the_head_keeps_its_height_under_a_yellow_and_a_long_track_name(self):
+        # on a laptop and wider; a phone's head grows to show its words whole (phone_test.py)
         normal = scoring_text()
         yellow = with_info(with_info(normal, "SessionState", "6"), "YellowFlagState", "2")
         long_name = with_info(yellow, "TrackName", "Circuit " * 30)
@@ -92,8 +93,8 @@ class ScreenTest(unittest.TestCase):
         for text in (normal, yellow, long_name):
             with Site({"CurrentScoring.xml": text}) as url:
                 heights.append((measured(url, width=1280)["head"]["height"],
-                                measured(url, width=400, height=800)["head"]["height"]))
-        self.assertEqual(heights, [(92, 86)] * 3)
+                                measured(url, width=1920, height=1080)["head"]["height"]))
+        self.assertEqual(heights, [(92, 92)] * 3)
 
 
 class StateTest(unittest.TestCase):
