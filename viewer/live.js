@@ -3,7 +3,8 @@
 // latest events; after a session ends, the session's last full document (LastSessionScoring.xml).
 // Host texts only ever reach the page through textContent, never as markup; a failed or cut read
 // keeps the last good data on screen and says so. The address chooses the view: ?class=NAME,
-// ?group=class, ?overlay=tower (with rows=N, show=gap|int, group=class) and ?overlay=map.
+// ?group=class, ?focus=NAME, ?overlay=tower (with rows=N, show=gap|int, group=class, focus=NAME,
+// theme=light|transparent) and ?overlay=map.
 "use strict";
 
 (function () {
@@ -32,7 +33,10 @@
     grouped: params.get("group") === "class",
     rows: Math.max(1, Math.min(128, parseInt(params.get("rows"), 10) || 10)),
     showInterval: params.get("show") === "int",
+    focus: params.get("focus"),
+    theme: ["light", "transparent"].includes(params.get("theme")) ? params.get("theme") : "",
   };
+  const FASTEST_SHOWN_MS = 10000;
 
   const reads = {}; // per file: {ok, message, lastGood}
   const scoring = {text: null, changedAt: 0, doc: null, kept: null, grid: null, gridKey: ""};
@@ -355,8 +359,35 @@
     return doc;
   }
 
-  function drawing() {
-    return {view: view, classIndex: classIndex, grid: scoring.grid};
+  // A new fastest lap of the session, set while the page watches, is announced for a while; the
+  // session's best already there when the page opens, or when a new session starts, is not.
+  const fastest = {session: null, best: NaN, shown: null, until: 0};
+
+  function noteFastest(doc, now) {
+    let best = NaN;
+    let driver = "";
+    for (const slot of doc.slots) {
+      const lap = T.number(slot.BestLap);
+      if (lap > 0 && !(lap >= best)) {
+        best = lap;
+        driver = slot.DriverName;
+      }
+    }
+    const session = doc.info.SessionStart + ":" + doc.info.SessionID;
+    if (fastest.session === session && best > 0 && !(best >= fastest.best - 0.0005)) {
+      fastest.shown = {driver: driver, time: best};
+      fastest.until = now + FASTEST_SHOWN_MS;
+    }
+    if (fastest.session !== session) {
+      fastest.shown = null;
+    }
+    fastest.session = session;
+    fastest.best = best;
+  }
+
+  function drawing(doc) {
+    return {view: view, classIndex: classIndex, grid: scoring.grid, final: !doc.slots,
+      fastest: fastest.shown && Date.now() < fastest.until ? fastest.shown : null};
   }
 
   function showDocument(doc) {
@@ -371,15 +402,16 @@
     T.classesInOrder(T.byPlace(shown.slots)).forEach(classIndex); // colours by class order on the track
     if (doc.slots) {
       settleGrid(doc.info, doc.slots);
+      noteFastest(doc, Date.now());
     }
     if (view.overlay === "tower") {
-      W.renderOverlay(shown.info, shown.slots, drawing());
+      window.ZolvarinTowerOverlay.render(shown.info, shown.slots, drawing(doc));
       return;
     }
     renderMap(shown.info, shown.slots);
     if (view.overlay !== "map") {
       renderHead(shown.info, shown.slots);
-      W.render(shown.info, shown.slots, drawing());
+      W.render(shown.info, shown.slots, drawing(doc));
     }
   }
 
@@ -410,9 +442,12 @@
   }
   if (view.overlay) {
     document.body.classList.add("overlay", "overlay-" + view.overlay);
+    if (view.theme) {
+      document.body.classList.add("theme-" + view.theme);
+    }
     window.addEventListener("resize", function () {
       if (view.overlay === "tower") {
-        W.scaleOverlay($("overlay-rows").rows.length + 1);
+        window.ZolvarinTowerOverlay.refit();
       }
     });
   }

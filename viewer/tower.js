@@ -1,6 +1,6 @@
-// Zolvarin live timing: the timing tower and the broadcast tower overlay, drawn from one scoring
-// document: a row per car in place order, in one class (?class=NAME) or grouped by class
-// (?group=class), with places, gaps and intervals within the class where the view is a class's.
+// Zolvarin live timing: the timing tower, drawn from one scoring document: a row per car in place
+// order, in one class (?class=NAME) or grouped by class (?group=class), with places, gaps and
+// intervals within the class where the view is a class's. Its context serves the overlay too.
 "use strict";
 
 window.ZolvarinTower = (function () {
@@ -135,7 +135,7 @@ window.ZolvarinTower = (function () {
     return {
       key: "car:" + slot.SlotID,
       className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : "") +
-        (slot.Control === "0" ? " player" : ""),
+        (slot.Control === "0" ? " player" : "") + (slot.DriverName === context.view.focus ? " focus" : ""),
       cells: cellsOf(slot, context, relative).map(function ([column, className, text, title]) {
         return ["col-" + column + " " + className, text, title];
       }),
@@ -221,7 +221,6 @@ window.ZolvarinTower = (function () {
   }
 
   let towerRows = null;
-  let overlayRows = null;
 
   function renderTower(info, slots, options) {
     const context = towerContext(info, slots, options);
@@ -252,76 +251,9 @@ window.ZolvarinTower = (function () {
     return context;
   }
 
-  function overlayRow(slot, context, relative) {
-    const own = context.standings.perSlot.get(slot.SlotID);
-    const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
-    const gaps = relative ? own : context.gaps.get(slot.SlotID);
-    const value = (context.view.showInterval ? gaps.interval : gaps.gap) || {laps: 0, time: null};
-    return {
-      key: "car:" + slot.SlotID,
-      className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : ""),
-      cells: [
-        ["num pos", relative ? String(own.place) : slot.Place],
-        ["bar", ""],
-        ["driver", slot.DriverName],
-        ["num value", first ? say("tower.leader") : slot.InPits === "1" ? say("overlay.pit") :
-          T.behind(value.laps, value.time)],
-      ],
-    };
-  }
-
-  function overlayGroupHead(entry, context) {
-    return {
-      key: "group:" + entry.name,
-      className: "group-head class-" + context.classIndex(entry.name),
-      signature: entry.name,
-      fill: function (tr) {
-        const th = element("th", "", entry.name);
-        th.colSpan = 4;
-        tr.appendChild(th);
-      },
-    };
-  }
-
-  function renderOverlayTower(info, slots, options) {
-    const context = towerContext(info, slots, options);
-    const view = context.view;
-    const rows = [];
-    if (view.grouped) {
-      for (const entry of context.standings.classes.values()) {
-        rows.push(overlayGroupHead(entry, context));
-        for (const slot of entry.cars.slice(0, view.rows)) {
-          rows.push(overlayRow(slot, context, true));
-        }
-      }
-    } else {
-      for (const slot of context.ordered.slice(0, view.rows)) {
-        rows.push(overlayRow(slot, context, false));
-      }
-    }
-    overlayRows = overlayRows || D.rowKeeper($("overlay-rows"));
-    overlayRows(rows);
-    D.setText($("overlay-head"), T.sessionName(T.number(info.SessionID)) + "  " +
-      T.remainingText(info, context.ordered.length > 0 ? T.number(context.ordered[0].Laps) : 0));
-    scaleOverlay(rows.length + 1);
-  }
-
-  // The tower fills the browser source's height: one row per line, the text scaled to the row.
-  function scaleOverlay(lines) {
-    const height = Math.max(1, window.innerHeight) / Math.max(1, lines);
-    const font = Math.min(height * 0.52, Math.max(1, window.innerWidth) / 20);
-    const style = document.documentElement.style;
-    for (const [name, value] of [["--overlay-row", height], ["--overlay-font", font]]) {
-      if (style.getPropertyValue(name) !== value.toFixed(2) + "px") {
-        style.setProperty(name, value.toFixed(2) + "px");
-      }
-    }
-  }
-
   return {
     element: element,
     render: renderTower,
-    renderOverlay: renderOverlayTower,
-    scaleOverlay: scaleOverlay,
+    context: towerContext,
   };
 })();

@@ -128,6 +128,14 @@ window.ZolvarinWords = (function () {
     "tower.classBest": ", class best {time} ",
     "overlay.pit": "Pit",
 
+    // ---- the tower overlay (tower_overlay.js)
+    "overlay.slot": "S{slot}",
+    "overlay.leaderInPits": "Leader in pits",
+    "overlay.yellow": "Full-course yellow",
+    "overlay.halt": "Red flag",
+    "overlay.final": "FINAL",
+    "overlay.fastest": "Fastest lap: {driver} {time}",
+
     // ---- the track map (track_map.js)
     "map.leader": "P1",
     "map.car": "P{place} {driver}",

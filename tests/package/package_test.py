@@ -30,6 +30,7 @@ EXPECTED_ENTRIES = [
     "Zolvarin/track_map.js",
     "Zolvarin/stream_reader.js",
     "Zolvarin/tower.js",
+    "Zolvarin/tower_overlay.js",
     "Zolvarin/live.js",
     "Zolvarin/CurrentScoring.xsl",
     "Zolvarin.example.ini",

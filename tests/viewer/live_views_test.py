@@ -380,26 +380,27 @@ class UpdateInPlaceTest(unittest.TestCase):
 
 
 class OverlayTest(unittest.TestCase):
-    def test_the_tower_overlay_fills_its_source_without_scrollbars(self):
-        sizes = [(400, 600), (1920, 1080)]
+    def test_the_tower_overlay_keeps_its_own_size_without_scrollbars(self):
+        # (source width, height, row height, tower width): 400 x 36 per line at most, shrunk to fit
+        sizes = [(1920, 1080, 36, 400), (800, 600, 36, 400), (400, 396, 36, 400), (200, 198, 18, 200)]
         with Site(race_files()) as url:
-            measures = [measured(url, "?overlay=tower&rows=10&show=int", width=w, height=h) for w, h in sizes]
+            measures = [measured(url, "?overlay=tower&rows=10&show=int", width=w, height=h) for w, h, _, _ in sizes]
             page = Page(browser(url + "?overlay=tower&rows=10&show=int", "--dump-dom", budget_ms=2500))
-        for (width, height), m in zip(sizes, measures):
-            with self.subTest(width=width):
+        for (width, height, row_height, tower_width), m in zip(sizes, measures):
+            with self.subTest(width=width, height=height):
                 page_width, client_width, page_height, client_height = m["pageScroll"]
                 self.assertLessEqual(page_width, client_width)
                 self.assertLessEqual(page_height, client_height)
                 self.assertEqual(len(m["overlayRows"]), 10)
-                self.assertEqual(m["overlayRows"][0]["height"], round(height / 11))
+                self.assertEqual({(r["height"], r["width"]) for r in m["overlayRows"]}, {(row_height, tower_width)})
                 self.assertEqual(m["bodyBackground"], "rgba(0, 0, 0, 0)")
                 self.assertEqual(m["rootBackground"], "rgba(0, 0, 0, 0)")
                 self.assertIsNone(m["head"]["height"] or None, "no page head in the overlay")
         rows = page.rows["overlay-rows"]
-        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3]) for r in rows[:4]],
-                         [("1", "Hugo Ulrich", "Leader"), ("2", "Alex Brandt", "+2.247"),
-                          ("3", "Dana Ulrich", "+1.237"), ("4", "Oscar Nilsen", "+0.741")])
-        self.assertEqual(page.text("overlay-head"), "Race 1 Lap 8 / 8")
+        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3], r["cells"][4], r["cells"][5]) for r in rows[:4]],
+                         [("1", "200", "Hugo Ulrich", "GT3", "Leader"), ("2", "89", "Alex Brandt", "GT3", "+2.247"),
+                          ("3", "126", "Dana Ulrich", "GT3", "+1.237"), ("4", "111", "Oscar Nilsen", "GT3", "+0.741")])
+        self.assertEqual(page.text("overlay-head"), "Race 1 Lap 8 / 8 FINAL", "the flag is out")
 
     def test_the_grouped_tower_overlay_gives_each_class_its_top_rows_and_gaps(self):
         files = race_files()
@@ -407,10 +408,10 @@ class OverlayTest(unittest.TestCase):
         with Site(files) as url:
             page = Page(browser(url + "?overlay=tower&rows=3&group=class", "--dump-dom", budget_ms=2500))
         rows = page.rows["overlay-rows"]
-        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3]) for r in rows if r["cells"]],
+        self.assertEqual([(r["cells"][0], r["cells"][3], r["cells"][5]) for r in rows if r["cells"]],
                          [("1", "Hugo Ulrich", "Leader"), ("2", "Alex Brandt", "+2.247"), ("3", "Dana Ulrich", "+3.484"),
                           ("1", "Yannick Keller", "Leader"), ("2", HOSTILE_NAME, "+2.417"), ("3", "Jana Quinn", "+5.690")])
-        self.assertEqual(re.findall(r'<tr class="group-head[^"]*"><th colspan="4">([^<]*)</th>', page.source),
+        self.assertEqual(re.findall(r'<tr class="group-head[^"]*"><th colspan="6">([^<]*)</th>', page.source),
                          ["GT3", "GT4"])
         self.assertNotIn("img", page.tags)
 

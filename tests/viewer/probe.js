@@ -67,6 +67,18 @@
     return found;
   }
 
+  // How the tower overlay's head and first row look: background, text colour, text shadow.
+  function overlayLook(doc, win) {
+    const look = function (node) {
+      if (!node) {
+        return null;
+      }
+      const style = win.getComputedStyle(node);
+      return [style.backgroundColor, style.color, style.textShadow];
+    };
+    return {head: look(doc.querySelector("#overlay-head")), row: look(doc.querySelector("#overlay-rows tr"))};
+  }
+
   function probe() {
     const win = frame.contentWindow;
     const doc = frame.contentDocument;
@@ -84,6 +96,7 @@
       cut: cut(doc),
       nodes: doc.getElementsByTagName("*").length,
       kept: kept(doc),
+      overlayLook: overlayLook(doc, win),
     });
   }
 
