@@ -214,7 +214,7 @@
     if (M.learn(outline, slots, T.number(info.TrackLength))) {
       M.saveOutline(track, outline);
     }
-    M.draw($("track-map"), outline, slots, classIndex);
+    M.draw($("track-map"), outline, slots, classIndex, view.focus);
   }
 
   // ---- the state line

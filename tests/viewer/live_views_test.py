@@ -333,7 +333,7 @@ class TrackMapTest(unittest.TestCase):
         self.assertIn("leader", marks[1])
         self.assertIn("player", marks[6])
         self.assertIn("in-pits", marks[10], "Kai Marsh in the pit lane")
-        self.assertEqual(re.findall(r'<text [^>]*class="car-label"[^>]*>([^<]*)</text>', svg), ["Player", "P1"])
+        self.assertEqual(re.findall(r'<text [^>]*class="car-label"[^>]*>([^<]*)</text>', svg), ["P1", "Player"])
         x, y, width, height = map(float, re.search(r'viewBox="([^"]*)"', svg).group(1).split())
         # the ellipse and a margin of 10 % of its 2000 m on each side, north up
         self.assertEqual((round(x, -1), round(y, -1), round(width, -1), round(height, -1)),

@@ -1,6 +1,7 @@
 // The viewer tests' probe (probe.html): what a test asks of the live page that a DOM dump does not
 // show: the marks CSS puts beside the bests, the elements whose text is cut off, the DOM's size,
-// and which of the rows, dots and events drawn at the first poll are still the same nodes.
+// which of the rows, dots and events drawn at the first poll are still the same nodes, the
+// overlay's look and the map's label boxes.
 "use strict";
 
 (function () {
@@ -97,6 +98,10 @@
       nodes: doc.getElementsByTagName("*").length,
       kept: kept(doc),
       overlayLook: overlayLook(doc, win),
+      labels: Array.from(doc.querySelectorAll("#track-map text.car-label"), function (label) {
+        const box = label.getBBox();
+        return [label.textContent, box.x, box.y, box.width, box.height];
+      }),
     });
   }
 

@@ -55,6 +55,35 @@ def set_up_runs():
         RUNS[name] = work
 
 
+def captured_race(cars):
+    """Copies of CurrentScoring.xml (texts) through a one-lap race of cars run at ten times real
+    time, about one a second of session time, kept for the test process: what a browser reads
+    while a race runs."""
+    key = "captured-%s" % cars
+    if key not in RUNS:
+        work = RUNS["scratch"] / key
+        work.mkdir()
+        exe = Path(race_host_test.BUILD_DIR) / "tools" / "race_host" / "race_host.exe"
+        race = subprocess.Popen([str(REPO / "tests" / "wine" / "run_under_wine.sh"), str(exe), "--workdir", str(work),
+                                 "--dll", str(Path(race_host_test.BUILD_DIR) / "InternalsPlugin.dll"), "--cars",
+                                 cars, "--sessions", "race", "--laps", "1", "--speed", "10", "--seed", "3"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        scoring, copies = work / "Zolvarin" / "CurrentScoring.xml", []
+        while race.poll() is None:
+            try:
+                text = scoring.read_text(encoding="utf-8")
+                if "<Slots>" in text and text.rstrip().endswith("</rFactorScoring>") and (
+                        not copies or copies[-1] != text):
+                    copies.append(text)
+            except (OSError, UnicodeDecodeError):
+                pass
+            time.sleep(0.05)
+        if race.returncode != 0:
+            raise AssertionError("race_host failed while captured")
+        RUNS[key] = copies
+    return RUNS[key]
+
+
 def race_document(cars="20"):
     return RUNS[cars] / "RaceHost" / ("Race/CurrentScoring.xml" if cars == "20" else "FinalScoring.xml")
 

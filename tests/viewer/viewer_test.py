@@ -27,6 +27,7 @@ import document_reader_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
+import map_test  # noqa: E402
 import overlay_test  # noqa: E402
 import phone_test  # noqa: E402
 import served_headers_test  # noqa: E402
@@ -42,7 +43,7 @@ setUpModule = set_up_runs
 
 def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
-                   words_test, phone_test, overlay_test, hostile_stream_test, served_headers_test):
+                   words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
