@@ -197,6 +197,7 @@ void ResolveFlatLocations() {
     NotePathForm(run.scoringTempPath);
 }
 
+// Besides settling the locations: removes temporaries let go, and takes the profile's folder.
 int32_t InitScoringOutput() {
     try {
         RemoveLetGoTemporaries();

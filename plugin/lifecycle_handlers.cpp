@@ -8,6 +8,7 @@
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "environment/timestamp.h"
+#include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
 #include "publish/fixed_point.h"
 #include "publish/last_session_document.h"
@@ -65,6 +66,7 @@ void HandleShutdown() {
     InitScoringOutput();
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
     EndFailureStreaks();
+    EndBrokenRecordStreak();
     EndKeepingStreak();
 }
 
@@ -82,6 +84,7 @@ void HandleEndSession() {
     KeepLastSessionDocument(); // before the status document takes the full one's place
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
     EndFailureStreaks();
+    EndBrokenRecordStreak();
 }
 
 void HandleEnterRealtime() {

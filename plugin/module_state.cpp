@@ -7,9 +7,9 @@
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "environment/temporary_names.h"
+#include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
 #include "publish/last_session_document.h"
-#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 void ResetModuleState() {

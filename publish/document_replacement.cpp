@@ -25,11 +25,11 @@ Publication PutInPlace(DocumentFile& file, const char* dataPath) {
     return {replaced ? Failure::kNone : Failure::kNotReplaced};
 }
 
-bool NotePublication(OutputFile file, Publication outcome) {
+bool NotePublication(OutputFile file, const char* path, Publication outcome) {
     if (outcome.Published()) {
-        NoteSuccess(file);
+        NoteSuccess(file, path);
         return true;
     }
-    NoteFailure(file, outcome.failure);
+    NoteFailure(file, path, outcome.failure);
     return false;
 }

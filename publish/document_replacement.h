@@ -52,5 +52,5 @@ Publication PublishDocument(const char* temporaryPath, const char* dataPath, Wri
     return written.Published() ? PutInPlace(file, dataPath) : written;
 }
 
-// Notes the outcome for the file's streak of failures; true when it was published.
-bool NotePublication(OutputFile file, Publication outcome);
+// Notes the outcome for the streak of failures of file at path; true when it was published.
+bool NotePublication(OutputFile file, const char* path, Publication outcome);

@@ -5,9 +5,6 @@
 
 #include "environment/event_log.h"
 #include "environment/platform.h"
-#include "environment/run_state.h"
-#include "publish/record_checks.h"
-#include "publish/stream_files.h"
 
 namespace {
 
@@ -15,8 +12,21 @@ namespace {
 constexpr unsigned kOutputFileCount = 3;
 FailureStreak failureStreaks[kOutputFileCount];
 
+// What the callers told of each file: the path its lines show, and the text dropped in the streak.
+struct StreakNotes {
+    const char* path;
+    uint64_t droppedBytes;
+};
+StreakNotes notes[kOutputFileCount];
+
 FailureStreak& StreakOf(OutputFile file) {
     return failureStreaks[static_cast<uint32_t>(file)];
+}
+
+StreakNotes& NotesOf(OutputFile file, const char* path) {
+    StreakNotes& note = notes[static_cast<uint32_t>(file)];
+    note.path = path;
+    return note;
 }
 
 // Since when every publication of a file has failed, and whether the log said that it is stale.
@@ -28,7 +38,8 @@ struct Staleness {
 Staleness staleness[kOutputFileCount];
 
 const char* PathOf(OutputFile file) {
-    return file == OutputFile::kScoring ? run.scoringDataPath : StreamPathOf(file);
+    const char* path = notes[static_cast<uint32_t>(file)].path;
+    return path != nullptr ? path : "";
 }
 
 const char* NameOf(OutputFile file) {
@@ -94,13 +105,12 @@ void LogFailure(OutputFile file, Failure failure) {
 
 // Reports the text a full keep buffer dropped during the streak, and forgets the streak.
 void EndStreak(OutputFile file) {
-    if (file != OutputFile::kScoring) {
-        uint64_t dropped = TakeDroppedBytes(file);
-        if (dropped > 0) {
-            Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
-                static_cast<unsigned long long>(dropped), NameOf(file), PathOf(file));
-        }
+    uint64_t& dropped = notes[static_cast<uint32_t>(file)].droppedBytes;
+    if (dropped > 0) {
+        Log("%llu bytes of text for %s '%s' did not fit into its keep buffer and were dropped.",
+            static_cast<unsigned long long>(dropped), NameOf(file), PathOf(file));
     }
+    dropped = 0;
     StreakOf(file) = FailureStreak{};
 }
 
@@ -129,42 +139,16 @@ void NoteFresh(OutputFile file) {
 
 } // namespace
 
-bool CountFailure(FailureStreak& streak, uint32_t kind) {
-    ++streak.failedAttempts;
-    streak.lastFailureAt = Platform().milliseconds();
-    streak.lastAttemptWorked = false;
-    if ((streak.kindsLogged & kind) != 0) {
-        return false;
-    }
-    streak.kindsLogged |= kind;
-    return true;
-}
-
-bool CountSuccess(FailureStreak& streak) {
-    if (!StreakIsOpen(streak)) {
-        return false;
-    }
-    streak.lastAttemptWorked = true;
-    // Within the quiet time the streak goes on: a failure may come again.
-    return Platform().milliseconds() - streak.lastFailureAt >= kQuietMilliseconds;
-}
-
-bool StreakIsOpen(const FailureStreak& streak) {
-    return streak.failedAttempts != 0 || streak.kindsLogged != 0;
-}
-
-const char* AttemptsWord(uint32_t count) {
-    return count == 1 ? "attempt" : "attempts";
-}
-
-void NoteFailure(OutputFile file, Failure failure) {
+void NoteFailure(OutputFile file, const char* path, Failure failure) {
+    NotesOf(file, path);
     if (CountFailure(StreakOf(file), static_cast<uint32_t>(failure))) {
         LogFailure(file, failure);
     }
     NoteStale(file);
 }
 
-void NoteDroppedText(OutputFile file) {
+void NoteDroppedText(OutputFile file, const char* path, uint64_t count) {
+    NotesOf(file, path).droppedBytes += count;
     FailureStreak& failures = StreakOf(file);
     uint32_t kind = static_cast<uint32_t>(Failure::kKeepBufferFull);
     if ((failures.kindsLogged & kind) == 0) {
@@ -173,7 +157,8 @@ void NoteDroppedText(OutputFile file) {
     }
 }
 
-void NoteSuccess(OutputFile file) {
+void NoteSuccess(OutputFile file, const char* path) {
+    NotesOf(file, path);
     NoteFresh(file);
     FailureStreak& failures = StreakOf(file);
     if (!CountSuccess(failures)) {
@@ -201,7 +186,6 @@ void EndFailureStreaks() {
         }
         EndStreak(file);
     }
-    EndBrokenRecordStreak();
 }
 
 void ResetFailureStreaks() {
@@ -210,5 +194,8 @@ void ResetFailureStreaks() {
     }
     for (Staleness& stale : staleness) {
         stale = Staleness{};
+    }
+    for (StreakNotes& note : notes) {
+        note = StreakNotes{};
     }
 }

@@ -7,27 +7,7 @@
 
 #include <stdint.h>
 
-// How long publishing must work without a failure before a streak of failures is over.
-constexpr unsigned long long kQuietMilliseconds = 30000;
-
-// A streak of failures: how many failed since it last worked without a break, which kinds of failure
-// were logged already (one bit each), so a lasting fault is logged once, and when the last one failed.
-struct FailureStreak {
-    uint32_t failedAttempts;
-    uint32_t kindsLogged;
-    uint64_t lastFailureAt; // platform milliseconds
-    bool lastAttemptWorked;
-};
-
-// The bookkeeping of one streak, shared by every kind of streak (publishing, broken host records).
-// Counts a failure; true when kind (one bit) is the first of its kind in the streak, to be logged.
-bool CountFailure(FailureStreak& streak, uint32_t kind);
-// Counts a success; true when it ends the streak, since the last failure is kQuietMilliseconds ago.
-bool CountSuccess(FailureStreak& streak);
-// Whether anything failed since the streak was last summed up.
-bool StreakIsOpen(const FailureStreak& streak);
-// "attempt" or "attempts", as count asks.
-const char* AttemptsWord(uint32_t count);
+#include "publish/failure_streak.h"
 
 enum class OutputFile : uint32_t { kScoring = 0, kStream = 1, kFiltered = 2 };
 
@@ -45,20 +25,23 @@ enum class Failure : uint32_t {
     kRefused = 1u << 6,            // a link or a file with a second name lies at a stream file's name
 };
 
+// Each note names the file's path in the run state, which the streak's lines show (as it reads then).
+
 // One failed publication of file; logs the failure if it is the first of its kind in this streak, and
 // once, when every attempt has failed for kStaleMilliseconds, that the file is stale.
-void NoteFailure(OutputFile file, Failure failure);
+void NoteFailure(OutputFile file, const char* path, Failure failure);
 
-// Text of a stream file dropped from its full keep buffer: logged once a streak. The stream file counts
-// the bytes; the streak's last line reports them.
-void NoteDroppedText(OutputFile file);
+// count bytes of a stream file's text dropped from its full keep buffer: logged once a streak, and
+// the streak's last line reports how many were dropped.
+void NoteDroppedText(OutputFile file, const char* path, uint64_t count);
 
 // A successful publication of file; ends a streak of failures with one line once the last failure is
 // kQuietMilliseconds ago.
-void NoteSuccess(OutputFile file);
+void NoteSuccess(OutputFile file, const char* path);
 
-// Ends every streak of failures still open with its line, whether publishing works again or still
-// fails, so that no streak goes unsummed when a session ends or the server shuts down.
+// Ends every output file's streak of failures still open with its line, whether publishing works
+// again or still fails, so that no streak goes unsummed when a session ends or the server shuts
+// down.
 void EndFailureStreaks();
 
 // Forgets every streak of failures, as a fresh load of the module has none.

@@ -1,6 +1,8 @@
 // The host's records are checked before a stage reads them, since the plugin runs in the host's
 // process: a broken record (no vehicle array, a count no grid has, memory that cannot be read) costs
-// its update or a part of it, never the host. Each kind is logged once per streak of broken records.
+// its update or a part of it, never the host. The checks run once, at the top of the update, into a
+// checked view that the stages take; they log nothing: each stage notes the fault of its own part
+// (broken_records.h) where it would read it.
 #pragma once
 
 #include <stddef.h>
@@ -13,28 +15,25 @@
 // and at 2147483647 the update would read 1.25 TB.
 constexpr int32_t kMostVehicles = 1024;
 
-// Whether the session record itself can be read; the update reads nothing of a record that cannot.
-bool SessionRecordReadable(const HostScoringRecord& record);
+// What is wrong with a part of a record, one bit each.
+enum RecordFault : uint32_t {
+    kRecordWhole = 0,
+    kSessionUnreadable = 1u << 0,  // the update reads nothing of the record
+    kNoVehicleArray = 1u << 1,     // a count but no array: read as a record without vehicles
+    kTooManyVehicles = 1u << 2,    // above kMostVehicles: no scoring document
+    kVehiclesUnreadable = 1u << 3, // the array cannot be read as far as the count says: no document
+    kStreamUnreadable = 1u << 4,   // the result stream text cannot be read: taken as empty
+};
 
-// How many vehicle entries the document reads: the record's count, or 0 when it names vehicles but
-// no array. False when the record is refused for this update: a count above kMostVehicles, or an
-// array that cannot be read as far as the count says.
-bool VehiclesToRead(const HostScoringRecord& record, int32_t* count);
+struct CheckedRecord {
+    bool readable;          // the session record itself; nothing below is looked at without it
+    int32_t namedVehicles;  // the record's count, as it stands
+    int32_t vehiclesToRead; // what the document reads: the count, or 0 for no array
+    RecordFault vehicleFault;
+    bool vehiclesRefused;   // the document is not written for this update
+    const char* streamText; // an empty text for a null or unreadable one
+    size_t streamLength;
+    RecordFault streamFault;
+};
 
-// The record's result stream text and its length; an empty text for a null one. False when the text
-// cannot be read: it is then treated as empty.
-bool ResultStreamText(const HostScoringRecord& record, const char** text, size_t* length);
-
-// Around the checks of one update's record: a record found broken counts once in its streak, however
-// many of its parts are broken; a whole one ends the streak after a quiet while.
-void BeginRecordChecks();
-void EndRecordChecks();
-
-// Sums up a streak of broken records still open, at a session's end and at shut-down.
-void EndBrokenRecordStreak();
-
-// How many broken records the streak still open counts.
-uint32_t BrokenRecordsInStreak();
-
-// Forgets the streak, as a fresh load of the module has none.
-void ResetRecordChecks();
+CheckedRecord CheckRecord(const HostScoringRecord& record);

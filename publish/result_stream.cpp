@@ -11,9 +11,9 @@
 #include "environment/folder_lock.h"
 #include "environment/platform.h"
 #include "environment/text_search.h"
+#include "publish/broken_records.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
-#include "publish/record_checks.h"
 #include "publish/stream_files.h"
 
 namespace {
@@ -80,19 +80,19 @@ public:
     bool Finish() {
         if (!open_) {
             if (notOpened_ != Failure::kNone) {
-                NoteFailure(file_, notOpened_);
+                NoteFailure(file_, StreamPathOf(file_), notOpened_);
             }
             return true;
         }
         open_ = false;
         if (out_.Finish()) {
             out_.Close();
-            NoteSuccess(file_);
+            NoteSuccess(file_, StreamPathOf(file_));
             return true;
         }
         out_.CutBack(sizeBefore_);
         out_.Close();
-        NoteFailure(file_, Failure::kNotWritten);
+        NoteFailure(file_, StreamPathOf(file_), Failure::kNotWritten);
         KeepTakenTextAgain(file_, keptBefore_);
         BeginKeptUpdate(file_);
         return false;
@@ -151,14 +151,16 @@ bool FilterResultStream(const char* text, size_t length) {
     }
 }
 
-void CaptureResultStream(const HostScoringRecord& record) {
+void CaptureResultStream(const CheckedRecord& checked) {
     try {
         if (!PublishesHere()) {
             return;
         }
-        const char* text = "";
-        size_t length = 0;
-        ResultStreamText(record, &text, &length); // a text that cannot be read is left out, and logged
+        if (checked.streamFault != kRecordWhole) {
+            NoteBrokenRecord(checked.streamFault, 0); // a text that cannot be read is left out
+        }
+        const char* text = checked.streamText;
+        size_t length = checked.streamLength;
         // Without text of its own an update still delivers what a held file kept waiting.
         if (length == 0 && !OwesStreamText()) {
             return;

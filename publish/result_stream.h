@@ -4,10 +4,11 @@
 
 #include <stddef.h>
 
-#include "host/host_records.h"
+#include "publish/record_checks.h"
 
-// The last stage of the scoring update. Neither file is opened for an empty text.
-void CaptureResultStream(const HostScoringRecord& record);
+// The last stage of the scoring update, on the record's text as the checks found it (a text that
+// cannot be read is noted here and left out). Neither file is opened for an empty text.
+void CaptureResultStream(const CheckedRecord& checked);
 
 // Appends the kept lines of text, each followed by "\n", to the file at run.filteredStreamPath.
 // Lines are split at "\n" only; empty lines are never written. The text is read, never changed.

@@ -7,10 +7,10 @@
 #include "environment/event_log.h"
 #include "environment/folder_lock.h"
 #include "environment/run_state.h"
+#include "publish/broken_records.h"
 #include "publish/document_layout.h"
 #include "publish/document_replacement.h"
 #include "publish/line_writer.h"
-#include "publish/record_checks.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool WriteTemporary(DocumentFile& file, const HostScoringRecord& record, int32_t
                 WriteDocument(f, record, vehicleCount);
             });
         if (!written.Published()) {
-            NotePublication(OutputFile::kScoring, written);
+            NotePublication(OutputFile::kScoring, run.scoringDataPath, written);
             return false;
         }
         return true;
@@ -45,7 +45,7 @@ bool WriteTemporary(DocumentFile& file, const HostScoringRecord& record, int32_t
 
 void PutDocumentInPlace(DocumentFile& file) {
     try {
-        NotePublication(OutputFile::kScoring, PutInPlace(file, run.scoringDataPath));
+        NotePublication(OutputFile::kScoring, run.scoringDataPath, PutInPlace(file, run.scoringDataPath));
     } catch (...) {
         Log("General exception at transporting temp data to prod data.");
     }
@@ -53,16 +53,18 @@ void PutDocumentInPlace(DocumentFile& file) {
 
 } // namespace
 
-void WriteScoringDocument(const HostScoringRecord& record) {
+void WriteScoringDocument(const HostScoringRecord& record, const CheckedRecord& checked) {
     if (!PublishesHere()) {
         return;
     }
-    int32_t vehicleCount = 0;
-    if (!VehiclesToRead(record, &vehicleCount)) {
-        return; // refused for this update, and logged there: the data file keeps its document
+    if (checked.vehicleFault != kRecordWhole) {
+        NoteBrokenRecord(checked.vehicleFault, checked.namedVehicles);
+    }
+    if (checked.vehiclesRefused) {
+        return; // refused for this update: the data file keeps its document
     }
     DocumentFile file;
-    if (WriteTemporary(file, record, vehicleCount)) {
+    if (WriteTemporary(file, record, checked.vehiclesToRead)) {
         PutDocumentInPlace(file);
     }
 }

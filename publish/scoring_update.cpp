@@ -7,6 +7,7 @@
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "environment/temporary_names.h"
+#include "publish/broken_records.h"
 #include "publish/record_checks.h"
 #include "publish/result_stream.h"
 #include "publish/scoring_document.h"
@@ -38,12 +39,15 @@ void AdoptProfileAndStartStreams(const HostScoringRecord& record) {
 void RunScoringUpdate(const HostScoringRecord& record) {
     RemoveLetGoTemporaries();
     BeginRecordChecks();
-    if (SessionRecordReadable(record)) {
+    const CheckedRecord checked = CheckRecord(record);
+    if (checked.readable) {
         RefreshInGameStart(record);
         AdoptProfileAndStartStreams(record);
         TakeOutputFolder(); // where the profile, if any, has put the output: the stages below ask
-        WriteScoringDocument(record);
-        CaptureResultStream(record);
+        WriteScoringDocument(record, checked);
+        CaptureResultStream(checked);
+    } else {
+        NoteBrokenRecord(kSessionUnreadable, 0);
     }
     EndRecordChecks();
 }

@@ -8,9 +8,7 @@
 
 #include <stdint.h>
 
-#include "publish/document_file.h"
 #include "publish/document_layout.h" // the server state codes
-#include "publish/stream_files.h"
 
 bool WriteStatusDocuments(int32_t serverState);
 bool WriteStreamHeaders();
@@ -22,7 +20,3 @@ void WriteWithOneRetry(Write write) {
         write();
     }
 }
-
-// Writes the lines of a stream file's form (not kNone) into document: the file's header, or the
-// status form of serverState. The stream file calls it when it puts an owed form in place.
-void WriteStreamForm(DocumentFile& document, OutputFile file, StreamForm form, int32_t serverState);

@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "environment/run_state.h"
+#include "publish/document_forms.h"
 #include "publish/document_replacement.h"
-#include "publish/status_documents.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ struct StreamFile {
     uint32_t keptLength;     // bytes waiting at the start of keptText
     uint32_t updateStart;    // where the update being kept began in keptText
     bool droppingUpdate;     // the update being kept did not fit and is dropped whole
-    uint64_t droppedBytes;   // text that did not fit into keptText, since last taken
     char keptText[kKeepCapacity];
 };
 
@@ -49,7 +48,7 @@ bool SettleOwedForm(OutputFile file) {
     if (outcome.Published()) {
         stream.owedForm = StreamForm::kNone;
     }
-    return NotePublication(file, outcome);
+    return NotePublication(file, StreamPathOf(file), outcome);
 }
 
 } // namespace
@@ -110,15 +109,14 @@ void BeginKeptUpdate(OutputFile file) {
 void KeepStreamText(OutputFile file, const char* bytes, size_t count) {
     StreamFile& stream = StreamFileOf(file);
     if (stream.droppingUpdate) {
-        stream.droppedBytes += count;
+        NoteDroppedText(file, StreamPathOf(file), count);
         return;
     }
     if (kKeepCapacity - stream.keptLength < count) {
         // A cut update would splice its first line into the next update's text: all of it goes.
-        stream.droppedBytes += stream.keptLength - stream.updateStart + count;
+        NoteDroppedText(file, StreamPathOf(file), stream.keptLength - stream.updateStart + count);
         stream.keptLength = stream.updateStart;
         stream.droppingUpdate = true;
-        NoteDroppedText(file);
         return;
     }
     memcpy(stream.keptText + stream.keptLength, bytes, count);
@@ -136,13 +134,6 @@ void KeepTakenTextAgain(OutputFile file, uint32_t length) {
     StreamFileOf(file).keptLength = length;
 }
 
-uint64_t TakeDroppedBytes(OutputFile file) {
-    StreamFile& stream = StreamFileOf(file);
-    uint64_t dropped = stream.droppedBytes;
-    stream.droppedBytes = 0;
-    return dropped;
-}
-
 void ResetStreamFiles() {
     for (StreamFile& stream : streamFiles) {
         stream.owedForm = StreamForm::kNone;
@@ -150,6 +141,5 @@ void ResetStreamFiles() {
         stream.keptLength = 0;
         stream.updateStart = 0;
         stream.droppingUpdate = false;
-        stream.droppedBytes = 0;
     }
 }

@@ -7,10 +7,8 @@
 #include <stdint.h>
 
 #include "publish/document_file.h"
+#include "publish/document_forms.h"
 #include "publish/failure_streaks.h"
-
-// The form a stream file is to be replaced by before text is appended to it again.
-enum class StreamForm : uint8_t { kNone, kHeader, kStatusForm };
 
 // The file's path in the run state; file is OutputFile::kStream or kFiltered, as everywhere below.
 const char* StreamPathOf(OutputFile file);
@@ -43,9 +41,5 @@ const char* TakeKeptText(OutputFile file, uint32_t* length);
 // kept again.
 void KeepTakenTextAgain(OutputFile file, uint32_t length);
 
-// The bytes dropped since this was last asked; the count starts again from 0. The failure log reports
-// them when a streak of failures ends.
-uint64_t TakeDroppedBytes(OutputFile file);
-
-// Both files as a fresh load of the module has them: no form owed, nothing kept or dropped.
+// Both files as a fresh load of the module has them: no form owed, nothing kept.
 void ResetStreamFiles();

@@ -20,7 +20,7 @@ public:
 
     void CodePoint(unsigned code) { out_ += EncodeUtf8(code, out_); }
 
-    char* End() const { return out_; }
+    char* Next() const { return out_; } // where the next byte goes
 
 private:
     char* out_;
@@ -99,7 +99,7 @@ char* AppendXmlFromHostText(char* out, const char* field, size_t capacity) {
         }
         Output output(out);
         i += AppendCharacter(output, text + i, limit - i);
-        out = output.End();
+        out = output.Next();
     }
 }
 

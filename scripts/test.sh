@@ -59,6 +59,9 @@ done
 step "Race host end to end under Wine"
 python3 tests/race/race_host_test.py "$PWD/build/win64"
 
+step "The demo script: --help, its paths, the live page's port and end, a held Wine prefix"
+python3 tests/race/demo_test.py
+
 step "Documents of the native tests against the schemas"
 python3 tests/schemas/document_schemas.py --headed-only "$kept_documents"
 

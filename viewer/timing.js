@@ -27,8 +27,9 @@ window.ZolvarinTiming = (function () {
     if (!(seconds > 0)) {
       return "";
     }
-    const minutes = Math.floor(seconds / 60);
-    const rest = (seconds - minutes * 60).toFixed(3).padStart(6, "0");
+    const thousandths = Math.round(seconds * 1000); // rounded first: 59.9996 is 1:00.000, not 60.000
+    const minutes = Math.floor(thousandths / 60000);
+    const rest = ((thousandths - minutes * 60000) / 1000).toFixed(3).padStart(6, "0");
     return minutes > 0 ? minutes + ":" + rest : rest.replace(/^0/, "");
   }
 

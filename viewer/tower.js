@@ -18,18 +18,6 @@ window.ZolvarinTower = (function () {
     return status >= 1 && status <= 3 ? say("finish." + status) : "";
   }
 
-  // What the page passes to each drawing: the view the address chose, the class colour index of a
-  // class name, and the grid the page saw (SlotSID to starting place), or null.
-  let view = {};
-  let classIndex = null;
-  let grid = null;
-
-  function take(options) {
-    view = options.view;
-    classIndex = options.classIndex;
-    grid = options.grid;
-  }
-
   function $(id) {
     return document.getElementById(id);
   }
@@ -45,7 +33,7 @@ window.ZolvarinTower = (function () {
     return node;
   }
 
-  function placesGained(slot) {
+  function placesGained(slot, grid) {
     const start = grid ? grid[slot.SlotSID] : undefined;
     if (start === undefined) {
       return "";
@@ -99,12 +87,12 @@ window.ZolvarinTower = (function () {
       ["pit", "pit", pitText(slot)],
       ["stops", "num", slot.Pitstops],
       ["status", "finish", finishText(slot)],
-      ["gained", "num gained", placesGained(slot)],
+      ["gained", "num gained", placesGained(slot, context.grid)],
     ]);
   }
 
   function row(slot, context, relative) {
-    const tr = element("tr", "class-" + classIndex(slot.VehicleClass));
+    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass));
     for (const [column, className, text] of cellsOf(slot, context, relative)) {
       const td = element("td", "col-" + column + " " + className, text);
       tr.appendChild(td);
@@ -118,8 +106,8 @@ window.ZolvarinTower = (function () {
     return tr;
   }
 
-  function groupHead(entry, columns) {
-    const tr = element("tr", "group-head class-" + classIndex(entry.name));
+  function groupHead(entry, columns, context) {
+    const tr = element("tr", "group-head class-" + context.classIndex(entry.name));
     const th = element("th", "", "");
     th.colSpan = columns;
     th.appendChild(element("span", "group-name", entry.name));
@@ -132,7 +120,10 @@ window.ZolvarinTower = (function () {
     return tr;
   }
 
-  function towerContext(info, slots) {
+  // What a drawing needs: the document's slots in place order, the standings within each class, the
+  // bests, and what the page passes (options): the view the address chose, the class colour index
+  // of a class name, and the grid the page saw (SlotSID to starting place) or null.
+  function towerContext(info, slots, options) {
     const ordered = T.byPlace(slots);
     const bests = ordered.map(function (slot) {
       return T.number(slot.BestLap);
@@ -145,10 +136,14 @@ window.ZolvarinTower = (function () {
       standings: T.classStandings(info, ordered),
       sessionBest: bests.length > 0 ? Math.min.apply(null, bests) : NaN,
       bestSectors: T.sessionBestSectors(ordered),
+      view: options.view,
+      classIndex: options.classIndex,
+      grid: options.grid,
     };
   }
 
   function renderClassBar(context) {
+    const view = context.view;
     const bar = $("class-bar");
     const names = T.classesInOrder(context.ordered);
     bar.hidden = names.length < 2 && !view.classFilter;
@@ -164,8 +159,9 @@ window.ZolvarinTower = (function () {
     }));
   }
 
-  function renderTower(info, slots) {
-    const context = towerContext(info, slots);
+  function renderTower(info, slots, options) {
+    const context = towerContext(info, slots, options);
+    const view = context.view;
     renderClassBar(context);
     const body = $("tower-rows");
     const columns = $("tower").tHead.rows[0].cells.length;
@@ -178,7 +174,7 @@ window.ZolvarinTower = (function () {
       }
     } else if (view.grouped) {
       for (const entry of context.standings.classes.values()) {
-        rows.push(groupHead(entry, columns));
+        rows.push(groupHead(entry, columns, context));
         for (const slot of entry.cars) {
           rows.push(row(slot, context, true));
         }
@@ -196,12 +192,13 @@ window.ZolvarinTower = (function () {
     const own = context.standings.perSlot.get(slot.SlotID);
     const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
     let value;
-    if (view.showInterval) {
+    if (context.view.showInterval) {
       value = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
     } else {
       value = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
     }
-    const tr = element("tr", "class-" + classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : ""));
+    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass) +
+      (slot.InPits === "1" ? " in-pits" : ""));
     tr.appendChild(element("td", "num pos", relative ? String(own.place) : slot.Place));
     tr.appendChild(element("td", "bar", ""));
     tr.appendChild(element("td", "driver", slot.DriverName));
@@ -210,12 +207,13 @@ window.ZolvarinTower = (function () {
     return tr;
   }
 
-  function renderOverlayTower(info, slots) {
-    const context = towerContext(info, slots);
+  function renderOverlayTower(info, slots, options) {
+    const context = towerContext(info, slots, options);
+    const view = context.view;
     const rows = [];
     if (view.grouped) {
       for (const entry of context.standings.classes.values()) {
-        const head = element("tr", "group-head class-" + classIndex(entry.name));
+        const head = element("tr", "group-head class-" + context.classIndex(entry.name));
         const th = element("th", "", entry.name);
         th.colSpan = 4;
         head.appendChild(th);
@@ -246,14 +244,8 @@ window.ZolvarinTower = (function () {
 
   return {
     element: element,
-    render: function (info, slots, options) {
-      take(options);
-      return renderTower(info, slots);
-    },
-    renderOverlay: function (info, slots, options) {
-      take(options);
-      renderOverlayTower(info, slots);
-    },
+    render: renderTower,
+    renderOverlay: renderOverlayTower,
     scaleOverlay: scaleOverlay,
   };
 })();

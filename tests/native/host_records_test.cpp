@@ -14,8 +14,8 @@
 
 #include "environment/run_state.h"
 #include "plugin/module_state.h"
+#include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
-#include "publish/record_checks.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
@@ -296,6 +296,7 @@ TEST_F(HostRecordsCoreTest, ARunOfBrokenRecordsEndsAfterAQuietWhileOfWholeOnes) 
               "<TIME>: A scoring record names 2 vehicles but no vehicle array; it is read as one without "
               "vehicles.\n");
     EndFailureStreaks();
+    EndBrokenRecordStreak();
     EXPECT_NE(Log().find("Scoring records are still broken; 1 broken record was read in part or skipped so "
                          "far.\n"),
               std::string::npos);

@@ -137,7 +137,7 @@ protected:
 
     void Update(const std::string& text) {
         GuardedRecord record(builder_, text);
-        CaptureResultStream(record.Record());
+        CaptureResultStream(CheckRecord(record.Record()));
     }
 
     std::string Read(const std::string& relativePath) const {
@@ -191,7 +191,7 @@ TEST_F(ResultStreamTest, LinesAreSplitAtLineFeedsOnlyAndScoreNodesMatchedCaseSen
         WorkDir dir;
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
         GuardedRecord record(builder_, c.text);
-        CaptureResultStream(record.Record());
+        CaptureResultStream(CheckRecord(record.Record()));
         EXPECT_EQ(ReadBytes(dir / "Zolvarin/CurrentStream.xml"), c.text);
         EXPECT_TRUE(Exists(dir / "Zolvarin/CurrentStreamFiltered.xml"));
         EXPECT_EQ(ReadBytes(dir / "Zolvarin/CurrentStreamFiltered.xml"), c.filtered);
@@ -211,7 +211,7 @@ TEST_F(ResultStreamTest, AnEmptyTextOpensNeitherFile) {
 }
 
 TEST_F(ResultStreamTest, ANullTextOpensNeitherFile) {
-    CaptureResultStream(builder_.NullStream().Record());
+    CaptureResultStream(CheckRecord(builder_.NullStream().Record()));
     EXPECT_TRUE(TreeContents(dir_.path()).empty());
 }
 

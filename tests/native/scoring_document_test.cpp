@@ -630,7 +630,7 @@ TEST_F(ScoringDocumentCoreTest, TheHeadCarriesTheRunStateItems) {
     strcpy(TestRun().serverStartTime, "2024-05-06-07-08-09");
     strcpy(TestRun().sessionStartTime, "2024-05-06-07-18-19");
     TestRun().inGameStart = 77;
-    WriteScoringDocument(record_.Record());
+    WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     EXPECT_EQ(ChangedLines(ZeroDocument(), ReadBytes(dir_ / "Zolvarin/CurrentScoring.xml")),
               (std::vector<std::string>{" <rFactorVersion>rFactor2 v1.234</rFactorVersion>",
                                         " <PluginVersion>Zolvarin test build</PluginVersion>",
@@ -670,7 +670,7 @@ TEST_F(ScoringDocumentCoreTest, AFileWhoseWritingThrowsIsClosedAndNeverReplacesT
             }
             return BackendServices().writeFile(file, bytes, count);
         };
-        WriteScoringDocument(record_.Record());
+        WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     }
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(closed, 1);
@@ -692,15 +692,15 @@ TEST_F(ScoringDocumentCoreTest, AReplacementIsRetriedAFewTimesAndAStaleDocumentI
     platform.services.pauseBriefly = [] {};
     replacementsTried = 0;
     readersHold = true;
-    WriteScoringDocument(record_.Record());
+    WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     EXPECT_EQ(replacementsTried, 1 + kReplacementRetries);
     for (int update = 0; update < 30; ++update) { // 6 s at 5 updates a second
         platform.PassTime(200);
-        WriteScoringDocument(record_.Record());
+        WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     }
     readersHold = false;
     platform.PassTime(200);
-    WriteScoringDocument(record_.Record());
+    WriteScoringDocument(record_.Record(), CheckRecord(record_.Record()));
     EXPECT_EQ(MaskTimestamps(ReadBytes(dir_ / "Zolvarin/Zolvarin.log")),
               "<TIME>: Error copying scoring temp file to scoring data file.\n"
               "<TIME>: Scoring data file 'Zolvarin\\CurrentScoring.xml' has not been published for 5 s; "

@@ -185,6 +185,32 @@ TEST_F(SettingsTest, ASettledFileIsReadOncePerSessionTypeUntilItChanges) {
     EXPECT_EQ(InGameStartOf(10), 8) << "a file that appears is read";
 }
 
+// The file's stamp as the fake tells it: written secondsAgo before now, never changing otherwise.
+unsigned long long stampAge = 0;
+int AgedStamp(const char*, FileStamp* stamp) {
+    *stamp = {40, 1234567, stampAge};
+    return 1;
+}
+
+// Values are kept from a file whose last write is at least three seconds old, not one second less.
+TEST_F(SettingsTest, ValuesAreKeptFromAFileWrittenThreeSecondsAgoOrMore) {
+    WriteIni("[InGameStart]\nRace1=5\n");
+    platform_.services.fileStamp = AgedStamp;
+    const struct {
+        unsigned long long secondsAgo;
+        size_t lookupsOfThreeUpdates;
+    } cases[] = {{2, 3}, {3, 1}, {4, 1}};
+    for (const auto& c : cases) {
+        ResetSettingsSnapshot();
+        platform_.ForgetRequests();
+        stampAge = c.secondsAgo;
+        for (int update = 0; update < 3; ++update) {
+            EXPECT_EQ(InGameStartOf(10), 5);
+        }
+        EXPECT_EQ(platform_.lookups().size(), c.lookupsOfThreeUpdates) << c.secondsAgo << " s ago";
+    }
+}
+
 TEST_F(SettingsTest, TheSubfolderSettingIsTheIntegerOfDataOutput) {
     const std::pair<const char*, int32_t> cases[] = {
         {nullptr, 0},

@@ -12,6 +12,7 @@
 #include "environment/text_format.h"
 #include "plugin/module_state.h"
 #include "publish/status_documents.h"
+#include "publish/stream_files.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"

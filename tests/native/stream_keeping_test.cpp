@@ -68,6 +68,25 @@ TEST_P(StreamKeepingTest, AnUpdateThatDoesNotFitTheKeepBufferIsDroppedWholeAndNe
                                 "dropped.\n");
 }
 
+// The keep buffer holds 524,288 bytes: an update of exactly that many is kept whole (and then nothing
+// more fits), one of a byte more is dropped whole.
+TEST_P(StreamKeepingTest, AnUpdateThatFillsTheKeepBufferExactlyIsKeptAndOneByteMoreIsNot) {
+    const struct {
+        size_t lastLine; // bytes of the last line, after 5,242 lines of 100 bytes
+        bool kept;
+    } cases[] = {{88, true}, {89, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(5242 * 100 + c.lastLine) + " bytes");
+        std::filesystem::remove_all(dir() / "Zolvarin");
+        std::string text = Lines('p', 5242) + "<z>" + std::string(c.lastLine - 8, 'z') + "</z>\n";
+        Run("load\ncreate 0\nslot 0 1 1880\nslot 0 5\nhold Zolvarin/CurrentStreamFiltered.xml\nscoring 0 " +
+            Record(text) + "\nscoring 0 " + Record("<r/>\n") + "\nrelease\nscoring 0 " + Record("<s/>\n") +
+            "\ndestroy 0\n");
+        EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStreamFiltered.xml")),
+                  expected::FilteredStreamHeader("<TIME>", "<TIME>") + (c.kept ? text : "<r/>\n") + "<s/>\n");
+    }
+}
+
 TEST_P(StreamKeepingTest, TheFlatFilteredStreamKeepsWhatItPublishedWhenTheDirectoryMovesAwayAndBack) {
     std::filesystem::create_directories(dir() / "elsewhere");
     Run("load\ncreate 0\nslot 0 1 1880\nslot 0 5\nscoring 0 " + Record("<a/>\n") + "\nchdir " +

@@ -27,6 +27,7 @@ import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import stream_text_test  # noqa: E402
+import timing_test  # noqa: E402
 import words_test  # noqa: E402
 from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Lighttpd, Page, Site, browser, page_event_texts,  # noqa: E402
                      places_and_drivers, race_document, race_files, race_host_test, set_up_runs, tower,
@@ -36,8 +37,8 @@ setUpModule = set_up_runs
 
 
 def load_tests(loader, tests, pattern):
-    for module in (live_views_test, live_serving_test, stream_text_test, words_test, hostile_stream_test,
-                   served_headers_test):
+    for module in (live_views_test, live_serving_test, stream_text_test, timing_test, words_test,
+                   hostile_stream_test, served_headers_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 

@@ -1,5 +1,6 @@
 // Wine shows itself through ntdll's wine_get_version export; there the Unix root is drive Z:, as a
-// fresh Wine prefix maps it.
+// fresh Wine prefix maps it. Paths are shown from the folder the host was started in, so that the
+// demo's output reads the same in every checkout.
 #include "tools/race_host/host_paths.h"
 
 #include <stdio.h>
@@ -7,6 +8,8 @@
 #include <windows.h>
 
 namespace {
+
+char startFolder[MAX_PATH]; // empty: paths are shown whole
 
 void UseBackslashes(char* path) {
     for (char* c = path; *c != '\0'; ++c) {
@@ -26,7 +29,38 @@ bool CutLastComponent(char* path) {
     return true;
 }
 
+void UseSlashes(char* path) {
+    for (char* c = path; *c != '\0'; ++c) {
+        if (*c == '\\') {
+            *c = '/';
+        }
+    }
+}
+
+// The part of path below folder (compared as Windows does, in any case), or null when the path
+// does not lie below it.
+const char* BelowFolder(const char* path, const char* folder) {
+    size_t length = strlen(folder);
+    while (length > 0 && folder[length - 1] == '\\') {
+        --length; // a drive's root, "C:\"
+    }
+    if (length == 0 || _strnicmp(path, folder, length) != 0) {
+        return nullptr;
+    }
+    if (path[length] == '\0') {
+        return ".";
+    }
+    return path[length] == '\\' ? path + length + 1 : nullptr;
+}
+
 } // namespace
+
+void RememberStartFolder() {
+    DWORD length = GetCurrentDirectoryA(sizeof startFolder, startFolder);
+    if (length == 0 || length >= sizeof startFolder) {
+        startFolder[0] = '\0';
+    }
+}
 
 bool RunningUnderWine() {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -40,17 +74,16 @@ void ToWindowsPath(const char* given, char* out, size_t size) {
 }
 
 void ToDisplayPath(const char* windowsPath, char* out, size_t size) {
+    const char* below = BelowFolder(windowsPath, startFolder);
     bool onUnixRoot = (windowsPath[0] == 'Z' || windowsPath[0] == 'z') && windowsPath[1] == ':' &&
                       windowsPath[2] == '\\' && RunningUnderWine();
-    if (!onUnixRoot) {
-        snprintf(out, size, "%s", windowsPath);
-        return;
+    if (below != nullptr) {
+        snprintf(out, size, "%s", below);
+    } else {
+        snprintf(out, size, "%s", onUnixRoot ? windowsPath + 2 : windowsPath);
     }
-    snprintf(out, size, "%s", windowsPath + 2);
-    for (char* c = out; *c != '\0'; ++c) {
-        if (*c == '\\') {
-            *c = '/';
-        }
+    if ((below != nullptr || onUnixRoot) && RunningUnderWine()) {
+        UseSlashes(out);
     }
 }
 

@@ -9,7 +9,11 @@ bool RunningUnderWine();
 // A path as given by the user, made a Windows path ("/a/b" under Wine becomes "Z:\a\b").
 void ToWindowsPath(const char* given, char* out, size_t size);
 
-// A Windows path made readable ("Z:\a\b" under Wine becomes "/a/b").
+// Takes the current folder as the one paths are shown from (see ToDisplayPath).
+void RememberStartFolder();
+
+// A Windows path made readable: below the start folder, the part below it ("demo\Zolvarin"); under
+// Wine with '/' ("demo/Zolvarin") and a Z: path as the Linux path ("Z:\a\b" becomes "/a/b").
 void ToDisplayPath(const char* windowsPath, char* out, size_t size);
 
 // The absolute form of a Windows path, against the current folder.

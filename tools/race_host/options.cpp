@@ -138,13 +138,21 @@ bool IsDeviceName(const char* name) {
     return stem == 4 && numbered && name[3] >= '1' && name[3] <= '9';
 }
 
-// The plugin makes the profile a folder name; with plain characters only, that folder is
-// the profile's own name and the host knows where the files land.
+// A letter, digit or one of " _-." in ASCII, or any character above ASCII in the ANSI code page
+// (the command line reaches the program in it, as the host's profile names do).
+bool IsProfileCharacter(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || isalnum(byte) != 0 || strchr(" _-.", c) != nullptr;
+}
+
+// The plugin makes the profile a folder name; with these characters only, that folder is the
+// profile's own name and the host knows where the files land.
 bool SetProfile(Options& o, const char* v, MessageBuffer r) {
     size_t length = strlen(v);
-    bool plain = length > 0 && length <= 31 &&
-                 strspn(v, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                           "0123456789 _-.") == length;
+    bool plain = length > 0 && length <= 31;
+    for (size_t i = 0; i < length; ++i) {
+        plain = plain && IsProfileCharacter(v[i]);
+    }
     if (!plain || v[length - 1] == '.' || v[length - 1] == ' ' || v[0] == ' ' || IsDeviceName(v)) {
         return Refuse(
             r,
@@ -253,29 +261,8 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, char* message,
 }
 
 void PrintUsage(FILE* out) {
-    fprintf(out, "usage: race_host [options]\n"
-                 "Loads InternalsPlugin.dll as rFactor2 does and drives it through a synthetic event:\n"
-                 "Startup, then per session StartSession, EnterRealtime, scoring updates five times a\n"
-                 "second of session time, ExitRealtime, EndSession, and at last Shutdown.\n"
-                 "\n"
-                 "  --cars N          cars in the field, 1 to 128 (20)\n"
-                 "  --seed N          the same seed gives the same event (20)\n"
-                 "  --sessions LIST   any of practice,qualifying,race; run in that order (all three)\n"
-                 "  --minutes M       length of practice and qualifying in minutes (5)\n"
-                 "  --laps N          length of the race in laps (8)\n"
-                 "  --speed X         session seconds per second of wall time; 0 runs unpaced (100)\n"
-                 "  --realtime        the same as --speed 1: watch the files change live\n"
-                 "  --pause S         seconds of wall time between two sessions, after EndSession (0)\n"
-                 "  --workdir DIR     the host's working folder, where the plugin writes (demo)\n"
-                 "  --dll PATH        the plugin (InternalsPlugin.dll beside race_host.exe or above)\n"
-                 "  --subfolders      set UseSubfolders=1 in DIR\\Zolvarin.ini: output goes to\n"
-                 "                    Zolvarin\\PROFILE\\ once the first update names the player file\n"
-                 "  --profile NAME    the player file name, also the player's driver name (Player)\n"
-                 "  --host-version N  the version number Startup gets (1880)\n"
-                 "  --help            this text\n"
-                 "\n"
-                 "Before each EndSession replaces the plugin's scoring document with a status document,\n"
-                 "the host copies the plugin's files to DIR\\RaceHost\\<Session>\\, beside what it sent\n"
-                 "(SentStream.txt, LastRecord.txt); the last session's scoring document is also copied\n"
-                 "to DIR\\RaceHost\\FinalScoring.xml.\n");
+    static const char kUsage[] =
+#include "race_host_usage.inc"
+        ;
+    fputs(kUsage, out);
 }

@@ -256,6 +256,10 @@ int RunEvent(Event& event) {
 
 int main(int argc, char** argv) {
     static Event event; // too large for the stack with 128 cars
+    // Every line at once, also into a pipe (the C runtime buffers a pipe whole otherwise), so that
+    // a reader of the progress sees it as it comes.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    RememberStartFolder();
     char message[512];
     ParseResult parsed = ParseOptions(argc, argv, event.options, message, sizeof message);
     if (parsed == kParseHelp) {
