@@ -60,8 +60,8 @@ bool IsPluginFileName(const char* name) {
         return true;
     }
     static const char* const kFiles[] = {
-        "Zolvarin.log",           "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml",
-        "LastSessionScoring.xml", "Zolvarin.lock",
+        "Zolvarin.log",           "CurrentScoring.xml",    "CurrentStream.xml", "CurrentStreamFiltered.xml",
+        "LastSessionScoring.xml", "LastSessionStream.xml", "Zolvarin.lock",
     };
     for (const char* file : kFiles) {
         if (EqualsIgnoringCase(name, strlen(name), file)) {

@@ -83,6 +83,7 @@ void HandleEndSession() {
     InitScoringOutput();
     KeepLastSessionDocument(); // before the status document takes the full one's place
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
+    DropKeptStreamWhereStillCurrent();
     EndFailureStreaks();
     EndBrokenRecordStreak();
 }

@@ -1,8 +1,8 @@
-// The kept document is the scoring document itself under a second name (a hard link), which needs no
-// room on a full disk and has its very bytes; where the file system keeps no hard links, it is a
-// copy through a static buffer, published as every document is, through its temporary file. A full
+// A kept document is its file itself under a second name (a hard link), which needs no room on a
+// full disk and has its very bytes; where the file system keeps no hard links, it is a copy through
+// a static buffer, published as every document is, through its temporary file. A full scoring
 // document is told from a status form by its stylesheet line, and it is kept only when it ends with
-// the root's closing tag.
+// the root's closing tag; a stream is kept when it holds its header's "<Stream>" (it stays open).
 #include "publish/last_session_document.h"
 
 #include <string.h>
@@ -15,31 +15,61 @@
 #include "environment/text_format.h"
 #include "publish/document_replacement.h"
 #include "publish/failure_streaks.h"
+#include "publish/result_stream.h"
+#include "publish/stream_files.h"
 
 namespace {
 
-constexpr char kFullFormMark[] = "<?xml-stylesheet "; // the full form's second line; a status form has none
 constexpr char kClosingTag[] = "</rFactorScoring>";
-constexpr size_t kMarkWithin = 128; // the declaration and the mark fit well within this
 constexpr size_t kChunkSize = 64 * 1024;
 
+// What is kept of each kind of file, and the words its log lines use.
+struct KeptKind {
+    const char* keptName;
+    const char* noun;       // "the last session's scoring document"
+    const char* sourceNoun; // "scoring data file"
+    const char* fullMark;   // a full form holds it within markWithin bytes; a status form does not
+    size_t markWithin;
+    bool endsWhole; // kept only when it ends with the root's closing tag
+};
+
+const KeptKind kScoringKind = {kLastSessionDocumentName,
+                               "the last session's scoring document",
+                               "scoring data file",
+                               "<?xml-stylesheet ",
+                               128,
+                               true};
+// The header's "<Stream>" comes after its session lines, within about 500 bytes of a long path.
+const KeptKind kStreamKind = {
+    kLastSessionStreamName, "the last session's stream", "stream data file", "<Stream>", 4096, false};
+
+// One streak for each kept file, which is tried once a session end: its first success after a
+// failure ends it at once, with its line. And that this file system keeps no hard links, once a load.
+struct KeptState {
+    FailureStreak streak;
+    bool copyLogged;
+    bool linkedAtThisEnd; // the kept name is a second name of its file since this session end
+    char keptPath[kPathCapacity];
+};
+KeptState scoringState = {};
+KeptState streamState = {};
+
 char chunk[kChunkSize];
-// Static, like the chunk: two paths on the stack would make a frame of more than a page, which
-// needs a stack probe that Windows' kernel32 does not export.
-char keptDocumentPath[kPathCapacity];
+// Static, like the chunk: paths on the stack would make a frame of more than a page, which needs a
+// stack probe that Windows' kernel32 does not export.
 char keptTemporaryPath[kPathCapacity];
 
-void KeptPathOf(const char* scoringPath, char (&keptPath)[kPathCapacity]) {
-    const char* separator = strrchr(scoringPath, '\\');
-    int folder = separator != nullptr ? static_cast<int>(separator - scoringPath + 1) : 0;
-    FormatText(keptPath, "%.*s%s", folder, scoringPath, kLastSessionDocumentName);
+void KeptPathOf(const char* sourcePath, const char* keptName, char (&keptPath)[kPathCapacity]) {
+    const char* separator = strrchr(sourcePath, '\\');
+    int folder = separator != nullptr ? static_cast<int>(separator - sourcePath + 1) : 0;
+    FormatText(keptPath, "%.*s%s", folder, sourcePath, keptName);
 }
 
-bool StartsAsFullForm(const char* bytes, size_t count) {
-    size_t within = count < kMarkWithin ? count : kMarkWithin;
-    size_t mark = sizeof kFullFormMark - 1;
+bool StartsAsFullForm(const KeptKind& kind, const char* bytes, size_t count) {
+    size_t within = count < kind.markWithin ? count : kind.markWithin;
+    size_t mark = strlen(kind.fullMark);
     for (size_t at = 0; at + mark <= within; ++at) {
-        if (memcmp(bytes + at, kFullFormMark, mark) == 0) {
+        if (memcmp(bytes + at, kind.fullMark, mark) == 0) {
             return true;
         }
     }
@@ -75,7 +105,7 @@ struct Tail {
     }
 };
 
-// The scoring file open for reading, closed however the keeping ends.
+// The file to keep, open for reading, closed however the keeping ends.
 struct Source {
     PlatformFile file = kNoFile;
     ~Source() { Close(); }
@@ -96,47 +126,50 @@ enum KeepFailure : uint32_t {
     kNotReplaced = 1u << 4,
 };
 
-// One streak for the kept document, which is tried once a session end: its first success after a
-// failure ends it at once, with its line.
-FailureStreak keepingStreak = {};
-bool copyLogged = false; // that this file system keeps no hard links, once a load
+// One keeping of one kind: what it keeps, from where, and its streak.
+struct Keeping {
+    const KeptKind& kind;
+    KeptState& state;
+    const char* sourcePath;
+};
 
-void LogKeepFailure(KeepFailure failure, const char* keptPath) {
+void LogKeepFailure(const Keeping& keeping, KeepFailure failure) {
+    const char* kept = keeping.state.keptPath;
+    const char* noun = keeping.kind.noun;
     switch (failure) {
     case kSourceNotOpened:
-        Log("Error opening scoring data file '%s' to keep the last session's scoring document '%s' (held by "
-            "a reader?).",
-            run.scoringDataPath, keptPath);
+        Log("Error opening %s '%s' to keep %s '%s' (held by a reader?).", keeping.kind.sourceNoun,
+            keeping.sourcePath, noun, kept);
         return;
     case kNotWhole:
-        Log("Error reading the scoring data file whole; the last session's scoring document '%s' stays.",
-            keptPath);
+        Log("Error reading the %s whole; %s '%s' stays.", keeping.kind.sourceNoun, noun, kept);
         return;
     case kTemporaryNotMade:
-        Log("Error opening the temp file of the last session's scoring document '%s'.", keptPath);
+        Log("Error opening the temp file of %s '%s'.", noun, kept);
         return;
     case kNotWritten:
-        Log("Error writing the last session's scoring document '%s' (disk full?).", keptPath);
+        Log("Error writing %s '%s' (disk full?).", noun, kept);
         return;
     case kNotReplaced:
-        Log("Error replacing the last session's scoring document '%s' (held by a reader?).", keptPath);
+        Log("Error replacing %s '%s' (held by a reader?).", noun, kept);
         return;
     }
 }
 
-void NoteKeepFailure(KeepFailure failure, const char* keptPath) {
-    if (CountFailure(keepingStreak, failure)) {
-        LogKeepFailure(failure, keptPath);
+void NoteKeepFailure(const Keeping& keeping, KeepFailure failure) {
+    if (CountFailure(keeping.state.streak, failure)) {
+        LogKeepFailure(keeping, failure);
     }
 }
 
-void NoteKeepSuccess(const char* keptPath) {
-    if (!StreakIsOpen(keepingStreak)) {
+void NoteKeepSuccess(const Keeping& keeping) {
+    FailureStreak& streak = keeping.state.streak;
+    if (!StreakIsOpen(streak)) {
         return;
     }
-    Log("Publishing the last session's scoring document '%s' works again; %u %s failed before.", keptPath,
-        keepingStreak.failedAttempts, AttemptsWord(keepingStreak.failedAttempts));
-    keepingStreak = FailureStreak{};
+    Log("Publishing %s '%s' works again; %u %s failed before.", keeping.kind.noun, keeping.state.keptPath,
+        streak.failedAttempts, AttemptsWord(streak.failedAttempts));
+    streak = FailureStreak{};
 }
 
 // Reads the rest of the source, which begins with the count bytes in chunk; true when it ends whole.
@@ -151,7 +184,7 @@ bool ReadsWhole(const Source& source, size_t count) {
 
 // The kept name given to the scoring file itself, through the usual temporary name or a stand-in
 // while that is held, retried within the replacement's budget while a reader holds the kept one.
-LinkOutcome LinkInPlace(const Source& source, const char* temporaryPath, const char* keptPath) {
+LinkOutcome LinkInPlace(const Keeping& keeping, const Source& source, const char* temporaryPath) {
     static char linkPath[kPathCapacity];
     LinkOutcome linked = LinkOutcome::kTemporaryHeld;
     for (int choice = 0; choice <= kStandInNames && linked == LinkOutcome::kTemporaryHeld; ++choice) {
@@ -159,18 +192,18 @@ LinkOutcome LinkInPlace(const Source& source, const char* temporaryPath, const c
             NoteHeldTemporary(temporaryPath);
         }
         StandInPathOf(temporaryPath, choice, linkPath);
-        linked =
-            Platform().linkInPlace(source.file, run.scoringDataPath, linkPath, keptPath, kReplacementRetries);
+        linked = Platform().linkInPlace(source.file, keeping.sourcePath, linkPath, keeping.state.keptPath,
+                                        kReplacementRetries);
     }
     return linked;
 }
 
 // Where no hard links can be made: a copy through the temporary file, read from the start again.
-void CopyInPlace(Source& source, const char* temporaryPath, const char* keptPath) {
+void CopyInPlace(const Keeping& keeping, Source& source, const char* temporaryPath) {
     const PlatformServices& platform = Platform();
     source.Close();
-    if (platform.openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
-        NoteKeepFailure(kSourceNotOpened, keptPath);
+    if (platform.openForReading(keeping.sourcePath, &source.file) != FileOutcome::kDone) {
+        NoteKeepFailure(keeping, kSourceNotOpened);
         return;
     }
     DocumentFile file;
@@ -183,85 +216,122 @@ void CopyInPlace(Source& source, const char* temporaryPath, const char* keptPath
         }
     });
     if (!written.Published()) {
-        NoteKeepFailure(written.failure == Failure::kNotWritten ? kNotWritten : kTemporaryNotMade, keptPath);
-    } else if (!tail.EndsWhole()) {
+        NoteKeepFailure(keeping, written.failure == Failure::kNotWritten ? kNotWritten : kTemporaryNotMade);
+    } else if (keeping.kind.endsWhole && !tail.EndsWhole()) {
         file.Discard();
-        NoteKeepFailure(kNotWhole, keptPath);
-    } else if (!PutInPlace(file, keptPath).Published()) {
-        NoteKeepFailure(kNotReplaced, keptPath);
+        NoteKeepFailure(keeping, kNotWhole);
+    } else if (!PutInPlace(file, keeping.state.keptPath).Published()) {
+        NoteKeepFailure(keeping, kNotReplaced);
     } else {
-        NoteKeepSuccess(keptPath);
+        NoteKeepSuccess(keeping);
     }
 }
 
-void Keep() {
-    char(&keptPath)[kPathCapacity] = keptDocumentPath;
+void Keep(const Keeping& keeping) {
     char(&temporaryPath)[kPathCapacity] = keptTemporaryPath;
-    KeptPathOf(run.scoringDataPath, keptPath);
-    TemporaryPathOf(keptPath, temporaryPath);
+    KeptPathOf(keeping.sourcePath, keeping.kind.keptName, keeping.state.keptPath);
+    TemporaryPathOf(keeping.state.keptPath, temporaryPath);
     Source source;
-    FileOutcome opened = Platform().openForReading(run.scoringDataPath, &source.file);
+    FileOutcome opened = Platform().openForReading(keeping.sourcePath, &source.file);
     if (opened == FileOutcome::kMissing) {
-        return; // no scoring document of the plugin's own to keep
+        return; // no file of the plugin's own to keep
     }
     if (opened != FileOutcome::kDone) {
-        NoteKeepFailure(kSourceNotOpened, keptPath);
+        NoteKeepFailure(keeping, kSourceNotOpened);
         return;
     }
     size_t count = Platform().readFile(source.file, chunk, kChunkSize);
-    if (!StartsAsFullForm(chunk, count)) {
-        return; // a status form: the session had no full document
+    if (!StartsAsFullForm(keeping.kind, chunk, count)) {
+        return; // a status form: the session had no full document or stream
     }
-    if (!ReadsWhole(source, count)) {
-        NoteKeepFailure(kNotWhole, keptPath);
+    if (keeping.kind.endsWhole && !ReadsWhole(source, count)) {
+        NoteKeepFailure(keeping, kNotWhole);
         return;
     }
-    switch (LinkInPlace(source, temporaryPath, keptPath)) {
+    switch (LinkInPlace(keeping, source, temporaryPath)) {
     case LinkOutcome::kLinked:
-        NoteKeepSuccess(keptPath);
+        keeping.state.linkedAtThisEnd = true;
+        NoteKeepSuccess(keeping);
         return;
     case LinkOutcome::kNoLinks:
-        if (!copyLogged) {
-            copyLogged = true;
-            Log("The file system of '%s' keeps no hard links; the last session's scoring document is copied.",
-                keptPath);
+        if (!keeping.state.copyLogged) {
+            keeping.state.copyLogged = true;
+            Log("The file system of '%s' keeps no hard links; %s is copied.", keeping.state.keptPath,
+                keeping.kind.noun);
         }
-        CopyInPlace(source, temporaryPath, keptPath);
+        CopyInPlace(keeping, source, temporaryPath);
         return;
     case LinkOutcome::kNotReplaced:
-        NoteKeepFailure(kNotReplaced, keptPath);
+        NoteKeepFailure(keeping, kNotReplaced);
+        return;
+    case LinkOutcome::kFailed:
+        // The source takes no second name now (a reader holds it without sharing its writing):
+        // what the reader allows is a copy.
+        CopyInPlace(keeping, source, temporaryPath);
         return;
     case LinkOutcome::kTemporaryHeld:
-    case LinkOutcome::kFailed:
-        NoteKeepFailure(kTemporaryNotMade, keptPath);
+        NoteKeepFailure(keeping, kTemporaryNotMade);
         return;
     }
+}
+
+void EndStreakOf(const Keeping& keeping) {
+    FailureStreak& streak = keeping.state.streak;
+    if (!StreakIsOpen(streak)) {
+        return;
+    }
+    Log("Publishing %s '%s' still fails; %u %s failed so far.", keeping.kind.noun, keeping.state.keptPath,
+        streak.failedAttempts, AttemptsWord(streak.failedAttempts));
+    streak = FailureStreak{};
 }
 
 } // namespace
 
 void KeepLastSessionDocument() {
+    scoringState.linkedAtThisEnd = streamState.linkedAtThisEnd = false;
     // A copy that stands aside would keep the other copy's document, over its own kept one.
     if (run.outputReady != 1 || !TakeOutputFolder()) {
         return;
     }
     try {
-        Keep();
+        Keep({kScoringKind, scoringState, run.scoringDataPath});
     } catch (...) {
         Log("General exception while keeping the last session's scoring document.");
+    }
+    try {
+        DeliverKeptStreamText(); // the text still kept for a held stream goes out first, where it can
+        Keep({kStreamKind, streamState, run.streamPath});
+    } catch (...) {
+        Log("General exception while keeping the last session's stream.");
+    }
+}
+
+void DropKeptStreamWhereStillCurrent() {
+    if (!streamState.linkedAtThisEnd || !StreamOwesItsForm(OutputFile::kStream)) {
+        return;
+    }
+    streamState.linkedAtThisEnd = false;
+    try {
+        // The kept name is a second name of CurrentStream.xml while the status form is owed: text
+        // appended meanwhile would reach it too.
+        KeptPathOf(run.streamPath, kLastSessionStreamName, streamState.keptPath);
+        if (Platform().removeFile(streamState.keptPath) == FileOutcome::kDone) {
+            Log("The stream data file '%s' keeps its text while its status form is owed; the kept stream "
+                "'%s' is "
+                "dropped, so that later text reaches one file.",
+                run.streamPath, streamState.keptPath);
+        }
+    } catch (...) {
+        Log("General exception while keeping the last session's stream.");
     }
 }
 
 void EndKeepingStreak() {
-    if (!StreakIsOpen(keepingStreak)) {
-        return;
-    }
-    Log("Publishing the last session's scoring document '%s' still fails; %u %s failed so far.",
-        keptDocumentPath, keepingStreak.failedAttempts, AttemptsWord(keepingStreak.failedAttempts));
-    keepingStreak = FailureStreak{};
+    EndStreakOf({kScoringKind, scoringState, run.scoringDataPath});
+    EndStreakOf({kStreamKind, streamState, run.streamPath});
 }
 
 void ResetLastSessionDocument() {
-    keepingStreak = FailureStreak{};
-    copyLogged = false;
+    scoringState = KeptState{};
+    streamState = KeptState{};
 }

@@ -136,6 +136,12 @@ void AppendWholeText(const char* text, size_t length) {
 
 } // namespace
 
+void DeliverKeptStreamText() {
+    if (StreamOwesText(OutputFile::kStream)) {
+        AppendWholeText("", 0);
+    }
+}
+
 bool FilterResultStream(const char* text) {
     return FilterResultStream(text, TextLength(text));
 }

@@ -10,6 +10,10 @@
 // cannot be read is noted here and left out). Neither file is opened for an empty text.
 void CaptureResultStream(const CheckedRecord& checked);
 
+// Appends what CurrentStream.xml still owes (its form, its kept text) where it can now, as an update
+// without text would; the filtered file is left as it is.
+void DeliverKeptStreamText();
+
 // Appends the kept lines of text, each followed by "\n", to the file at run.filteredStreamPath.
 // Lines are split at "\n" only; empty lines are never written. The text is read, never changed.
 // False only after a caught failure, which it logs itself.

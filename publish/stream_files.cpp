@@ -91,6 +91,15 @@ bool OpenStreamForAppending(OutputFile file, DocumentFile& out, Failure* notOpen
     return true;
 }
 
+bool StreamOwesText(OutputFile file) {
+    const StreamFile& stream = StreamFileOf(file);
+    return stream.keptLength > 0 || stream.owedForm != StreamForm::kNone;
+}
+
+bool StreamOwesItsForm(OutputFile file) {
+    return StreamFileOf(file).owedForm != StreamForm::kNone;
+}
+
 bool OwesStreamText() {
     for (const StreamFile& stream : streamFiles) {
         if (stream.keptLength > 0 || stream.owedForm != StreamForm::kNone) {

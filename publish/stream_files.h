@@ -26,6 +26,10 @@ bool OpenStreamForAppending(OutputFile file, DocumentFile& out, Failure* notOpen
 
 // True while either file owes a form or holds kept text: an update without text still delivers it.
 bool OwesStreamText();
+// The same for one file.
+bool StreamOwesText(OutputFile file);
+// True while the file still owes its new form.
+bool StreamOwesItsForm(OutputFile file);
 
 // Begins the text of one update that the file is to keep: it is kept whole or, when it does not fit
 // the room left, dropped whole and noted, never cut.

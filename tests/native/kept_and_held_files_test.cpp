@@ -121,6 +121,34 @@ TEST_P(KeptAndHeldFilesTest, AHeldKeptDocumentIsOneStreakWithItsRecovery) {
               std::string::npos);
 }
 
+// The session's stream is kept as a second name of CurrentStream.xml, byte for byte; a reader that
+// holds either name at the session's end is logged once a streak, as for the kept document.
+TEST_P(KeptAndHeldFilesTest, TheSessionsStreamIsKeptAndAHeldOneIsLogged) {
+    const std::string stream = Directory() + "\\Zolvarin\\CurrentStream.xml";
+    const std::string kept = Directory() + "\\Zolvarin\\LastSessionStream.xml";
+    RecordBuilder lap;
+    lap.AddVehicle().Stream("<Score et=\"10.0\">Lap</Score>\n<Chat>hello</Chat>\n");
+    const std::string update = "scoring 0 " + RecordFile(lap) + "\n";
+    Run(std::string(kSessionStart) + update + update + "copy Zolvarin/CurrentStream.xml written.xml\n" +
+        kSessionEnd + "slot 0 5\n" + update + "hold Zolvarin/CurrentStream.xml\n" + kSessionEnd +
+        "release\n" + "slot 0 5\n" + update + "hold Zolvarin/LastSessionStream.xml\n" + kSessionEnd +
+        "release\n" + kEnd);
+    // The first session's stream, as the session wrote it, stays kept through the failures after it.
+    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/LastSessionStream.xml")),
+              MaskTimestamps(Output("written.xml")));
+    EXPECT_NE(Output("written.xml")
+                  .find("<Score et=\"10.0\">Lap</Score>\n<Chat>hello</Chat>\n"
+                        "<Score et=\"10.0\">Lap</Score>\n<Chat>hello</Chat>\n"),
+              std::string::npos);
+    EXPECT_EQ(CountInLog("Error opening stream data file '" + stream +
+                         "' to keep the last session's stream '" + kept + "' (held by a reader?).\n"),
+              1u)
+        << Log();
+    EXPECT_EQ(CountInLog("Error replacing the last session's stream '" + kept + "' (held by a reader?).\n"),
+              1u)
+        << Log();
+}
+
 INSTANTIATE_ON_BOTH_HOSTS(KeptAndHeldFilesTest);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "environment/run_state.h"
 #include "plugin/module_state.h"
 #include "publish/last_session_document.h"
+#include "publish/status_documents.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/test_run.h"
@@ -125,8 +126,10 @@ LinkOutcome NoLinks(PlatformFile, const char*, const char*, const char*, int) {
     return LinkOutcome::kNoLinks;
 }
 
-FileOutcome ScoringUnopened(const char*, PlatformFile*) {
-    return FileOutcome::kFailed;
+FileOutcome ScoringUnopened(const char* path, PlatformFile* file) {
+    return std::string(path).find("CurrentScoring") != std::string::npos
+               ? FileOutcome::kFailed
+               : BackendServices().openForReading(path, file);
 }
 
 class LastSessionDocumentTest : public testing::Test {
@@ -226,6 +229,36 @@ TEST_F(LastSessionDocumentTest, FailuresAreOneStreakEndedByItsFirstSuccessOrAtSh
         "(held by a reader?).\n"
         "<TIME>: Publishing the last session's scoring document 'Zolvarin\\LastSessionScoring.xml' still "
         "fails; 1 attempt failed so far.\n");
+}
+
+int RefuseStreamReplacement(PlatformFile temporary, const char* temporaryPath, const char* destination) {
+    return std::string(destination).find("CurrentStream.xml") != std::string::npos
+               ? 0
+               : BackendServices().replaceWithFile(temporary, temporaryPath, destination);
+}
+
+// The stream is kept as a second name of CurrentStream.xml; when its status form then cannot take
+// its place, the kept name goes, so that text appended later reaches one file only.
+TEST_F(LastSessionDocumentTest, TheKeptStreamGoesWhenTheStatusFormCannotReplaceTheStream) {
+    WorkDir dir;
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    const std::string stream = "<rFactorStream>\n<Stream>\n<Chat>hello</Chat>\n";
+    WriteBytes(dir / "Zolvarin/CurrentStream.xml", stream);
+    KeepLastSessionDocument();
+    EXPECT_TRUE(SameFile(dir / "Zolvarin/LastSessionStream.xml", dir / "Zolvarin/CurrentStream.xml"));
+    FakePlatform platform;
+    platform.services.replaceWithFile = RefuseStreamReplacement;
+    WriteWithOneRetry([] { return WriteStatusDocuments(kServerSessionEnded); });
+    DropKeptStreamWhereStillCurrent();
+    EXPECT_EQ(ReadBytes(dir / "Zolvarin/CurrentStream.xml"), stream);
+    EXPECT_EQ(Contents(dir / "Zolvarin/LastSessionStream.xml"), "<missing>");
+    std::string log = MaskTimestamps(Contents(dir / "Zolvarin/Zolvarin.log"));
+    EXPECT_NE(
+        log.find("<TIME>: The stream data file 'Zolvarin\\CurrentStream.xml' keeps its text while its status "
+                 "form is owed; the kept stream 'Zolvarin\\LastSessionStream.xml' is dropped, so that later "
+                 "text reaches one file.\n"),
+        std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -226,8 +226,9 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         step("scoring 0 {R4}", "");
         step("slot 0 8", "<TIME>: Server is exiting realtime ...\n");
         // The session's stream text goes; the filtered file keeps its lines, still open; the last full
-        // scoring document is kept, and stays through the shut-down.
+        // scoring document and the session's stream are kept, and stay through the shut-down.
         f["Zolvarin/LastSessionScoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
+        f["Zolvarin/LastSessionStream.xml"] = f["Zolvarin/CurrentStream.xml"];
         f["Zolvarin/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
         step("slot 0 6", kEndSessionLine);
@@ -265,6 +266,7 @@ TEST_P(LifecycleScenarioTest, APerProfileSessionMovesIntoTheSubfolderOfTheFirstN
         f["Zolvarin/Driver1/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
         f["Zolvarin/Driver1/LastSessionScoring.xml"] = f["Zolvarin/Driver1/CurrentScoring.xml"];
+        f["Zolvarin/Driver1/LastSessionStream.xml"] = f["Zolvarin/Driver1/CurrentStream.xml"];
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
         step("slot 0 6", std::string(kEndSessionLine) + expected::kDriver1PathLines);

@@ -214,6 +214,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
                   "Zolvarin/\nZolvarin/Driver1/\n"
                   "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
                   "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Driver1/LastSessionScoring.xml\n"
+                  "Zolvarin/Driver1/LastSessionStream.xml\n"
                   "Zolvarin/Zolvarin.log\n")
             << length;
         std::string log = MaskTimestamps(ReadBytes("Zolvarin/Zolvarin.log"));
@@ -490,7 +491,7 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
             EXPECT_EQ(after.erase(zolvarin + entry), 1u) << names[i].field << ": " << entry;
         }
         for (const char* entry : {"", "CurrentScoring.xml", "CurrentStream.xml", "CurrentStreamFiltered.xml",
-                                  "LastSessionScoring.xml"}) {
+                                  "LastSessionScoring.xml", "LastSessionStream.xml"}) {
             EXPECT_EQ(after.erase(profile + entry), 1u) << names[i].field << ": " << profile << entry;
         }
         std::string log = Output(zolvarin + "Zolvarin.log");
@@ -552,9 +553,10 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     for (const auto& entry : TreeContents(dir().path())) {
         files += entry.first + "\n";
     }
-    EXPECT_EQ(files,
-              "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
-              "Zolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
+    EXPECT_EQ(
+        files,
+        "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
+        "Zolvarin/LastSessionStream.xml\nZolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
               expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Msg>kept</Msg>\n");
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStream.xml")), expected::StreamStatus("<TIME>", 3));

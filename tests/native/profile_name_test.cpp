@@ -72,6 +72,8 @@ TEST(ProfileNameTest, HostileNamesBecomeOneFolderLevel) {
         {"zolvarin.LOCK", "_zolvarin.LOCK"},
         {"LastSessionScoring.xml", "_LastSessionScoring.xml"},
         {"LastSessionScoring.tmp~", "_LastSessionScoring.tmp~"},
+        {"lastsessionstream.XML", "_lastsessionstream.XML"},
+        {"LastSessionStream.1.tmp~", "_LastSessionStream.1.tmp~"},
         // Stand-ins for a held temporary name, and the same shape for a name of no document.
         {"CurrentScoring.1.tmp~", "_CurrentScoring.1.tmp~"},
         {"currentstreamfiltered.3.TMP~", "_currentstreamfiltered.3.TMP~"},

@@ -671,12 +671,14 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
     def test_the_log_says_so_in_a_few_lines(self):
         self.assertTrue(self.log, "a failure to publish is logged")
         # Per session the fault spans: its first failure of each kind, and the line that sums it up
-        # when the session ends.
-        self.assertLessEqual(len(self.log), 6, "a failure and its summary, for the stream text and its form")
+        # when the session ends; and the kept stream's failure at the session's end, with its recovery.
+        self.assertLessEqual(len(self.log), 8, "a failure and its summary, for the stream text and its form, "
+                             "and for the kept stream")
 
 
 class TemporaryFileBlockedTest(unittest.TestCase):
-    """A folder takes the place of CurrentScoring.tmp~ for a while, so the temporary file cannot open."""
+    """A folder takes the place of CurrentScoring.tmp~ for a while, so the temporary file cannot open
+    there: a stand-in name takes its part meanwhile."""
     BLOCKED_SECONDS = 1.5
 
     @classmethod
@@ -693,6 +695,7 @@ class TemporaryFileBlockedTest(unittest.TestCase):
             cls.work, cls.scratch, paths, 0.005,
             ("--cars", "20", "--sessions", "practice", "--minutes", "3", "--speed", "50"), blocker.join,
             cls.started)
+        cls.left = sorted(p.name for p in folder.iterdir() if p.name.endswith(".tmp~"))
         report_log("\ntemporary file blocked for %.1f s; log lines about failures: %d"
                    % (cls.blocked_until - cls.blocked_from, len(cls.log)), cls.log)
 
@@ -720,19 +723,19 @@ class TemporaryFileBlockedTest(unittest.TestCase):
     def test_readers_get_whole_documents(self):
         expect_whole_reads(self, self.reads)
 
-    def test_newer_documents_are_published_once_the_folder_is_gone(self):
+    def test_documents_go_on_through_a_stand_in_while_the_folder_is_there(self):
         start = (self.blocked_from - self.started) * 1000
         end = (self.blocked_until - self.started) * 1000
         full = [r for r in self.reads if r[0] == SCORING and r[1] == "F"]
         during = [r[4] for r in full if start <= r[5] <= end]
         later = [r[4] for r in full if r[5] > end + 300]
         self.assertTrue(during and later)
-        self.assertEqual(len(set(during)), 1, "nothing is published while the folder is there")
+        self.assertGreater(len(set(during)), 1, "documents are published while the folder is there")
         self.assertGreater(max(later), max(during))
 
-    def test_the_log_says_so_in_a_few_lines(self):
-        self.assertTrue(self.log, "a failure to publish is logged")
-        self.assertLessEqual(len(self.log), 4, "\n".join(self.log))
+    def test_nothing_failed_and_no_temporary_is_left(self):
+        self.assertEqual(self.log, [], "a stand-in name is no failure")
+        self.assertEqual(self.left, [], "the stand-ins go, and the name the folder held")
 
 
 class FullDiskTest(unittest.TestCase):

@@ -205,11 +205,12 @@ void PrintLocations(const Event& event) {
     ToDisplayPath(event.workdir, shown, sizeof shown);
     printf("Files (working folder %s):\n", shown);
     PrintLocation(event, "plugin log", "Zolvarin\\Zolvarin.log", "");
-    const char* files[4][3] = {
+    const char* files[5][3] = {
         {"scoring document", "CurrentScoring.xml", "  (status document after Shutdown)"},
         {"result stream", "CurrentStream.xml", "  (status document after Shutdown)"},
         {"filtered result stream", "CurrentStreamFiltered.xml", ""},
-        {"last session's scoring", "LastSessionScoring.xml", "  (kept at EndSession)"}};
+        {"last session's scoring", "LastSessionScoring.xml", "  (kept at EndSession)"},
+        {"last session's stream", "LastSessionStream.xml", "  (kept at EndSession)"}};
     for (const auto& file : files) {
         snprintf(path, sizeof path, "%s\\%s", event.pluginFolder, file[1]);
         PrintLocation(event, file[0], path, file[2]);
