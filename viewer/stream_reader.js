@@ -11,8 +11,7 @@ window.ZolvarinStream = (function () {
   const EVENTS_KEPT = 200;
   const OVERLAP = 128; // bytes read again before the new part, to see it is the same file
 
-  const NAMED = {lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'"};
-  const REPLACEMENT = "\uFFFD";
+  const decodeXml = window.ZolvarinDocument.decodeXml;
 
   const stream = {length: 0, tail: new Uint8Array(0), pending: new Uint8Array(0), inStream: false, events: [],
     header: {}, inHeader: false, lines: 0, unreadable: 0, firstUnreadable: 0};
@@ -27,23 +26,6 @@ window.ZolvarinStream = (function () {
   function httpError(response) {
     const say = window.ZolvarinWords.say;
     return pageError(response.status === 404 ? say("read.notFound") : say("read.http", {status: response.status}));
-  }
-
-  // Only characters XML allows: a reference beyond U+10FFFF, to a surrogate or to a control
-  // character is the host's mistake, shown as the replacement character.
-  function character(code) {
-    const allowed = code === 0x9 || code === 0xA || code === 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-      (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-    return allowed ? String.fromCodePoint(code) : REPLACEMENT;
-  }
-
-  function decodeXml(text) {
-    return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, function (_, name) {
-      if (name in NAMED) {
-        return NAMED[name];
-      }
-      return character(name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10));
-    });
   }
 
   const EVENT_LINE = /^<([A-Za-z][\w.-]*)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;

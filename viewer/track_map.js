@@ -9,6 +9,7 @@ window.ZolvarinMap = (function () {
   const SVG = "http://www.w3.org/2000/svg";
   const STORE = "zolvarin-outline:";
   const T = window.ZolvarinTiming;
+  const D = window.ZolvarinDom;
 
   function emptyOutline() {
     return {sums: Array.from({length: STRETCHES}, function () {
@@ -84,17 +85,42 @@ window.ZolvarinMap = (function () {
     return box;
   }
 
-  function node(tag, attributes) {
-    const made = document.createElementNS(SVG, tag);
-    for (const name in attributes) {
-      made.setAttribute(name, attributes[name]);
+  function node(tag) {
+    return document.createElementNS(SVG, tag);
+  }
+
+  // The map's nodes, kept per svg and changed in place: the outline, and per car (by slot) its
+  // dot with its title and, for the leader and the player, its label.
+  const kept = new WeakMap();
+
+  function keptNodes(svg) {
+    if (!kept.has(svg)) {
+      kept.set(svg, {outline: node("path"), dots: new Map(), labels: new Map()});
     }
-    return made;
+    return kept.get(svg);
+  }
+
+  function carDot(nodes, key) {
+    if (!nodes.dots.has(key)) {
+      const dot = node("circle");
+      dot.appendChild(node("title"));
+      nodes.dots.set(key, dot);
+    }
+    return nodes.dots.get(key);
+  }
+
+  function carLabel(nodes, key) {
+    if (!nodes.labels.has(key)) {
+      nodes.labels.set(key, node("text"));
+    }
+    return nodes.labels.get(key);
   }
 
   // Draws the map into svg: the outline (closed once nearly every stretch is known) and one dot per
   // car, the leader and the player marked, cars in the pit lane hollow.
   function draw(svg, outline, slots, classColour) {
+    const say = window.ZolvarinWords.say;
+    const nodes = keptNodes(svg);
     const line = outlinePoints(outline);
     const cars = slots.map(function (slot) {
       return {slot: slot, at: point(slot)};
@@ -104,25 +130,26 @@ window.ZolvarinMap = (function () {
     const all = line.concat(cars.map(function (car) {
       return car.at;
     }));
-    svg.replaceChildren();
     if (all.length === 0) {
       svg.removeAttribute("viewBox");
+      D.place(svg, []);
       return;
     }
     const box = bounds(all);
     const size = Math.max(box.maxX - box.minX, box.maxY - box.minY, 1);
     const margin = size * 0.1; // room for the labels beside the dots
-    svg.setAttribute("viewBox", [box.minX - margin, box.minY - margin, box.maxX - box.minX + 2 * margin,
+    D.setAttributes(svg, {viewBox: [box.minX - margin, box.minY - margin, box.maxX - box.minX + 2 * margin,
       box.maxY - box.minY + 2 * margin].map(function (v) {
       return v.toFixed(1);
-    }).join(" "));
+    }).join(" ")});
+    const shown = [];
     const complete = line.length >= STRETCHES * COMPLETE;
-    const path = line.map(function (p, i) {
-      return (i === 0 ? "M" : "L") + p[0].toFixed(1) + " " + p[1].toFixed(1);
-    }).join(" ") + (complete ? " Z" : "");
     if (line.length > 1) {
-      svg.appendChild(node("path", {d: path, class: "outline" + (complete ? "" : " learning"),
-        "stroke-width": (size / 60).toFixed(1)}));
+      D.setAttributes(nodes.outline, {d: line.map(function (p, i) {
+        return (i === 0 ? "M" : "L") + p[0].toFixed(1) + " " + p[1].toFixed(1);
+      }).join(" ") + (complete ? " Z" : ""), class: "outline" + (complete ? "" : " learning"),
+      "stroke-width": (size / 60).toFixed(1)});
+      shown.push(nodes.outline);
     }
     const radius = size / 55;
     const ordered = cars.slice().sort(function (a, b) {
@@ -142,20 +169,34 @@ window.ZolvarinMap = (function () {
       if (slot.Control === "0") {
         classes.push("player");
       }
-      const dot = node("circle", {cx: car.at[0].toFixed(1), cy: car.at[1].toFixed(1),
+      const dot = carDot(nodes, slot.SlotID);
+      D.setAttributes(dot, {cx: car.at[0].toFixed(1), cy: car.at[1].toFixed(1),
         r: (pit ? radius * 0.7 : radius).toFixed(1), class: classes.join(" "),
-        "stroke-width": (radius * 0.4).toFixed(1)});
-      dot.dataset.place = slot.Place;
-      const title = node("title", {});
-      title.textContent = window.ZolvarinWords.say(pit ? "map.carInPits" : "map.car", {place: slot.Place,
-        driver: slot.DriverName});
-      dot.appendChild(title);
-      svg.appendChild(dot);
+        "stroke-width": (radius * 0.4).toFixed(1), "data-place": slot.Place});
+      D.setText(dot.firstChild, say(pit ? "map.carInPits" : "map.car", {place: slot.Place, driver: slot.DriverName}));
+      shown.push(dot);
       if (leader || slot.Control === "0") {
-        const label = node("text", {x: (car.at[0] + radius * 1.4).toFixed(1),
-          y: (car.at[1] - radius * 1.4).toFixed(1), class: "car-label", "font-size": (radius * 2.4).toFixed(1)});
-        label.textContent = leader ? window.ZolvarinWords.say("map.leader") : slot.DriverName;
-        svg.appendChild(label);
+        const label = carLabel(nodes, slot.SlotID);
+        D.setAttributes(label, {x: (car.at[0] + radius * 1.4).toFixed(1), y: (car.at[1] - radius * 1.4).toFixed(1),
+          class: "car-label", "font-size": (radius * 2.4).toFixed(1)});
+        D.setText(label, leader ? say("map.leader") : slot.DriverName);
+        shown.push(label);
+      }
+    }
+    D.place(svg, shown);
+    forgetGone(nodes, cars);
+  }
+
+  // A slot that left the field takes its nodes with it.
+  function forgetGone(nodes, cars) {
+    const present = new Set(cars.map(function (car) {
+      return car.slot.SlotID;
+    }));
+    for (const map of [nodes.dots, nodes.labels]) {
+      for (const key of Array.from(map.keys())) {
+        if (!present.has(key) || (map === nodes.labels && !map.get(key).isConnected)) {
+          map.delete(key);
+        }
       }
     }
   }

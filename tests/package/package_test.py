@@ -24,6 +24,8 @@ EXPECTED_ENTRIES = [
     "Zolvarin/index.html",
     "Zolvarin/live.css",
     "Zolvarin/words.js",
+    "Zolvarin/dom_update.js",
+    "Zolvarin/document_reader.js",
     "Zolvarin/timing.js",
     "Zolvarin/track_map.js",
     "Zolvarin/stream_reader.js",

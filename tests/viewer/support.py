@@ -30,7 +30,8 @@ import race_host_test  # noqa: E402
 import server_config  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
+PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
+              "stream_reader.js", "tower.js", "live.js")
 MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 SERVED, REFUSED = server_config.load()

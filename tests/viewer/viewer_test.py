@@ -23,9 +23,12 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
+import colours_test  # noqa: E402
+import document_reader_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
+import phone_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import stream_text_test  # noqa: E402
 import timing_test  # noqa: E402
@@ -38,8 +41,8 @@ setUpModule = set_up_runs
 
 
 def load_tests(loader, tests, pattern):
-    for module in (live_views_test, live_serving_test, stream_text_test, timing_test, words_test,
-                   hostile_stream_test, served_headers_test):
+    for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
+                   words_test, phone_test, hostile_stream_test, served_headers_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
