@@ -1,10 +1,10 @@
 // The player file name comes from outside and becomes a folder name beneath "Zolvarin", so it must
 // never name anything but one folder there: not "..", not another drive, not a device.
 #include "environment/profile_name.h"
-#include "environment/file_name_match.h"
 
 #include <string.h>
 
+#include "environment/file_name_match.h"
 #include "environment/temporary_names.h"
 #include "environment/utf8_text.h"
 
