@@ -3,9 +3,10 @@
 
 Runs race_host.exe under Wine twice (tests/viewer/support.py), then: xsltproc with
 viewer/CurrentScoring.xsl, and Chromium with it while Chromium still applies XSLT; the page in a
-headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names and failed reads are made from copies of the real
-documents. The page's views, states and serving are tested in live_views_test.py and
-live_serving_test.py, run from here too.
+headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names
+and failed reads are made from copies of the real documents. The page's views, states and serving
+are tested in live_views_test.py, live_serving_test.py, served_headers_test.py and
+hostile_stream_test.py, run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
 import html
@@ -34,9 +35,9 @@ import served_headers_test  # noqa: E402
 import stream_text_test  # noqa: E402
 import timing_test  # noqa: E402
 import words_test  # noqa: E402
-from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Lighttpd, Page, Site, browser, page_event_texts,  # noqa: E402
-                     places_and_drivers, race_document, race_files, race_host_test, set_up_runs, tower,
-                     with_driver_name, with_server_state, cell, cell_classes)
+from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Lighttpd, Page, Site, browser,  # noqa: E402
+                     page_event_texts, places_and_drivers, race_document, race_files, race_host_test, set_up_runs,
+                     tower, with_driver_name, with_server_state, cell, cell_classes)
 
 setUpModule = set_up_runs
 
