@@ -29,7 +29,8 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 BEFORE = "47b205c"
 PAGE_BEFORE = ("index.html", "live.css", "live.js")
-PAGE_NOW = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
+PAGE_NOW = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
+            "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
 DOCUMENTS = ("CurrentScoring.xml", "CurrentStreamFiltered.xml", "LastSessionScoring.xml")
 WATCH_SECONDS = 60
 SETTLE_SECONDS = 25  # past the start: the race is running when the viewers start
