@@ -35,6 +35,7 @@
     showInterval: params.get("show") === "int",
     focus: params.get("focus"),
     theme: ["light", "transparent"].includes(params.get("theme")) ? params.get("theme") : "",
+    chat: params.get("chat") !== "0", // ?chat=0: a public screen shows no player's chat
   };
   const FASTEST_SHOWN_MS = 10000;
 
@@ -321,7 +322,10 @@
   }
 
   function renderEvents(events) {
-    D.place($("events"), events.slice(-EVENTS_SHOWN).reverse().map(eventItem));
+    const shown = view.chat ? events : events.filter(function (event) {
+      return event.kind !== "Chat";
+    });
+    D.place($("events"), shown.slice(-EVENTS_SHOWN).reverse().map(eventItem));
   }
 
   // ---- polling

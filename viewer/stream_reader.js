@@ -13,6 +13,17 @@ window.ZolvarinStream = (function () {
 
   const decodeXml = window.ZolvarinDocument.decodeXml;
 
+  // The host sends race control's messages as chat lines of the speaker "Race Control": they are
+  // race control, not chat, and stay when a public screen hides chat.
+  const RACE_CONTROL = "Race Control:";
+
+  function asEvent(kind, et, text) {
+    if (kind === "Chat" && text.startsWith(RACE_CONTROL)) {
+      return {kind: "RaceControl", et: et, text: text.slice(RACE_CONTROL.length).trim()};
+    }
+    return {kind: kind, et: et, text: text};
+  }
+
   const stream = {length: 0, tail: new Uint8Array(0), pending: new Uint8Array(0), inStream: false, events: [],
     header: {}, inHeader: false, lines: 0, unreadable: 0, firstUnreadable: 0};
 
@@ -65,7 +76,7 @@ window.ZolvarinStream = (function () {
       return;
     }
     const et = /\bet="([^"]*)"/.exec(match[2]);
-    stream.events.push({kind: match[1], et: et ? decodeXml(et[1]) : "", text: decodeXml(match[3])});
+    stream.events.push(asEvent(match[1], et ? decodeXml(et[1]) : "", decodeXml(match[3])));
     if (stream.events.length > EVENTS_KEPT) {
       stream.events.splice(0, stream.events.length - EVENTS_KEPT);
     }

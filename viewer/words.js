@@ -93,6 +93,7 @@ window.ZolvarinWords = (function () {
     "stream.leftOut": {one: "{file}: 1 line could not be read and is left out (line {first})",
       other: "{file}: {n} lines could not be read and are left out (the first at line {first})"},
     "event.Chat": "Chat",
+    "event.RaceControl": "Race control",
     "event.Pit": "Pit",
     "event.Incident": "Incident",
     "event.Sector": "Sector",
