@@ -3,14 +3,16 @@
 
 For each field size, race_host.exe drives the real DLL through a race at real time; three headless
 Chromium viewers then watch it for a minute each, side by side, every one through its own lighttpd
-(scripts/serve_live_page.sh) on the same output folder:
+(scripts/serve_live_page.sh) on the output folder of its own race host, all three running the same
+seeded race (the server follows no link, so the page's files lie beside the documents, as they do
+when the page is served for real):
   before        the page as it was at 47b205c (every file whole every second), served uncompressed
   after         today's page (conditional requests, the stream by Range), served uncompressed
   compressed    today's page, served as the demo serves it (whole answers compressed)
 The figure is every byte lighttpd sent for the documents (headers included), per minute. The same
-three viewers then watch the documents an unpaced race of the same field leaves after the flag
-(the session-end status form, the kept classification, the whole filtered stream), which no longer
-change: what a page open between sessions costs.
+three viewers then watch copies of the documents an unpaced race of the same field leaves after the
+flag (the session-end status form, the kept classification, the whole filtered stream), which no
+longer change: what a page open between sessions costs.
 
 Usage: python3 benchmarks/viewer_traffic.py [WIN64_BUILD_DIR]   (about two minutes per field size)
 """
@@ -27,9 +29,10 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 BEFORE = "47b205c"
 PAGE_BEFORE = ("index.html", "live.css", "live.js")
-PAGE_NOW = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
-PAGE_NOW += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-              "pit_history.js", "race_control.js", "results_export.js", "print.css", "delay.js")
+PAGE_NOW = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
+            "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
+PAGE_NOW += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js", "pit_history.js",
+             "race_control.js", "results_export.js", "print.css", "delay.js")
 DOCUMENTS = ("CurrentScoring.xml", "CurrentStreamFiltered.xml", "LastSessionScoring.xml")
 WATCH_SECONDS = 60
 SETTLE_SECONDS = 25  # past the start: the race is running when the viewers start
@@ -41,13 +44,11 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def site(folder, output, page_files, source):
-    """A document root with the page's files and links to the plugin's documents."""
-    folder.mkdir()
+def add_page(folder, page_files, source):
+    """The page's files beside the plugin's documents."""
+    folder.mkdir(parents=True, exist_ok=True)
     for name in page_files:
         (folder / name).write_bytes(source(name))
-    for name in DOCUMENTS:
-        (folder / name).symlink_to(output / name)
 
 
 def page_at(commit):
@@ -69,30 +70,34 @@ def stop(process):
 
 
 def race_host(work, cars, build, *arguments):
+    work.mkdir(parents=True, exist_ok=True)
     return start([str(REPO / "tests/wine/run_under_wine.sh"), str(build / "tools/race_host/race_host.exe"),
                   "--workdir", str(work), "--dll", str(build / "InternalsPlugin.dll"), "--cars", str(cars),
                   "--sessions", "race", "--laps", "3", *arguments])
 
 
 def watch(work, cars, build, paced=True):
-    output = work / "Zolvarin"
-    if paced:
-        race = race_host(work, cars, build, "--realtime")
-    else:
-        race = race_host(work, cars, build, "--speed", "0")
-        race.wait(timeout=600)
-        # after the flag, before the shut-down: the session-end status form
-        status = (output / "CurrentScoring.xml").read_text()
-        (output / "CurrentScoring.xml").write_text(status.replace("<ServerState>0<", "<ServerState>3<"))
     viewers = {"before": (page_at(BEFORE), PAGE_BEFORE, "1"),
                "after": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "1"),
                "compressed": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "0")}
+    races = []
+    if paced:
+        races = [race_host(work / name, cars, build, "--realtime") for name in viewers]
+    else:
+        ended = race_host(work / "ended", cars, build, "--speed", "0")
+        ended.wait(timeout=600)
+        output = work / "ended" / "Zolvarin"
+        # after the flag, before the shut-down: the session-end status form
+        status = (output / "CurrentScoring.xml").read_text()
+        (output / "CurrentScoring.xml").write_text(status.replace("<ServerState>0<", "<ServerState>3<"))
+        for name in viewers:
+            shutil.copytree(output, work / name / "Zolvarin")
     servers, browsers, logs = [], [], {}
     try:
         time.sleep(SETTLE_SECONDS if paced else 0)
         for name, (source, files, uncompressed) in viewers.items():
-            root = work / ("site-" + name)
-            site(root, output, files, source)
+            root = work / name / "Zolvarin"
+            add_page(root, files, source)
             port = free_port()
             logs[name] = work / ("access-%s.log" % name)
             servers.append(start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(root), str(port),
@@ -106,7 +111,7 @@ def watch(work, cars, build, paced=True):
             browsers.append(start(["chromium"] + flags + ["http://127.0.0.1:%d/" % port]))
         time.sleep(WATCH_SECONDS)
     finally:
-        for process in browsers + servers + [race]:
+        for process in browsers + servers + races:
             stop(process)
     figures = {}
     for name, log in logs.items():

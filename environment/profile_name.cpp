@@ -2,9 +2,9 @@
 // never name anything but one folder there: not "..", not another drive, not a device.
 #include "environment/profile_name.h"
 
-#include <ctype.h>
 #include <string.h>
 
+#include "environment/file_name_match.h"
 #include "environment/temporary_names.h"
 #include "environment/utf8_text.h"
 
@@ -12,18 +12,6 @@ namespace {
 
 bool IsForbiddenInName(unsigned char c) {
     return c < 0x20 || strchr("\\/:*?\"<>|", c) != nullptr;
-}
-
-bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
-    if (strlen(word) != length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        if (toupper(static_cast<unsigned char>(text[i])) != toupper(static_cast<unsigned char>(word[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Windows takes the superscripts 1, 2 and 3 for digits of COM and LPT device names as well, whether
@@ -45,11 +33,11 @@ bool IsReservedDeviceName(const char* name) {
     }
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* device : kDevices) {
-        if (EqualsIgnoringCase(name, stem, device)) {
+        if (SameFileName(name, stem, device)) {
             return true;
         }
     }
-    return stem > 3 && (EqualsIgnoringCase(name, 3, "COM") || EqualsIgnoringCase(name, 3, "LPT")) &&
+    return stem > 3 && (SameFileName(name, 3, "COM") || SameFileName(name, 3, "LPT")) &&
            IsDeviceNumber(reinterpret_cast<const unsigned char*>(name) + 3, stem - 3);
 }
 
@@ -64,7 +52,7 @@ bool IsPluginFileName(const char* name) {
         "LastSessionScoring.xml", "LastSessionStream.xml", "Zolvarin.lock",
     };
     for (const char* file : kFiles) {
-        if (EqualsIgnoringCase(name, strlen(name), file)) {
+        if (SameFileName(name, strlen(name), file)) {
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "environment/file_name_match.h"
 #include "environment/platform.h"
 #include "environment/text_format.h"
 
@@ -22,21 +23,9 @@ constexpr int kHeldCapacity = 8;
 char heldPaths[kHeldCapacity][kPathCapacity];
 int heldCount = 0;
 
-bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
-    if (strlen(word) != length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        if (toupper(static_cast<unsigned char>(text[i])) != toupper(static_cast<unsigned char>(word[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsDocumentStem(const char* text, size_t length) {
     for (const char* stem : kDocumentStems) {
-        if (EqualsIgnoringCase(text, length, stem)) {
+        if (SameFileName(text, length, stem)) {
             return true;
         }
     }
@@ -74,7 +63,7 @@ void StandInPathOf(const char* temporaryPath, int choice, char (&path)[kPathCapa
 bool IsPluginTemporaryName(const char* name) {
     size_t length = strlen(name);
     if (length <= kTemporaryEndLength ||
-        !EqualsIgnoringCase(name + length - kTemporaryEndLength, kTemporaryEndLength, kTemporaryEnd)) {
+        !SameFileName(name + length - kTemporaryEndLength, kTemporaryEndLength, kTemporaryEnd)) {
         return false;
     }
     size_t stem = length - kTemporaryEndLength;

@@ -20,7 +20,8 @@ WINDOWS_TEXT = (".txt", ".ini", ".conf")
 def entries(root, build):
     """(name in the zip, file) in the order they are written."""
     yield "Bin64/Plugins/InternalsPlugin.dll", build / "InternalsPlugin.dll"
-    for name in ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js"):
+    for name in ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js",
+                 "track_map.js", "stream_reader.js", "tower.js", "tower_overlay.js", "live.js"):
         yield "Zolvarin/" + name, root / "viewer" / name
     # the race story below the tower
     for name in ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",

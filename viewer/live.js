@@ -3,7 +3,8 @@
 // latest events; after a session ends, the session's last full document (LastSessionScoring.xml).
 // Host texts only ever reach the page through textContent, never as markup; a failed or cut read
 // keeps the last good data on screen and says so. The address chooses the view: ?class=NAME,
-// ?group=class, ?overlay=tower (with rows=N, show=gap|int, group=class) and ?overlay=map.
+// ?group=class, ?focus=NAME, ?overlay=tower (with rows=N, show=gap|int, group=class, focus=NAME,
+// theme=light|transparent) and ?overlay=map.
 "use strict";
 
 (function () {
@@ -11,6 +12,7 @@
   const M = window.ZolvarinMap;
   const S = window.ZolvarinStream;
   const W = window.ZolvarinTower;
+  const D = window.ZolvarinDom;
   const say = window.ZolvarinWords.say;
   const POLL_MS = 1000;
   const STALE_MS = 5000;
@@ -22,7 +24,7 @@
 
   const SERVER_STATES = {0: "none", 1: "none", 3: "ended"}; // the state line's look per ServerState
   const PHASES = 9; // SessionState 0 to 8 have words of their own
-  const YELLOW_STATES = 7; // and YellowFlagState 1 to 7
+  const HALT = 7; // YellowFlagState 1 to 6 are a full-course yellow's steps, 7 a halt
 
   const params = new URLSearchParams(window.location.search);
   const view = {
@@ -31,7 +33,11 @@
     grouped: params.get("group") === "class",
     rows: Math.max(1, Math.min(128, parseInt(params.get("rows"), 10) || 10)),
     showInterval: params.get("show") === "int",
+    focus: params.get("focus"),
+    theme: ["light", "transparent"].includes(params.get("theme")) ? params.get("theme") : "",
+    chat: params.get("chat") !== "0", // ?chat=0: a public screen shows no player's chat
   };
+  const FASTEST_SHOWN_MS = 10000;
 
   const reads = {}; // per file: {ok, message, lastGood}
   const scoring = {text: null, changedAt: 0, doc: null, kept: null, grid: null, gridKey: ""};
@@ -65,49 +71,54 @@
     return response.text();
   }
 
-  function childFields(node) {
-    const fields = {};
-    for (const child of node.children) {
-      fields[child.nodeName] = child.textContent;
-    }
-    return fields;
-  }
+  const notWhole = function () {
+    return S.pageError(say("read.notWhole"));
+  };
 
-  function parseScoring(text) {
-    const doc = new DOMParser().parseFromString(text, "application/xml");
-    const root = doc.documentElement;
-    if (doc.getElementsByTagName("parsererror").length > 0 || root.nodeName !== "rFactorScoring") {
-      throw S.pageError(say("read.notWhole"));
-    }
-    const info = root.getElementsByTagName("SessionInfo")[0];
-    const slots = root.getElementsByTagName("Slots")[0];
-    return {
-      info: info ? childFields(info) : {},
-      slots: slots ? Array.from(slots.getElementsByTagName("Slot"), childFields) : null,
-    };
+  // A document read again only when its text changed: an unchanged one is the one read before.
+  function parseScoring(text, before) {
+    return before && before.text === text ? before : Object.assign(window.ZolvarinDocument.readScoring(text, notWhole),
+      {text: text});
   }
 
   // ---- the session head
 
-  function yellowState(info) {
-    const state = T.number(info.YellowFlagState);
-    return state >= 1 && state <= YELLOW_STATES ? say("yellow." + state) : undefined;
+  // A halt (a red flag: SessionState 7, or the host's yellow state 7) is never shown as a yellow.
+  function halted(info) {
+    return T.number(info.SessionState) === 7 || T.number(info.YellowFlagState) === HALT;
   }
 
   function underFullCourseYellow(info) {
-    return T.number(info.SessionState) === 6 || yellowState(info) !== undefined;
+    const state = T.number(info.YellowFlagState);
+    return !halted(info) && (T.number(info.SessionState) === 6 || (state >= 1 && state < HALT));
+  }
+
+  // The banner says what the state means to a viewer, not the host's code words: the host's "last
+  // lap" is the caution's last lap, not the race's.
+  function bannerText(info) {
+    if (halted(info)) {
+      return say(T.isRace(info) ? "halt.race" : "halt.session");
+    }
+    const state = T.number(info.YellowFlagState);
+    return state >= 1 && state < HALT ? say("yellow." + state) : say("yellow.banner");
   }
 
   function flagText(info) {
     const state = T.number(info.SessionState);
     const phase = state >= 0 && state < PHASES ? say("phase." + state) : say("phase.other", {code: info.SessionState});
-    return underFullCourseYellow(info) ? say("phase.6") : phase;
+    return halted(info) ? say("phase.7") : underFullCourseYellow(info) ? say("phase.6") : phase;
   }
+
+  const drawn = {sectorFlags: null, startLights: null, events: new WeakMap()};
 
   // SectorFlags lists sectors 3, 1 and 2, in that order.
   function renderSectorFlags(info) {
     const parts = String(info.SectorFlags || "").split("::");
     const flags = [parts[1], parts[2], parts[0]];
+    if (drawn.sectorFlags === String(info.SectorFlags)) {
+      return;
+    }
+    drawn.sectorFlags = String(info.SectorFlags);
     const box = $("sector-flags");
     box.replaceChildren();
     flags.forEach(function (flag, i) {
@@ -118,15 +129,18 @@
     });
   }
 
+  // The start lights only matter until the race is under way (SessionState 5 is its green flag).
   function renderStartLights(info) {
     const red = T.number(info.NumRedLights);
     const lit = T.number(info.StartLight);
     const box = $("start-lights");
-    box.replaceChildren();
-    if (!(red > 0)) {
-      box.textContent = "-";
+    const shown = T.isRace(info) && T.number(info.SessionState) < 5 && red > 0;
+    box.parentNode.hidden = !shown;
+    if (!shown || drawn.startLights === red + ":" + lit) {
       return;
     }
+    drawn.startLights = red + ":" + lit;
+    box.replaceChildren();
     for (let i = 0; i < red; i++) {
       const state = lit > red ? " green" : i < lit ? " red" : "";
       box.appendChild(element("span", "light" + state));
@@ -145,20 +159,20 @@
     const leader = slots.find(function (slot) {
       return T.number(slot.Place) === 1;
     });
-    $("track").textContent = info.TrackName || "";
-    $("session-type").textContent = T.sessionName(T.number(info.SessionID));
-    $("remaining").textContent = T.remainingText(info, leader ? T.number(leader.Laps) : 0);
-    $("flag").textContent = flagText(info);
+    D.setText($("track"), info.TrackName || "");
+    D.setText($("session-type"), T.sessionName(T.number(info.SessionID)));
+    D.setText($("remaining"), T.remainingText(info, leader ? T.number(leader.Laps) : 0));
+    D.setText($("flag"), flagText(info));
     renderSectorFlags(info);
     renderStartLights(info);
-    $("weather").textContent = say("weather.line", {air: unit(info.AmbientTemp, "unit.celsius"),
+    D.setText($("weather"), say("weather.line", {air: unit(info.AmbientTemp, "unit.celsius"),
       track: unit(info.TrackTemp, "unit.celsius"), rain: unit(info.Raining, "unit.percent", 100),
-      clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)});
+      clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)}));
     const banner = $("yellow-banner");
-    const yellow = underFullCourseYellow(info);
-    banner.hidden = !yellow;
-    banner.textContent = !yellow ? "" : yellowState(info) ? say("yellow.banner.state", {state: yellowState(info)}) :
-      say("yellow.banner");
+    const shown = underFullCourseYellow(info) || halted(info);
+    banner.hidden = !shown;
+    banner.dataset.kind = halted(info) ? "halt" : "yellow";
+    D.setText(banner, shown ? bannerText(info) : "");
   }
 
   // ---- where each car started the race
@@ -201,7 +215,7 @@
     if (M.learn(outline, slots, T.number(info.TrackLength))) {
       M.saveOutline(track, outline);
     }
-    M.draw($("track-map"), outline, slots, classIndex);
+    M.draw($("track-map"), outline, slots, classIndex, view.focus);
   }
 
   // ---- the state line
@@ -244,27 +258,27 @@
     const read = reads[SCORING_FILE];
     if (!doc) {
       banner.dataset.state = "waiting";
-      banner.textContent = say("state.waiting", {file: SCORING_FILE});
+      D.setText(banner, say("state.waiting", {file: SCORING_FILE}));
       return;
     }
     if (read && !read.ok) {
       banner.dataset.state = "lost";
-      banner.textContent = say("state.lost", {file: SCORING_FILE, age: ageText(now)});
+      D.setText(banner, say("state.lost", {file: SCORING_FILE, age: ageText(now)}));
       return;
     }
     const info = doc.info;
     if (doc.slots) {
       const stale = now - scoring.changedAt >= STALE_MS;
       banner.dataset.state = stale ? "stale" : "live";
-      banner.textContent = say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
-        cars: doc.slots.length, age: ageText(now)});
+      D.setText(banner, say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
+        cars: doc.slots.length, age: ageText(now)}));
       return;
     }
     const code = T.number(info.ServerState);
     const look = SERVER_STATES[code] || "none";
     const state = SERVER_STATES[code] ? say("server." + code) : say("server.other", {code: info.ServerState});
     banner.dataset.state = look;
-    banner.textContent = keptLine(state, look === "ended");
+    D.setText(banner, keptLine(state, look === "ended"));
   }
 
   // A stream line that could not be read stays said for as long as the stream is read: the lines
@@ -291,19 +305,27 @@
     }
     const line = $("connection");
     line.dataset.ok = problems.length === 0 ? "true" : "false";
-    line.textContent = problems.join("; ");
+    D.setText(line, problems.join("; "));
   }
 
-  function renderEvents(events) {
-    const list = $("events");
-    const latest = events.slice(-EVENTS_SHOWN).reverse();
-    list.replaceChildren.apply(list, latest.map(function (event) {
-      const item = element("li", "event event-" + event.kind.toLowerCase());
+  // An event's item is made once and kept while the event is among the latest.
+  function eventItem(event) {
+    let item = drawn.events.get(event);
+    if (!item) {
+      item = element("li", "event event-" + event.kind.toLowerCase());
       item.appendChild(element("span", "et", event.et ? T.clock(T.number(event.et)) : ""));
       item.appendChild(element("span", "kind", window.ZolvarinWords.sayOr("event." + event.kind, event.kind)));
       item.appendChild(element("span", "text", event.text));
-      return item;
-    }));
+      drawn.events.set(event, item);
+    }
+    return item;
+  }
+
+  function renderEvents(events) {
+    const shown = view.chat ? events : events.filter(function (event) {
+      return event.kind !== "Chat";
+    });
+    D.place($("events"), shown.slice(-EVENTS_SHOWN).reverse().map(eventItem));
   }
 
   // ---- polling
@@ -324,7 +346,7 @@
 
   async function readScoring() {
     const text = await fetchDocument(SCORING_FILE);
-    const doc = parseScoring(text);
+    const doc = parseScoring(text, scoring.doc);
     if (text !== scoring.text) {
       scoring.text = text;
       scoring.changedAt = Date.now();
@@ -333,7 +355,7 @@
     if (!doc.slots) {
       // Between sessions: the last full document of the session that ended, if the plugin kept one.
       try {
-        scoring.kept = parseScoring(await fetchDocument(KEPT_FILE));
+        scoring.kept = parseScoring(await fetchDocument(KEPT_FILE), scoring.kept);
       } catch (error) {
         scoring.kept = null;
       }
@@ -341,8 +363,35 @@
     return doc;
   }
 
-  function drawing() {
-    return {view: view, classIndex: classIndex, grid: scoring.grid,
+  // A new fastest lap of the session, set while the page watches, is announced for a while; the
+  // session's best already there when the page opens, or when a new session starts, is not.
+  const fastest = {session: null, best: NaN, shown: null, until: 0};
+
+  function noteFastest(doc, now) {
+    let best = NaN;
+    let driver = "";
+    for (const slot of doc.slots) {
+      const lap = T.number(slot.BestLap);
+      if (lap > 0 && !(lap >= best)) {
+        best = lap;
+        driver = slot.DriverName;
+      }
+    }
+    const session = doc.info.SessionStart + ":" + doc.info.SessionID;
+    if (fastest.session === session && best > 0 && !(best >= fastest.best - 0.0005)) {
+      fastest.shown = {driver: driver, time: best};
+      fastest.until = now + FASTEST_SHOWN_MS;
+    }
+    if (fastest.session !== session) {
+      fastest.shown = null;
+    }
+    fastest.session = session;
+    fastest.best = best;
+  }
+
+  function drawing(doc) {
+    return {view: view, classIndex: classIndex, grid: scoring.grid, final: !doc.slots,
+      fastest: fastest.shown && Date.now() < fastest.until ? fastest.shown : null,
       decorate: window.ZolvarinStory ? window.ZolvarinStory.decorateRow : null};
   }
 
@@ -357,18 +406,20 @@
       return;
     }
     $("tower").classList.remove("stale");
+    document.body.classList.toggle("timed", !T.isRace(shown.info));
     T.classesInOrder(T.byPlace(shown.slots)).forEach(classIndex); // colours by class order on the track
     if (doc.slots) {
       settleGrid(doc.info, doc.slots);
+      noteFastest(doc, Date.now());
     }
     if (view.overlay === "tower") {
-      W.renderOverlay(shown.info, shown.slots, drawing());
+      window.ZolvarinTowerOverlay.render(shown.info, shown.slots, drawing(doc));
       return;
     }
     renderMap(shown.info, shown.slots);
     if (view.overlay !== "map") {
       renderHead(shown.info, shown.slots);
-      W.render(shown.info, shown.slots, drawing());
+      W.render(shown.info, shown.slots, drawing(doc));
     }
   }
 
@@ -391,11 +442,20 @@
   }
 
   window.ZolvarinWords.fill(document);
+  // The column header sits below the head, whose height grows on a phone to show its words whole.
+  if (window.ResizeObserver) {
+    new ResizeObserver(function () {
+      document.documentElement.style.setProperty("--head-now", $("head").offsetHeight + "px");
+    }).observe($("head"));
+  }
   if (view.overlay) {
     document.body.classList.add("overlay", "overlay-" + view.overlay);
+    if (view.theme) {
+      document.body.classList.add("theme-" + view.theme);
+    }
     window.addEventListener("resize", function () {
       if (view.overlay === "tower") {
-        W.scaleOverlay($("overlay-rows").rows.length + 1);
+        window.ZolvarinTowerOverlay.refit();
       }
     });
   }

@@ -296,19 +296,21 @@ window.ZolvarinStory = (function () {
     }
   }
 
+  // A car's row as tower.js describes it ({key, className, cells of [className, text, title]}),
+  // with the story's marks: "battle" among its classes, and beside its stops the laps of its stint.
   function decorateRow(row, slot) {
-    const battle = marks.battles.get(slot.SlotID);
-    if (battle) {
-      row.classList.add("battle");
-      row.dataset.battle = String(battle);
+    if (marks.battles.get(slot.SlotID)) {
+      row.className += " battle";
     }
     const stint = marks.stints.get(slot.SlotID);
-    const stops = row.querySelector(".col-stops");
+    const stops = row.cells.find(function (cell) {
+      return /(^| )col-stops( |$)/.test(cell[0]);
+    });
     if (stops && Number.isFinite(stint)) {
-      const laps = element("span", "stint-laps", say("tower.stint", {laps: stint}));
-      laps.title = say("tower.stint.title");
-      stops.append(" ", laps);
+      stops[1] = say("tower.stint", {stops: stops[1], laps: stint});
+      stops[2] = say("tower.stint.title", {laps: stint});
     }
+    return row;
   }
 
   // Each document the page shows: doc as read, shown the one on screen (doc, or after the flag

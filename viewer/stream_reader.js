@@ -11,8 +11,18 @@ window.ZolvarinStream = (function () {
   const EVENTS_KEPT = 200;
   const OVERLAP = 128; // bytes read again before the new part, to see it is the same file
 
-  const NAMED = {lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'"};
-  const REPLACEMENT = "\uFFFD";
+  const decodeXml = window.ZolvarinDocument.decodeXml;
+
+  // The host sends race control's messages as chat lines of the speaker "Race Control": they are
+  // race control, not chat, and stay when a public screen hides chat.
+  const RACE_CONTROL = "Race Control:";
+
+  function asEvent(kind, et, text) {
+    if (kind === "Chat" && text.startsWith(RACE_CONTROL)) {
+      return {kind: "RaceControl", et: et, text: text.slice(RACE_CONTROL.length).trim()};
+    }
+    return {kind: kind, et: et, text: text};
+  }
 
   const stream = {length: 0, tail: new Uint8Array(0), pending: new Uint8Array(0), inStream: false, events: [],
     header: {}, inHeader: false, lines: 0, unreadable: 0, firstUnreadable: 0};
@@ -27,23 +37,6 @@ window.ZolvarinStream = (function () {
   function httpError(response) {
     const say = window.ZolvarinWords.say;
     return pageError(response.status === 404 ? say("read.notFound") : say("read.http", {status: response.status}));
-  }
-
-  // Only characters XML allows: a reference beyond U+10FFFF, to a surrogate or to a control
-  // character is the host's mistake, shown as the replacement character.
-  function character(code) {
-    const allowed = code === 0x9 || code === 0xA || code === 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-      (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-    return allowed ? String.fromCodePoint(code) : REPLACEMENT;
-  }
-
-  function decodeXml(text) {
-    return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, function (_, name) {
-      if (name in NAMED) {
-        return NAMED[name];
-      }
-      return character(name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10));
-    });
   }
 
   const EVENT_LINE = /^<([A-Za-z][\w.-]*)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;
@@ -83,7 +76,7 @@ window.ZolvarinStream = (function () {
       return;
     }
     const et = /\bet="([^"]*)"/.exec(match[2]);
-    stream.events.push({kind: match[1], et: et ? decodeXml(et[1]) : "", text: decodeXml(match[3])});
+    stream.events.push(asEvent(match[1], et ? decodeXml(et[1]) : "", decodeXml(match[3])));
     if (stream.events.length > EVENTS_KEPT) {
       stream.events.splice(0, stream.events.length - EVENTS_KEPT);
     }

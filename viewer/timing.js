@@ -57,15 +57,19 @@ window.ZolvarinTiming = (function () {
     }).join(":");
   }
 
-  // "+1 lap", "+12.345", "" for none, "–" for a time that is not finite.
+  // "+1 lap", "+12.345", "+0.000" for a tie, "" when nothing is timed yet (time null) or the time
+  // is behind by less than nothing, "–" for a time that is not finite.
   function behind(laps, time) {
     if (laps > 0) {
       return say("gap.laps", {n: laps});
     }
+    if (time === null || time === undefined) {
+      return "";
+    }
     if (Number.isNaN(time)) {
       return DASH;
     }
-    return time > 0 ? "+" + time.toFixed(3) : "";
+    return time > -0.0005 ? "+" + Math.max(0, time).toFixed(3) : "";
   }
 
   function sessionName(id) {
@@ -119,26 +123,51 @@ window.ZolvarinTiming = (function () {
     return number(slot.Laps) * trackLength + number(slot.LapDist);
   }
 
+  // A race gap as the document gives it: a car on its first lap with no gap has none timed yet
+  // (null), while one with laps behind it and no gap ties.
+  function documentGap(car, lapsField, timeField) {
+    const laps = number(car[lapsField]);
+    const time = number(car[timeField]);
+    return {laps: laps, time: !(laps > 0) && time === 0 && !(number(car.Laps) > 0) ? null : time};
+  }
+
   // The gap of car to ahead within a race. Against the overall leader or the car one place ahead
   // it is the document's own gap or interval; otherwise the step between the two cars' gaps to the
   // leader (both on the leader's clock), and laps down once ahead has covered a lap more.
   function raceGap(ahead, car, trackLength) {
     const places = number(car.Place) - number(ahead.Place);
     if (number(ahead.Place) === 1) {
-      return {laps: number(car.GapLaps), time: number(car.GapTime)};
+      return documentGap(car, "GapLaps", "GapTime");
     }
     if (places === 1) {
-      return {laps: number(car.IntLaps), time: number(car.IntTime)};
+      return documentGap(car, "IntLaps", "IntTime");
     }
     const apart = raceDistance(ahead, trackLength) - raceDistance(car, trackLength);
     const laps = trackLength > 0 && apart > 0 ? Math.floor(apart / trackLength) : 0;
-    return {laps: laps, time: number(car.GapTime) - number(ahead.GapTime)};
+    const timed = documentGap(car, "GapLaps", "GapTime").time !== null;
+    return {laps: laps, time: timed ? number(car.GapTime) - number(ahead.GapTime) : null};
   }
 
+  // In a timed session the gap is between best laps; null when either car has none.
   function timedGap(ahead, car) {
     const a = number(ahead.BestLap);
     const b = number(car.BestLap);
-    return {laps: 0, time: a > 0 && b > 0 ? b - a : 0};
+    return {laps: 0, time: a > 0 && b > 0 ? b - a : null};
+  }
+
+  // Per slot (by SlotID) its gap to the first car and to the car ahead over the whole field: the
+  // document's own in a race, between best laps in a timed session (the gap to the fastest).
+  function overallGaps(info, ordered) {
+    const race = isRace(info);
+    const gaps = new Map();
+    ordered.forEach(function (slot, i) {
+      const first = i === 0;
+      gaps.set(slot.SlotID, {
+        gap: first ? null : race ? documentGap(slot, "GapLaps", "GapTime") : timedGap(ordered[0], slot),
+        interval: first ? null : race ? documentGap(slot, "IntLaps", "IntTime") : timedGap(ordered[i - 1], slot),
+      });
+    });
+    return gaps;
   }
 
   // Per slot (by SlotID): its place in class, the gap to the class leader and to the car ahead in
@@ -177,12 +206,21 @@ window.ZolvarinTiming = (function () {
     return [s1 > 0 ? s1 : NaN, s1 > 0 && s2 > s1 ? s2 - s1 : NaN, s2 > 0 && lap > s2 ? lap - s2 : NaN];
   }
 
-  // The fastest of each sector seen in the document: on each car's best, last and current laps.
+  // Whether the host counted a car's last lap: it has a best lap, and the last one did not beat it
+  // (a counted lap faster than the best would have become the best).
+  function lastLapCounted(slot) {
+    const last = number(slot.LastLap);
+    const best = number(slot.BestLap);
+    return last > 0 && best > 0 && last > best - 0.0005;
+  }
+
+  // The fastest of each sector seen in the document: on each car's best, last (if counted) and
+  // current laps.
   function sessionBestSectors(slots) {
     const best = [Infinity, Infinity, Infinity];
     for (const slot of slots) {
-      for (const lap of [sectors(slot.BestS1, slot.BestS2, slot.BestLap),
-        sectors(slot.LastS1, slot.LastS2, slot.LastLap), sectors(slot.CurS1, slot.CurS2, NaN)]) {
+      const last = lastLapCounted(slot) ? sectors(slot.LastS1, slot.LastS2, slot.LastLap) : [NaN, NaN, NaN];
+      for (const lap of [sectors(slot.BestS1, slot.BestS2, slot.BestLap), last, sectors(slot.CurS1, slot.CurS2, NaN)]) {
         lap.forEach(function (time, i) {
           if (time > 0 && time < best[i]) {
             best[i] = time;
@@ -212,19 +250,22 @@ window.ZolvarinTiming = (function () {
   }
 
   // The sector cells of a car: the current lap's splits as far as it has run them, the rest from
-  // its last lap (marked previous), each coloured against the session's and the driver's bests.
+  // its last lap (marked previous), each coloured against the session's and the driver's bests;
+  // the sectors of a last lap the host did not count are "uncounted", never a best.
   function sectorCells(slot, sessionBest) {
     const current = sectors(slot.CurS1, slot.CurS2, NaN);
     const last = sectors(slot.LastS1, slot.LastS2, slot.LastLap);
+    const counted = lastLapCounted(slot);
     const own = sectors(slot.BestS1, slot.BestS2, slot.BestLap);
     const onLap = current[0] > 0;
     return [0, 1, 2].map(function (i) {
       const live = onLap && current[i] > 0;
       const time = live ? current[i] : onLap ? NaN : last[i];
-      const personal = Math.min(own[i] > 0 ? own[i] : Infinity, !live && last[i] > 0 ? last[i] : Infinity);
+      const personal = Math.min(own[i] > 0 ? own[i] : Infinity, counted && !live && last[i] > 0 ? last[i] : Infinity);
       return {
         text: time > 0 ? time.toFixed(3) : "",
-        colour: timingColour(time, sessionBest[i], Number.isFinite(personal) ? personal : NaN),
+        colour: !live && !onLap && !counted && time > 0 ? "uncounted" :
+          timingColour(time, sessionBest[i], Number.isFinite(personal) ? personal : NaN),
         live: live,
       };
     });
@@ -245,6 +286,8 @@ window.ZolvarinTiming = (function () {
     byPlace: byPlace,
     classesInOrder: classesInOrder,
     classStandings: classStandings,
+    overallGaps: overallGaps,
+    lastLapCounted: lastLapCounted,
     sessionBestSectors: sessionBestSectors,
     sectorCells: sectorCells,
     timingColour: timingColour,

@@ -1,21 +1,35 @@
-// Zolvarin live timing: the timing tower and the broadcast tower overlay, drawn from one scoring
-// document: a row per car in place order, in one class (?class=NAME) or grouped by class
-// (?group=class), with places, gaps and intervals within the class where the view is a class's.
+// Zolvarin live timing: the timing tower, drawn from one scoring document: a row per car in place
+// order, in one class (?class=NAME) or grouped by class (?group=class), with places, gaps and
+// intervals within the class where the view is a class's. Its context serves the overlay too.
 "use strict";
 
 window.ZolvarinTower = (function () {
   const T = window.ZolvarinTiming;
+  const D = window.ZolvarinDom;
   const say = window.ZolvarinWords.say;
 
-  // PitState 1 to 4 and FinishStatus 1 to 3 have words of their own.
-  function pitText(slot) {
+  // The pit column: the lane and the box in words; a pit request, which a pit cycle gives half the
+  // field at once, as one compact mark with its words in the title.
+  function pitCell(slot) {
     const state = T.number(slot.PitState);
-    return state >= 1 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
+    if (state === 1) {
+      return ["pit pit-request", say("pit.request.mark"), say("pit.1")];
+    }
+    return ["pit", state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : ""];
   }
 
   function finishText(slot) {
     const status = T.number(slot.FinishStatus);
     return status >= 1 && status <= 3 ? say("finish." + status) : "";
+  }
+
+  // The speed of a car on the move: a car that has finished or stands in its box shows none.
+  function speedText(slot) {
+    const speed = T.number(slot.VehicleSpeed);
+    if (slot.VehicleSpeed === undefined || T.number(slot.FinishStatus) >= 1 || T.number(slot.PitState) === 3) {
+      return "";
+    }
+    return Number.isFinite(speed) ? say("tower.speed", {value: Math.round(speed * 3.6)}) : T.DASH;
   }
 
   function $(id) {
@@ -42,25 +56,49 @@ window.ZolvarinTower = (function () {
     return gained > 0 ? "+" + gained : String(gained);
   }
 
-  // A last lap is marked only when it is a best: timing screens leave the slower ones plain.
-  function lastLapColour(last, sessionBest, best) {
-    const colour = T.timingColour(last, sessionBest, best);
-    return colour === "slower" ? "" : colour;
+  // The colour of a time against the best of the view: the session's, or in a class view the
+  // class's, which has a colour of its own.
+  function colourIn(colour, relative) {
+    return colour === "session-best" && relative ? "class-best" : colour;
   }
 
-  // Cells as [column, className, text]; the column names the CSS that hides it on small screens.
+  // A last lap is marked only when it is a best, and never when the host did not count it (shown
+  // dimmed instead).
+  function lastLapColour(slot, viewBest, relative) {
+    if (!(T.number(slot.LastLap) > 0)) {
+      return "";
+    }
+    if (!T.lastLapCounted(slot)) {
+      return "uncounted";
+    }
+    const colour = colourIn(T.timingColour(T.number(slot.LastLap), viewBest, T.number(slot.BestLap)), relative);
+    return colour === "slower" ? "" : colour; // timing screens leave a slower last lap plain
+  }
+
+  // The best lap: the session's best, or (in the whole field) its class's, or in a class view the
+  // class's best in the class colour.
+  function bestLapColour(best, context, relative, classBest) {
+    if (!(best > 0)) {
+      return "";
+    }
+    if (relative) {
+      return best === classBest ? "class-best" : "";
+    }
+    return best === context.sessionBest ? "session-best" : best === classBest ? "class-best" : "";
+  }
+
+  // Cells as [column, className, text, title]; the column names the CSS that hides it on small
+  // screens. relative: a class view, whose places, gaps and bests are the class's.
   function cellsOf(slot, context, relative) {
     const own = context.standings.perSlot.get(slot.SlotID);
-    const place = T.number(slot.Place);
-    const first = relative ? own.place === 1 : place === 1;
-    const gap = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
-    const interval = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
-    const gapText = first ? say("tower.leader") : T.behind(gap.laps, gap.time);
-    const intervalText = first ? "" : T.behind(interval.laps, interval.time);
+    const overall = context.gaps.get(slot.SlotID);
+    const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
+    const gap = relative ? own.gap : overall.gap;
+    const interval = relative ? own.interval : overall.interval;
+    const gapText = first ? say("tower.leader") : gap ? T.behind(gap.laps, gap.time) : "";
+    const intervalText = first || !interval ? "" : T.behind(interval.laps, interval.time);
     const best = T.number(slot.BestLap);
-    const last = T.number(slot.LastLap);
-    const classBest = context.standings.classes.get(slot.VehicleClass).bestLap;
-    const speed = T.number(slot.VehicleSpeed);
+    const classEntry = context.standings.classes.get(slot.VehicleClass);
     const penalties = T.number(slot.Penalties);
     const cells = [
       ["pos", "num pos", slot.Place],
@@ -72,55 +110,67 @@ window.ZolvarinTower = (function () {
       ["gap", "num", gapText],
       ["int", "num", intervalText],
       ["gapint", "num gapint", intervalText ? gapText + " / " + intervalText : gapText],
-      ["last", "num " + lastLapColour(last, context.sessionBest, best), T.lapTime(last)],
-      ["best", "num" + (best > 0 && best === context.sessionBest ? " session-best" :
-        best > 0 && best === classBest ? " class-best" : ""), T.lapTime(best)],
+      ["last", "num " + lastLapColour(slot, relative ? classEntry.bestLap : context.sessionBest, relative),
+        T.lapTime(T.number(slot.LastLap))],
+      ["best", "num " + bestLapColour(best, context, relative, classEntry.bestLap), T.lapTime(best)],
     ];
-    T.sectorCells(slot, context.bestSectors).forEach(function (sector, i) {
-      cells.push(["sector", "num sector-time " + sector.colour + (sector.live ? " live" : ""), sector.text,
-        "s" + (i + 1)]);
+    const sectorBests = relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors;
+    T.sectorCells(slot, sectorBests).forEach(function (sector) {
+      cells.push(["sector", "num sector-time " + colourIn(sector.colour, relative) + (sector.live ? " live" : ""),
+        sector.text]);
     });
+    const pit = pitCell(slot);
     return cells.concat([
-      ["speed", "num", slot.VehicleSpeed === undefined ? "" :
-        Number.isFinite(speed) ? say("tower.speed", {value: Math.round(speed * 3.6)}) : T.DASH],
+      ["speed", "num", speedText(slot)],
       ["pen", "num pen", penalties > 0 ? String(penalties) : ""],
-      ["pit", "pit", pitText(slot)],
+      ["pit", pit[0], pit[1], pit[2]],
       ["stops", "num", slot.Pitstops],
       ["status", "finish", finishText(slot)],
       ["gained", "num gained", placesGained(slot, context.grid)],
     ]);
   }
 
+  // A car's row as the row keeper wants it, kept by its slot.
   function row(slot, context, relative) {
-    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass));
-    for (const [column, className, text] of cellsOf(slot, context, relative)) {
-      const td = element("td", "col-" + column + " " + className, text);
-      tr.appendChild(td);
-    }
-    if (slot.InPits === "1") {
-      tr.classList.add("in-pits");
-    }
-    if (slot.Control === "0") {
-      tr.classList.add("player");
-    }
-    if (context.decorate) {
-      context.decorate(tr, slot); // the race story's marks: battles, the stint under way (story.js)
-    }
-    return tr;
+    const wanted = {
+      key: "car:" + slot.SlotID,
+      className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : "") +
+        (slot.Control === "0" ? " player" : "") + (slot.DriverName === context.view.focus ? " focus" : ""),
+      cells: cellsOf(slot, context, relative).map(function ([column, className, text, title]) {
+        return ["col-" + column + " " + className, text, title];
+      }),
+    };
+    // the race story's marks: battles, the stint under way (story.js)
+    return context.decorate ? context.decorate(wanted, slot) : wanted;
   }
 
   function groupHead(entry, columns, context) {
-    const tr = element("tr", "group-head class-" + context.classIndex(entry.name));
-    const th = element("th", "", "");
-    th.colSpan = columns;
-    th.appendChild(element("span", "group-name", entry.name));
-    th.appendChild(element("span", "group-facts", say("tower.cars", {n: entry.cars.length}) +
-      (entry.bestLap > 0 ? say("tower.classBest", {time: T.lapTime(entry.bestLap)}) : "")));
-    if (entry.bestLap > 0) {
-      th.appendChild(element("span", "group-best-driver", entry.bestDriver));
+    const facts = say("tower.cars", {n: entry.cars.length}) +
+      (entry.bestLap > 0 ? say("tower.classBest", {time: T.lapTime(entry.bestLap)}) : "");
+    const driver = entry.bestLap > 0 ? entry.bestDriver : null;
+    return {
+      key: "group:" + entry.name,
+      className: "group-head class-" + context.classIndex(entry.name),
+      signature: JSON.stringify([entry.name, facts, driver, columns]),
+      fill: function (tr) {
+        const th = element("th", "", "");
+        th.colSpan = columns;
+        th.appendChild(element("span", "group-name", entry.name));
+        th.appendChild(element("span", "group-facts", facts));
+        if (driver !== null) {
+          th.appendChild(element("span", "group-best-driver", driver));
+        }
+        tr.appendChild(th);
+      },
+    };
+  }
+
+  function classSectors(standings) {
+    const bests = new Map();
+    for (const entry of standings.classes.values()) {
+      bests.set(entry.name, T.sessionBestSectors(entry.cars));
     }
-    tr.appendChild(th);
-    return tr;
+    return bests;
   }
 
   // What a drawing needs: the document's slots in place order, the standings within each class, the
@@ -133,12 +183,15 @@ window.ZolvarinTower = (function () {
     }).filter(function (best) {
       return best > 0;
     });
+    const standings = T.classStandings(info, ordered);
     return {
       info: info,
       ordered: ordered,
-      standings: T.classStandings(info, ordered),
+      standings: standings,
       sessionBest: bests.length > 0 ? Math.min.apply(null, bests) : NaN,
       bestSectors: T.sessionBestSectors(ordered),
+      classSectors: classSectors(standings),
+      gaps: T.overallGaps(info, ordered),
       view: options.view,
       classIndex: options.classIndex,
       grid: options.grid,
@@ -146,16 +199,23 @@ window.ZolvarinTower = (function () {
     };
   }
 
+  let classBarSignature = "";
+
   function renderClassBar(context) {
     const view = context.view;
     const bar = $("class-bar");
     const names = T.classesInOrder(context.ordered);
-    bar.hidden = names.length < 2 && !view.classFilter;
     const links = [[say("tower.all"), "", !view.classFilter && !view.grouped],
       [say("tower.byClass"), "?group=class", view.grouped]];
     for (const name of names) {
       links.push([name, "?class=" + encodeURIComponent(name), view.classFilter === name]);
     }
+    bar.hidden = names.length < 2 && !view.classFilter;
+    const signature = JSON.stringify(links);
+    if (signature === classBarSignature) {
+      return;
+    }
+    classBarSignature = signature;
     bar.replaceChildren.apply(bar, links.map(function ([text, href, current]) {
       const link = element("a", current ? "current" : "", text);
       link.href = href || window.location.pathname;
@@ -163,11 +223,12 @@ window.ZolvarinTower = (function () {
     }));
   }
 
+  let towerRows = null;
+
   function renderTower(info, slots, options) {
     const context = towerContext(info, slots, options);
     const view = context.view;
     renderClassBar(context);
-    const body = $("tower-rows");
     const columns = $("tower").tHead.rows[0].cells.length;
     const rows = [];
     if (view.classFilter !== null) {
@@ -188,68 +249,14 @@ window.ZolvarinTower = (function () {
         rows.push(row(slot, context, false));
       }
     }
-    body.replaceChildren.apply(body, rows);
+    towerRows = towerRows || D.rowKeeper($("tower-rows"));
+    towerRows(rows);
     return context;
-  }
-
-  function overlayRow(slot, context, relative) {
-    const own = context.standings.perSlot.get(slot.SlotID);
-    const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
-    let value;
-    if (context.view.showInterval) {
-      value = relative ? own.interval : {laps: T.number(slot.IntLaps), time: T.number(slot.IntTime)};
-    } else {
-      value = relative ? own.gap : {laps: T.number(slot.GapLaps), time: T.number(slot.GapTime)};
-    }
-    const tr = element("tr", "class-" + context.classIndex(slot.VehicleClass) +
-      (slot.InPits === "1" ? " in-pits" : ""));
-    tr.appendChild(element("td", "num pos", relative ? String(own.place) : slot.Place));
-    tr.appendChild(element("td", "bar", ""));
-    tr.appendChild(element("td", "driver", slot.DriverName));
-    tr.appendChild(element("td", "num value", first ? say("tower.leader") :
-      slot.InPits === "1" ? say("overlay.pit") : T.behind(value.laps, value.time)));
-    return tr;
-  }
-
-  function renderOverlayTower(info, slots, options) {
-    const context = towerContext(info, slots, options);
-    const view = context.view;
-    const rows = [];
-    if (view.grouped) {
-      for (const entry of context.standings.classes.values()) {
-        const head = element("tr", "group-head class-" + context.classIndex(entry.name));
-        const th = element("th", "", entry.name);
-        th.colSpan = 4;
-        head.appendChild(th);
-        rows.push(head);
-        for (const slot of entry.cars.slice(0, view.rows)) {
-          rows.push(overlayRow(slot, context, true));
-        }
-      }
-    } else {
-      for (const slot of context.ordered.slice(0, view.rows)) {
-        rows.push(overlayRow(slot, context, false));
-      }
-    }
-    const body = $("overlay-rows");
-    body.replaceChildren.apply(body, rows);
-    $("overlay-head").textContent = T.sessionName(T.number(info.SessionID)) + "  " +
-      T.remainingText(info, context.ordered.length > 0 ? T.number(context.ordered[0].Laps) : 0);
-    scaleOverlay(rows.length + 1);
-  }
-
-  // The tower fills the browser source's height: one row per line, the text scaled to the row.
-  function scaleOverlay(lines) {
-    const height = Math.max(1, window.innerHeight) / Math.max(1, lines);
-    const font = Math.min(height * 0.52, Math.max(1, window.innerWidth) / 20);
-    document.documentElement.style.setProperty("--overlay-row", height.toFixed(2) + "px");
-    document.documentElement.style.setProperty("--overlay-font", font.toFixed(2) + "px");
   }
 
   return {
     element: element,
     render: renderTower,
-    renderOverlay: renderOverlayTower,
-    scaleOverlay: scaleOverlay,
+    context: towerContext,
   };
 })();

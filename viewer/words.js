@@ -54,14 +54,14 @@ window.ZolvarinWords = (function () {
     "phase.8": "Chequered flag",
     "phase.other": "Phase {code}",
     "yellow.banner": "Full-course yellow",
-    "yellow.banner.state": "Full-course yellow: {state}",
-    "yellow.1": "pending",
-    "yellow.2": "pits closed",
-    "yellow.3": "pit lead lap",
-    "yellow.4": "pits open",
-    "yellow.5": "last lap",
-    "yellow.6": "resume",
-    "yellow.7": "race halt",
+    "yellow.1": "Full-course yellow: the safety car is on its way",
+    "yellow.2": "Full-course yellow: pits closed",
+    "yellow.3": "Full-course yellow: pits open to cars on the lead lap",
+    "yellow.4": "Full-course yellow: pits open",
+    "yellow.5": "Full-course yellow: green at the end of this lap",
+    "yellow.6": "Full-course yellow ends: racing resumes",
+    "halt.race": "Red flag: the race is stopped",
+    "halt.session": "Red flag: the session is stopped",
     "sector.chip": "S{n}",
     "sector.yellow": "yellow flag in sector {n}",
     "sector.clear": "sector {n} clear",
@@ -93,6 +93,7 @@ window.ZolvarinWords = (function () {
     "stream.leftOut": {one: "{file}: 1 line could not be read and is left out (line {first})",
       other: "{file}: {n} lines could not be read and are left out (the first at line {first})"},
     "event.Chat": "Chat",
+    "event.RaceControl": "Race control",
     "event.Pit": "Pit",
     "event.Incident": "Incident",
     "event.Sector": "Sector",
@@ -112,6 +113,7 @@ window.ZolvarinWords = (function () {
 
     // ---- the tower and its overlay (tower.js)
     "pit.1": "Pit request",
+    "pit.request.mark": "P",
     "pit.2": "Entering pits",
     "pit.3": "In pit box",
     "pit.4": "Leaving pits",
@@ -127,14 +129,22 @@ window.ZolvarinWords = (function () {
     "tower.classBest": ", class best {time} ",
     "overlay.pit": "Pit",
 
+    // ---- the tower overlay (tower_overlay.js)
+    "overlay.slot": "S{slot}",
+    "overlay.leaderInPits": "Leader in pits",
+    "overlay.yellow": "Full-course yellow",
+    "overlay.halt": "Red flag",
+    "overlay.final": "FINAL",
+    "overlay.fastest": "Fastest lap: {driver} {time}",
+
     // ---- the track map (track_map.js)
     "map.leader": "P1",
     "map.car": "P{place} {driver}",
     "map.carInPits": "P{place} {driver} (pit lane)",
 
     // ---- the race story's marks in the tower (story.js)
-    "tower.stint": "{laps}",
-    "tower.stint.title": "laps in the stint under way",
+    "tower.stint": "{stops} \u21bb{laps}",
+    "tower.stint.title": "{laps} laps in the stint under way",
 
     // ---- the delay for broadcasts (delay.js)
     "delay.note": "{seconds} s delay",

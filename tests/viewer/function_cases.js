@@ -1,4 +1,5 @@
-// The viewer tests' runner of function cases (function_cases.html). JSON has no NaN, Infinity,
+// The viewer tests' runner of function cases (function_cases.html): a case names a function of
+// ZolvarinTiming, or Module.function of another module of the page. JSON has no NaN, Infinity,
 // Date or Map: arguments name them as {"$": "NaN"}, {"$": "Infinity"}, {"$": "-Infinity"} and
 // {"$date": [year, month from 1, day, hour, minute, second]}, and answers write them back so.
 "use strict";
@@ -48,7 +49,8 @@
   function run(cases) {
     return cases.map(function ([name, args]) {
       try {
-        return written(window.ZolvarinTiming[name].apply(null, revive(args)));
+        const [module, function_] = name.includes(".") ? name.split(".") : ["ZolvarinTiming", name];
+        return written(window[module][function_].apply(null, revive(args)));
       } catch (error) {
         return {$error: String(error)};
       }

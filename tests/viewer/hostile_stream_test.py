@@ -63,12 +63,12 @@ class Beacon:
 
 
 def stream_texts():
-    """The stream files as the plugin wrote them in the race host's race (the kept stream has the
-    full stream's form)."""
+    """The stream files as the plugin wrote them in the race host's race, and the one it kept."""
     race = RUNS["20"] / "RaceHost" / "Race"
-    full = (race / "CurrentStream.xml").read_text(encoding="utf-8")
+    kept = RUNS["20"] / "Zolvarin" / "LastSessionStream.xml"
     return {"CurrentStreamFiltered.xml": (race / "CurrentStreamFiltered.xml").read_text(encoding="utf-8"),
-            "CurrentStream.xml": full, "LastSessionStream.xml": full}
+            "CurrentStream.xml": (race / "CurrentStream.xml").read_text(encoding="utf-8"),
+            "LastSessionStream.xml": kept.read_text(encoding="utf-8")}
 
 
 class HostileStreamTest(unittest.TestCase):

@@ -115,7 +115,7 @@ class ServedViewsTest(unittest.TestCase):
                          [(str(place), driver) for place, driver in enumerate(gt4, 1)])
 
         page = Page(browser(url + "?overlay=tower&rows=10&show=int", "--dump-dom"))
-        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3]) for r in page.rows["overlay-rows"][:4]],
+        self.assertEqual([(r["cells"][0], r["cells"][3], r["cells"][5]) for r in page.rows["overlay-rows"][:4]],
                          [("1", "Hugo Ulrich", "Leader"), ("2", "Alex Brandt", "+2.247"),
                           ("3", "Dana Ulrich", "+1.237"), ("4", "Oscar Nilsen", "+0.741")])
         self.assertEqual(len(page.rows["overlay-rows"]), 10)

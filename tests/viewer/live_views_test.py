@@ -85,6 +85,7 @@ class ScreenTest(unittest.TestCase):
                         self.assertIn(column, m["columns"])
 
     def test_the_head_keeps_its_height_under_a_yellow_and_a_long_track_name(self):
+        # on a laptop and wider; a phone's head grows to show its words whole (phone_test.py)
         normal = scoring_text()
         yellow = with_info(with_info(normal, "SessionState", "6"), "YellowFlagState", "2")
         long_name = with_info(yellow, "TrackName", "Circuit " * 30)
@@ -92,8 +93,8 @@ class ScreenTest(unittest.TestCase):
         for text in (normal, yellow, long_name):
             with Site({"CurrentScoring.xml": text}) as url:
                 heights.append((measured(url, width=1280)["head"]["height"],
-                                measured(url, width=400, height=800)["head"]["height"]))
-        self.assertEqual(heights, [(92, 86)] * 3)
+                                measured(url, width=1920, height=1080)["head"]["height"]))
+        self.assertEqual(heights, [(92, 92)] * 3)
 
 
 class StateTest(unittest.TestCase):
@@ -130,7 +131,7 @@ class StateTest(unittest.TestCase):
     def test_values_that_are_not_finite_show_a_dash(self):
         text = with_info(with_info(scoring_text(), "AmbientTemp", "NaN"), "Raining", "INF")
         text = with_slot(text, "Alex Brandt", GapTime="NaN", IntTime="-INF", LastLap="INF", BestLap="NaN",
-                         VehicleSpeed="NaN")
+                         VehicleSpeed="NaN", FinishStatus="0")  # on the move: a finished car shows no speed
         with Site({"CurrentScoring.xml": text}) as url:
             page = Page(browser(url, "--dump-dom", budget_ms=2500))
         self.assertEqual(page.text("weather"), "Air \u2013, track 16.3 °C, rain \u2013, clouds 68 %, wet 48 %")
@@ -233,8 +234,10 @@ class ClassTest(unittest.TestCase):
                                  "GT48 cars, class best 1:35.974 Greta Lambert"])
         rows = rows_by_driver(page)
         self.assertEqual(cell(rows["Greta Lambert"], "best"), "1:35.974")
+        # in a class view each class's best is the class's colour, the overall best's too
         self.assertIn("class-best", cell_classes(rows["Greta Lambert"], "best"))
-        self.assertIn("session-best", cell_classes(rows["Alex Brandt"], "best"))
+        self.assertIn("class-best", cell_classes(rows["Alex Brandt"], "best"))
+        self.assertNotIn("session-best", page.source)
         self.assertEqual((cell(rows["Yannick Keller"], "pic"), cell(rows["Yannick Keller"], "gap")), ("1", "Leader"))
 
     def test_a_hostile_class_name_stays_text_in_the_bar_and_the_address(self):
@@ -253,7 +256,7 @@ class TimingColourTest(unittest.TestCase):
         # Vera Santos on a lap: sector 1 slower than her best lap's 26.500, sector 2 faster than its 34.500
         text = with_slot(scoring_text(), "Player", LastS1="20.000")
         text = with_slot(text, "Vera Santos", CurS1="27.000", CurS2="60.500", BestS1="26.500", BestS2="61.000",
-                         Penalties="2", VehicleSpeed="55.500")
+                         Penalties="2", VehicleSpeed="55.500", FinishStatus="0")
         with Site({"CurrentScoring.xml": text}) as url:
             page = Page(browser(url, "--dump-dom", budget_ms=2500))
         rows = rows_by_driver(page)
@@ -271,7 +274,7 @@ class TimingColourTest(unittest.TestCase):
         with Site(race_files()) as url:
             marks = probed(url, width=1920, height=1080)["marks"]
         self.assertEqual(marks, {"session-best": ['"\u25c6"'], "class-best": ['"\u25c7"'],
-                                 "personal-best": ['"\u25cf"'], "slower": ["none"]})
+                                 "personal-best": ['"\u25cf"'], "slower": ["none"], "uncounted": []})
 
     def test_places_gained_count_from_the_grid(self):
         final = scoring_text()
@@ -330,34 +333,74 @@ class TrackMapTest(unittest.TestCase):
         self.assertIn("leader", marks[1])
         self.assertIn("player", marks[6])
         self.assertIn("in-pits", marks[10], "Kai Marsh in the pit lane")
-        self.assertEqual(re.findall(r'<text [^>]*class="car-label"[^>]*>([^<]*)</text>', svg), ["Player", "P1"])
+        self.assertEqual(re.findall(r'<text [^>]*class="car-label"[^>]*>([^<]*)</text>', svg), ["P1", "Player"])
         x, y, width, height = map(float, re.search(r'viewBox="([^"]*)"', svg).group(1).split())
         # the ellipse and a margin of 10 % of its 2000 m on each side, north up
         self.assertEqual((round(x, -1), round(y, -1), round(width, -1), round(height, -1)),
                          (-1200.0, -700.0, 2400.0, 1400.0))
 
 
+def without_slot(text, driver):
+    start = text.index("<DriverName>%s</DriverName>" % driver)
+    begin = text.rindex("<Slot>", 0, start)
+    end = text.index("</Slot>", start) + len("</Slot>\n")
+    return text[:begin] + text[end:]
+
+
+class UpdateInPlaceTest(unittest.TestCase):
+    """A poll changes the rows, dots and events drawn before instead of drawing them anew: after an
+    overtake (Dana Ulrich past Alex Brandt, new gaps), two new stream lines and a car gone, every
+    node still shown is the one the first poll drew, with the new values."""
+
+    def test_a_poll_changes_what_changed_in_place(self):
+        first, moved = lapping_documents(2)
+        moved = with_slot(moved, "Alex Brandt", Place="3", GapTime="1.500", IntTime="0.250")
+        moved = with_slot(moved, "Dana Ulrich", Place="2", GapTime="1.250", IntTime="1.250")
+        stream = race_files()["CurrentStreamFiltered.xml"]
+        grown = stream + '<Chat et="900.0">first new line</Chat>\n<Chat et="900.5">second new line</Chat>\n'
+        cases = [
+            ("an overtake", [first, moved], 20, "Dana Ulrich"),
+            ("a car gone", [first, without_slot(moved, "Carla Keller")], 19, "Dana Ulrich"),
+        ]
+        for what, documents, cars, second in cases:
+            sequences = {"CurrentScoring.xml": documents, "CurrentStreamFiltered.xml": [stream, grown]}
+            with self.subTest(what):
+                with Site(sequences=sequences) as url:
+                    kept = probed(url, width=1920, height=1080, polls=3)["kept"]
+                    page = Page(browser(url, "--dump-dom", budget_ms=2500))
+                self.assertEqual(kept["rows"], [cars, cars])
+                self.assertEqual(kept["dots"], [cars, cars])
+                self.assertEqual(kept["events"], [30, 28])
+                rows = page.rows["tower-rows"]
+                self.assertEqual([(cell(r, "pos"), cell(r, "driver"), cell(r, "gap"), cell(r, "int"))
+                                  for r in rows[1:3]],
+                                 [("2", second, "+1.250", "+1.250"), ("3", "Alex Brandt", "+1.500", "+0.250")])
+                self.assertEqual(len(rows), cars)
+                self.assertEqual(page_event_texts(page)[:2], ["second new line", "first new line"])
+
+
 class OverlayTest(unittest.TestCase):
-    def test_the_tower_overlay_fills_its_source_without_scrollbars(self):
-        sizes = [(400, 600), (1920, 1080)]
+    def test_the_tower_overlay_keeps_its_own_size_without_scrollbars(self):
+        # (source width, height, row height, tower width): 400 x 36 per line at most, shrunk to fit
+        sizes = [(1920, 1080, 36, 400), (800, 600, 36, 400), (400, 396, 36, 400), (200, 198, 18, 200)]
         with Site(race_files()) as url:
-            measures = [measured(url, "?overlay=tower&rows=10&show=int", width=w, height=h) for w, h in sizes]
+            measures = [measured(url, "?overlay=tower&rows=10&show=int", width=w, height=h) for w, h, _, _ in sizes]
             page = Page(browser(url + "?overlay=tower&rows=10&show=int", "--dump-dom", budget_ms=2500))
-        for (width, height), m in zip(sizes, measures):
-            with self.subTest(width=width):
+        for (width, height, row_height, tower_width), m in zip(sizes, measures):
+            with self.subTest(width=width, height=height):
                 page_width, client_width, page_height, client_height = m["pageScroll"]
                 self.assertLessEqual(page_width, client_width)
                 self.assertLessEqual(page_height, client_height)
                 self.assertEqual(len(m["overlayRows"]), 10)
-                self.assertEqual(m["overlayRows"][0]["height"], round(height / 11))
+                self.assertEqual({(r["height"], r["width"]) for r in m["overlayRows"]}, {(row_height, tower_width)})
                 self.assertEqual(m["bodyBackground"], "rgba(0, 0, 0, 0)")
                 self.assertEqual(m["rootBackground"], "rgba(0, 0, 0, 0)")
                 self.assertIsNone(m["head"]["height"] or None, "no page head in the overlay")
         rows = page.rows["overlay-rows"]
-        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3]) for r in rows[:4]],
-                         [("1", "Hugo Ulrich", "Leader"), ("2", "Alex Brandt", "+2.247"),
-                          ("3", "Dana Ulrich", "+1.237"), ("4", "Oscar Nilsen", "+0.741")])
-        self.assertEqual(page.text("overlay-head"), "Race 1 Lap 8 / 8")
+        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3], r["cells"][4], r["cells"][5]) for r in rows[:4]],
+                         [("1", "200", "Hugo Ulrich", "GT3", "Leader"), ("2", "89", "Alex Brandt", "GT3", "+2.247"),
+                          ("3", "126", "Dana Ulrich", "GT3", "+1.237"), ("4", "111", "Oscar Nilsen", "GT3", "+0.741")])
+        self.assertEqual(page.text("overlay-head"), "Race 1 Lap 8 / 8 FINAL", "the flag is out")
 
     def test_the_grouped_tower_overlay_gives_each_class_its_top_rows_and_gaps(self):
         files = race_files()
@@ -365,10 +408,10 @@ class OverlayTest(unittest.TestCase):
         with Site(files) as url:
             page = Page(browser(url + "?overlay=tower&rows=3&group=class", "--dump-dom", budget_ms=2500))
         rows = page.rows["overlay-rows"]
-        self.assertEqual([(r["cells"][0], r["cells"][2], r["cells"][3]) for r in rows if r["cells"]],
+        self.assertEqual([(r["cells"][0], r["cells"][3], r["cells"][5]) for r in rows if r["cells"]],
                          [("1", "Hugo Ulrich", "Leader"), ("2", "Alex Brandt", "+2.247"), ("3", "Dana Ulrich", "+3.484"),
                           ("1", "Yannick Keller", "Leader"), ("2", HOSTILE_NAME, "+2.417"), ("3", "Jana Quinn", "+5.690")])
-        self.assertEqual(re.findall(r'<tr class="group-head[^"]*"><th colspan="4">([^<]*)</th>', page.source),
+        self.assertEqual(re.findall(r'<tr class="group-head[^"]*"><th colspan="6">([^<]*)</th>', page.source),
                          ["GT3", "GT4"])
         self.assertNotIn("img", page.tags)
 

@@ -332,7 +332,8 @@ class BattleTest(unittest.TestCase):
         ids = {lap["driver"]: lap["id"] for lap in laps}
         with LiveSite(race_copies(), {"CurrentScoring.xml": base}) as url:
             rows = Page(story_dump(url, "", 3000, "--window-size=1920,1080")).rows["tower-rows"]
-        shown = {cell(row, "driver"): cell(row, "stops").split()[1:] for row in rows}
+        shown = {cell(row, "driver"): [laps.lstrip("\u21bb") for laps in cell(row, "stops").split()[1:]]
+                 for row in rows}
         self.assertEqual(shown[drivers[5]], [], "no stint while in the pit lane")
         for driver, laps_in_stint in shown.items():
             if driver != drivers[5]:

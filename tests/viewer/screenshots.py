@@ -23,7 +23,7 @@ SHOTS = [  # file, address, width, height
     ("live-timing.png", "", 1920, 1080),
     ("live-timing-phone.png", "", 400, 860),
     ("live-timing-classes.png", "?group=class", 1500, 900),
-    ("overlay-tower.png", "?overlay=tower&rows=10&show=int", 360, 520),
+    ("overlay-tower.png", "?overlay=tower&rows=10&show=int", 400, 396),
     ("overlay-map.png", "?overlay=map", 640, 400),
 ]
 

@@ -43,9 +43,9 @@ SERVED = [
     ("LastSessionStream.xml", "LastSessionStream.xml", STREAM),
 ]
 # Files the folder holds that no one may read: the log, the settings, a temporary file, other names.
-REFUSED = ["Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "Zolvarin.lock", "notes.txt",
-           "CurrentScoring.XML", "sub/index.html", "sub/", "index.html.bak", "Zolvarin%2Elog",
-           "live.js/", "..%2FZolvarin.log"]
+OTHER_FILES = ["Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "CurrentScoring.1.tmp~", "Zolvarin.lock",
+               "notes.txt", "CurrentScoring.XML", "index.html.bak"]
+REFUSED = OTHER_FILES + ["sub/index.html", "sub/", "Zolvarin%2Elog", "live.js/", "..%2FZolvarin.log"]
 SERVERS = [("lighttpd", Lighttpd), ("nginx", Nginx)]
 
 
@@ -58,9 +58,8 @@ def fill(folder):
     shutil.copy(RUNS["20"] / "Zolvarin" / "LastSessionScoring.xml", folder / "LastSessionScoring.xml")
     shutil.copy(race / "CurrentStreamFiltered.xml", folder / "CurrentStreamFiltered.xml")
     shutil.copy(race / "CurrentStream.xml", folder / "CurrentStream.xml")
-    shutil.copy(race / "CurrentStream.xml", folder / "LastSessionStream.xml")
-    for name in ("Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "Zolvarin.lock", "notes.txt",
-                 "CurrentScoring.XML", "index.html.bak"):
+    shutil.copy(RUNS["20"] / "Zolvarin" / "LastSessionStream.xml", folder / "LastSessionStream.xml")
+    for name in OTHER_FILES:
         (folder / name).write_text(SECRET)
     (folder / "sub").mkdir()
     (folder / "sub" / "index.html").write_text(SECRET)
@@ -131,7 +130,8 @@ class ServedHeadersTest(unittest.TestCase):
                     _, first, _ = get(url, path)
                     status, answer, body = get(url, path, If_None_Match=first.getheader("ETag"))
                     self.assertEqual((status, body), (304, b""), "%s: %s" % (server, path))
-                    self.assertEqual(answer.getheader("Content-Security-Policy"), kind[1], "%s: %s, 304" % (server, path))
+                    self.assertEqual(answer.getheader("Content-Security-Policy"), kind[1],
+                                     "%s: %s, 304" % (server, path))
                     self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff", path)
 
     def test_whole_answers_are_compressed_but_the_streams(self):

@@ -3,6 +3,7 @@ references outside what XML allows, and lines that are not event lines, inside t
 filtered stream. Every other line is shown, and what was left out is said on the page.
 Run from viewer_test.py, which makes the race host's runs.
 """
+import re
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -24,8 +25,10 @@ def split_stream(text):
 
 
 def shown_texts(lines):
-    """What the feed shows of real event lines: the newest 30 but the plugin's own, newest first."""
+    """What the feed shows of real event lines: the newest 30 but the plugin's own, newest first;
+    race control's lines without their speaker, "Race Control:"."""
     events = [ET.fromstring(line).text for line in lines if not line.startswith("<Plugin ")]
+    events = [text[len("Race Control: "):] if text.startswith("Race Control: ") else text for text in events]
     return list(reversed(events))[:30]
 
 
@@ -66,6 +69,36 @@ class StreamTextTest(unittest.TestCase):
                 page = Page(browser(url, "--dump-dom", budget_ms=4500))
                 self.assertEqual(page.text("connection"), said)
                 self.assertEqual(page.attributes["connection"]["data-ok"], "false" if said else "true")
+
+
+class RaceControlAndChatTest(unittest.TestCase):
+    """Race control's messages come as chat lines of the speaker "Race Control": the feed shows them
+    as race control, and ?chat=0 leaves the players' chat out and race control in."""
+    LINES = ('<Chat et="80.0">Kai Marsh: sorry, my fault</Chat>\n'
+             '<Chat et="81.0">Race Control: Carla Keller(19) retired from the race</Chat>\n'
+             '<Flag et="82.0">Blue flag for Nina Quinn</Flag>\n'
+             '<Chat et="83.0">Race Controller: not race control</Chat>\n')
+
+    def feed(self, query):
+        files = race_files()
+        header, _ = split_stream(files["CurrentStreamFiltered.xml"])
+        site = Site({"CurrentScoring.xml": files["CurrentScoring.xml"],
+                     "CurrentStreamFiltered.xml": header + self.LINES})
+        with site as url:
+            page = Page(browser(url + query, "--dump-dom", budget_ms=3000))
+        kinds = re.findall(r'<li class="event event-([a-z]+)">', page.source)
+        return list(zip(kinds, page_event_texts(page)))
+
+    def test_race_control_is_its_own_kind_and_chat_can_be_hidden(self):
+        cases = [
+            ("", [("chat", "Race Controller: not race control"), ("flag", "Blue flag for Nina Quinn"),
+                  ("racecontrol", "Carla Keller(19) retired from the race"), ("chat", "Kai Marsh: sorry, my fault")]),
+            ("?chat=0", [("flag", "Blue flag for Nina Quinn"),
+                         ("racecontrol", "Carla Keller(19) retired from the race")]),
+        ]
+        for query, shown in cases:
+            with self.subTest(query or "no query"):
+                self.assertEqual(self.feed(query), shown)
 
 
 if __name__ == "__main__":

@@ -30,9 +30,10 @@ import race_host_test  # noqa: E402
 import server_config  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "words.js", "timing.js", "track_map.js", "stream_reader.js", "tower.js", "live.js")
-PAGE_FILES += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-              "pit_history.js", "race_control.js", "results_export.js", "print.css", "delay.js")  # the race story
+PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
+              "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
+PAGE_FILES += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js", "pit_history.js",
+               "race_control.js", "results_export.js", "print.css", "delay.js")  # the race story
 MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 SERVED, REFUSED = server_config.load()
@@ -54,6 +55,35 @@ def set_up_runs():
         if result.returncode != 0:
             raise AssertionError("race_host failed:\n%s\n%s" % (result.stdout, result.stderr))
         RUNS[name] = work
+
+
+def captured_race(cars):
+    """Copies of CurrentScoring.xml (texts) through a one-lap race of cars run at ten times real
+    time, about one a second of session time, kept for the test process: what a browser reads
+    while a race runs."""
+    key = "captured-%s" % cars
+    if key not in RUNS:
+        work = RUNS["scratch"] / key
+        work.mkdir()
+        exe = Path(race_host_test.BUILD_DIR) / "tools" / "race_host" / "race_host.exe"
+        race = subprocess.Popen([str(REPO / "tests" / "wine" / "run_under_wine.sh"), str(exe), "--workdir", str(work),
+                                 "--dll", str(Path(race_host_test.BUILD_DIR) / "InternalsPlugin.dll"), "--cars",
+                                 cars, "--sessions", "race", "--laps", "1", "--speed", "10", "--seed", "3"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        scoring, copies = work / "Zolvarin" / "CurrentScoring.xml", []
+        while race.poll() is None:
+            try:
+                text = scoring.read_text(encoding="utf-8")
+                if "<Slots>" in text and text.rstrip().endswith("</rFactorScoring>") and (
+                        not copies or copies[-1] != text):
+                    copies.append(text)
+            except (OSError, UnicodeDecodeError):
+                pass
+            time.sleep(0.05)
+        if race.returncode != 0:
+            raise AssertionError("race_host failed while captured")
+        RUNS[key] = copies
+    return RUNS[key]
 
 
 def race_document(cars="20"):

@@ -73,7 +73,9 @@ CASES = [  # (what, function, arguments, answer)
     ("a lap down", "behind", [1, 5], "+1 lap"),
     ("laps down, the time not finite", "behind", [3, NAN], "+3 laps"),
     ("a gap that is not finite", "behind", [0, NAN], "\u2013"),
-    ("no gap", "behind", [0, 0], ""),
+    ("a tie", "behind", [0, 0], "+0.000"),
+    ("a tie by a float's step", "behind", [0, -1e-9], "+0.000"),
+    ("nothing timed yet", "behind", [0, None], ""),
     ("a negative gap", "behind", [0, -1], ""),
 
     ("test day", "sessionName", [0], "Test day"),
@@ -96,6 +98,23 @@ CASES = [  # (what, function, arguments, answer)
     ("a race's last lap", "remainingText", [RACE, 8], "Lap 8 / 8"),
     ("a timed session", "remainingText", [PRACTICE, 0], "2:39 left"),
     ("a timed session's time not finite", "remainingText", [dict(PRACTICE, SessionTime="NaN"), 0], "\u2013 left"),
+
+    ("the whole field's gaps in a race: the document's, none before a car's first lap", "overallGaps", [RACE, [
+        slot(0, 1, "GT3", Laps=1, GapTime=0, GapLaps=0, IntTime=0, IntLaps=0),
+        slot(1, 2, "GT3", Laps=1, GapTime=0.0, GapLaps=0, IntTime=0.0, IntLaps=0),
+        slot(2, 3, "GT3", Laps=0, GapTime=0.0, GapLaps=0, IntTime=0.0, IntLaps=0),
+        slot(3, 4, "GT3", Laps=0, GapTime=4.5, GapLaps=0, IntTime=4.5, IntLaps=0)]],
+     {"0": {"gap": None, "interval": None},
+      "1": {"gap": {"laps": 0, "time": 0.0}, "interval": {"laps": 0, "time": 0.0}},
+      "2": {"gap": {"laps": 0, "time": None}, "interval": {"laps": 0, "time": None}},
+      "3": {"gap": {"laps": 0, "time": 4.5}, "interval": {"laps": 0, "time": 4.5}}}),
+    ("the whole field's gaps in practice: to the fastest and the car ahead", "overallGaps", [PRACTICE, [
+        slot(0, 1, "GT3", BestLap=90.0), slot(1, 2, "GT4", BestLap=90.0), slot(2, 3, "GT3", BestLap=91.25),
+        slot(3, 4, "GT3", BestLap=-1)]],
+     {"0": {"gap": None, "interval": None},
+      "1": {"gap": {"laps": 0, "time": 0.0}, "interval": {"laps": 0, "time": 0.0}},
+      "2": {"gap": {"laps": 0, "time": 1.25}, "interval": {"laps": 0, "time": 1.25}},
+      "3": {"gap": {"laps": 0, "time": None}, "interval": {"laps": 0, "time": None}}}),
 
     ("slots by place", "byPlace", [[{"Place": "3"}, {"Place": "1"}, {"Place": "2"}]],
      [{"Place": "1"}, {"Place": "2"}, {"Place": "3"}]),
@@ -126,10 +145,31 @@ CASES = [  # (what, function, arguments, answer)
       {"text": "", "colour": "", "live": False}]),
     ("a car between laps: its last lap's sectors", "sectorCells", [
         {"CurS1": "-1.0", "CurS2": "-1.0", "LastS1": "26.8", "LastS2": "60.0", "LastLap": "90.0",
-         "BestS1": "26.5", "BestS2": "61.0", "BestLap": "91.0"}, [26.0, 33.0, 29.0]],
+         "BestS1": "26.5", "BestS2": "61.0", "BestLap": "89.5"}, [26.0, 33.0, 29.0]],
      [{"text": "26.800", "colour": "slower", "live": False},
       {"text": "33.200", "colour": "personal-best", "live": False},
-      {"text": "30.000", "colour": "personal-best", "live": False}]),
+      {"text": "30.000", "colour": "slower", "live": False}]),
+    ("a last lap the host did not count: faster than the best it left", "sectorCells", [
+        {"CurS1": "-1.0", "CurS2": "-1.0", "LastS1": "26.8", "LastS2": "60.0", "LastLap": "90.0",
+         "BestS1": "26.5", "BestS2": "61.0", "BestLap": "91.0"}, [26.0, 33.0, 29.0]],
+     [{"text": "26.800", "colour": "uncounted", "live": False},
+      {"text": "33.200", "colour": "uncounted", "live": False},
+      {"text": "30.000", "colour": "uncounted", "live": False}]),
+    ("a last lap the host did not count: no best lap at all", "sectorCells", [
+        {"CurS1": "-1.0", "CurS2": "-1.0", "LastS1": "20.0", "LastS2": "50.0", "LastLap": "80.0",
+         "BestS1": "-1.0", "BestS2": "-1.0", "BestLap": "-1.0"}, [26.0, 33.0, 29.0]],
+     [{"text": "20.000", "colour": "uncounted", "live": False},
+      {"text": "30.000", "colour": "uncounted", "live": False},
+      {"text": "30.000", "colour": "uncounted", "live": False}]),
+
+    ("a last lap that is the best", "lastLapCounted", [{"LastLap": "89.5", "BestLap": "89.5"}], True),
+    ("a last lap slower than the best", "lastLapCounted", [{"LastLap": "90.0", "BestLap": "89.5"}], True),
+    ("a last lap faster than the best", "lastLapCounted", [{"LastLap": "89.0", "BestLap": "89.5"}], False),
+    ("a last lap without a best", "lastLapCounted", [{"LastLap": "89.0", "BestLap": "-1.0"}], False),
+    ("no last lap", "lastLapCounted", [{"LastLap": "-1.0", "BestLap": "89.5"}], False),
+    ("an uncounted lap's sectors are not the session's best", "sessionBestSectors", [[
+        {"BestS1": "26.5", "BestS2": "60.0", "BestLap": "89.0", "LastS1": "20.0", "LastS2": "50.0",
+         "LastLap": "80.0", "CurS1": "-1.0", "CurS2": "-1.0"}]], [26.5, 33.5, 29.0]),
 ]
 
 # classStandings, seen through what the page takes from it: each car's place, gap and interval in
@@ -145,7 +185,7 @@ STANDINGS_CASES = [
     ("practice: gaps from the best laps", PRACTICE, PRACTICE_FIELD, {
         "0": {"place": 1, "gap": None, "interval": None},
         "1": {"place": 2, "gap": {"laps": 0, "time": 0}, "interval": {"laps": 0, "time": 0}},
-        "2": {"place": 3, "gap": {"laps": 0, "time": 0}, "interval": {"laps": 0, "time": 0}},
+        "2": {"place": 3, "gap": {"laps": 0, "time": None}, "interval": {"laps": 0, "time": None}},
     }, {"GT3": (["0", "1", "2"], 90.0, "Driver 0")}),
 ]
 

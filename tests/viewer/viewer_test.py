@@ -3,9 +3,10 @@
 
 Runs race_host.exe under Wine twice (tests/viewer/support.py), then: xsltproc with
 viewer/CurrentScoring.xsl, and Chromium with it while Chromium still applies XSLT; the page in a
-headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names and failed reads are made from copies of the real
-documents. The page's views, states and serving are tested in live_views_test.py and
-live_serving_test.py, run from here too.
+headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names
+and failed reads are made from copies of the real documents. The page's views, states and serving
+are tested in live_views_test.py, live_serving_test.py, served_headers_test.py and
+hostile_stream_test.py, run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
 import html
@@ -22,24 +23,30 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
+import colours_test  # noqa: E402
+import document_reader_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
+import map_test  # noqa: E402
+import overlay_test  # noqa: E402
+import phone_test  # noqa: E402
 import race_story_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import stream_text_test  # noqa: E402
 import timing_test  # noqa: E402
 import words_test  # noqa: E402
-from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Lighttpd, Page, Site, browser, page_event_texts,  # noqa: E402
-                     places_and_drivers, race_document, race_files, race_host_test, set_up_runs, tower,
-                     with_driver_name, with_server_state, cell, cell_classes)
+from support import (HOSTILE_EVENT, HOSTILE_NAME, RUNS, VIEWER, Lighttpd, Page, Site, browser,  # noqa: E402
+                     page_event_texts, places_and_drivers, race_document, race_files, race_host_test, set_up_runs,
+                     tower, with_driver_name, with_server_state, cell, cell_classes)
 
 setUpModule = set_up_runs
 
 
 def load_tests(loader, tests, pattern):
-    for module in (live_views_test, live_serving_test, stream_text_test, timing_test, words_test,
-                   hostile_stream_test, served_headers_test, race_story_test):
+    for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
+                   words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
+                   race_story_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 

@@ -1,0 +1,155 @@
+"""The broadcast tower overlay in headless Chromium, on the race host's real documents: the
+session's states (full-course yellow, red flag, FINAL, the leader in the pits), car numbers and class
+tags, ?focus=NAME, close cars marked by the race story's battle rule, the fastest-lap banner and the
+themes. Its sizes are tested in live_views_test.OverlayTest.
+Run from viewer_test.py, which makes the race host's runs.
+"""
+import re
+import unittest
+import urllib.parse
+
+from live_views_test import scoring_text, status_text, with_info, with_slot
+from support import VIEWER, Page, Site, browser, probed, race_files, set_up_runs, tower
+
+setUpModule = set_up_runs
+
+OVERLAY = "?overlay=tower&rows=5"
+
+def overlay_rows(page):
+    """(class, texts) of each overlay row: car rows' place, number, driver, tag, value; wide rows' text."""
+    rows = []
+    for row in page.rows["overlay-rows"]:
+        classes = set(row["class"].split())
+        cells = row["cells"]
+        rows.append((classes, (cells[0], cells[2], cells[3], cells[4], cells[5]) if cells else None))
+    return rows
+
+
+def wide_rows(page):
+    return re.findall(r'<tr class="([^"]*)"><th colspan="6">([^<]*)</th></tr>', page.source)
+
+
+def overlay_page(files, query=OVERLAY, budget_ms=2500, sequences=None):
+    with Site(files, sequences) as url:
+        return Page(browser(url + query, "--dump-dom", budget_ms=budget_ms))
+
+
+class StateTest(unittest.TestCase):
+    def test_the_sessions_states(self):
+        race = race_files()
+        running = with_info(scoring_text(), "SessionState", "5")
+        cases = [  # what, files, the wide rows, the head
+            ("green", dict(race, **{"CurrentScoring.xml": running}), [], "Race 1 Lap 8 / 8"),
+            ("a full-course yellow", dict(race, **{"CurrentScoring.xml": with_info(with_info(
+                running, "SessionState", "6"), "YellowFlagState", "2")}),
+             [("state-row yellow", "Full-course yellow")], "Race 1 Lap 8 / 8"),
+            ("a red flag", dict(race, **{"CurrentScoring.xml": with_info(running, "SessionState", "7")}),
+             [("state-row halt", "Red flag")], "Race 1 Lap 8 / 8"),
+            ("the chequered flag", race, [], "Race 1 Lap 8 / 8 FINAL"),
+            ("after the session", dict(race, **{"CurrentScoring.xml": status_text(3),
+                                                "LastSessionScoring.xml": scoring_text()}), [],
+             "Race 1 Lap 8 / 8 FINAL"),
+        ]
+        for what, files, wide, head in cases:
+            with self.subTest(what):
+                page = overlay_page(files)
+                self.assertEqual(wide_rows(page), wide)
+                self.assertEqual(page.text("overlay-head"), head)
+                cars = [texts for _, texts in overlay_rows(page) if texts]
+                self.assertEqual(cars[0], ("1", "200", "Hugo Ulrich", "GT3", "Leader"))
+                self.assertEqual(len(cars), 5)
+
+    def test_the_leader_in_the_pits(self):
+        text = with_slot(with_info(scoring_text(), "SessionState", "5"), "Hugo Ulrich", InPits="1", PitState="3")
+        rows = overlay_rows(overlay_page(dict(race_files(), **{"CurrentScoring.xml": text})))
+        self.assertEqual(rows[0][1], ("1", "200", "Hugo Ulrich", "GT3", "Leader in pits"))
+        self.assertIn("leader-in-pits", rows[0][0])
+        self.assertEqual(rows[1][1][4], "+2.247")
+
+    def test_a_car_without_a_number_shows_its_slot(self):
+        text = scoring_text().replace("<VehicleName>Marlow Racing #200 GT3</VehicleName>",
+                                      "<VehicleName>Marlow Racing GT3</VehicleName>")
+        rows = overlay_rows(overlay_page({"CurrentScoring.xml": text}))
+        self.assertEqual(rows[0][1][1], "S4")
+
+
+class FocusTest(unittest.TestCase):
+    def test_the_focus_driver_is_marked_and_added_when_further_back(self):
+        cases = [  # what, address, the places shown, where the focus row is
+            ("a driver in the top rows", OVERLAY + "&focus=Dana%20Ulrich", ["1", "2", "3", "4", "5"], 2),
+            ("a driver further back", OVERLAY + "&focus=Carla%20Keller", ["1", "2", "3", "4", "5", "20"], 5),
+            ("in the class groups", "?overlay=tower&rows=2&group=class&focus=" + urllib.parse.quote("Nina Quinn"),
+             ["1", "2", "1", "2", "5"], 4),
+            ("a name no car has", OVERLAY + "&focus=Nobody", ["1", "2", "3", "4", "5"], None),
+        ]
+        for what, query, places, focus in cases:
+            with self.subTest(what):
+                rows = [row for row in overlay_rows(overlay_page(race_files(), query)) if row[1]]
+                self.assertEqual([texts[0] for _, texts in rows], places)
+                self.assertEqual([i for i, (classes, _) in enumerate(rows) if "focus" in classes],
+                                 [] if focus is None else [focus])
+
+    def test_the_tower_marks_the_focus_driver_too(self):
+        with Site(race_files()) as url:
+            page = Page(browser(url + "?focus=Player", "--dump-dom", budget_ms=2500))
+        focused = [row for row in page.rows["tower-rows"] if "focus" in row["class"].split()]
+        self.assertEqual([row["cells"][2] for row in focused], ["Player"])
+        self.assertEqual(len(tower(page)), 20)
+
+
+class BattleTest(unittest.TestCase):
+    def test_close_cars_are_marked_by_the_race_storys_rule(self):
+        """The demo race's final document made to run again, every car 2.5 s from the one ahead but
+        the 3rd and the 6th (race_control.js's Battles: within 1.0 s, same lap, both running)."""
+        running = scoring_text()
+        for driver in re.findall(r"<DriverName>([^<]*)</DriverName>", running):
+            running = with_slot(running, driver, FinishStatus="0", IntTime="2.500")
+        close = running
+        for place, interval in (("3", "0.500"), ("6", "0.800")):
+            driver = re.search(r"<Place>%s</Place>\n <DriverName>([^<]*)<" % place, close).group(1)
+            close = with_slot(close, driver, IntTime=interval)
+        cases = [("two pairs within a second", close, {"2", "3", "5", "6"}), ("all further apart", running, set())]
+        for what, document, marked in cases:
+            with self.subTest(what):
+                files = dict(race_files(), **{"CurrentScoring.xml": document})
+                rows = overlay_rows(overlay_page(files, "?overlay=tower&rows=8"))
+                self.assertEqual({texts[0] for classes, texts in rows if "battle" in classes}, marked)
+
+
+class FastestLapTest(unittest.TestCase):
+    def test_a_new_fastest_lap_is_announced_for_ten_seconds(self):
+        before = with_info(scoring_text(), "SessionState", "5")
+        after = with_slot(before, "Dana Ulrich", BestLap="87.000")
+        cases = [  # what, documents, page time, the banner
+            ("one document: the best already there", [before], 2500, []),
+            ("a new best while watching", [before, after], 3000, [("fastest-row", "Fastest lap: Dana Ulrich 1:27.000")]),
+            ("ten seconds later", [before, after], 14000, []),
+            ("a slower best", [before, with_slot(before, "Dana Ulrich", BestLap="88.000")], 3000, []),
+        ]
+        for what, documents, budget, banner in cases:
+            with self.subTest(what):
+                page = overlay_page({"CurrentStreamFiltered.xml": race_files()["CurrentStreamFiltered.xml"]},
+                                    budget_ms=budget, sequences={"CurrentScoring.xml": documents})
+                self.assertEqual([row for row in wide_rows(page) if row[0] == "fastest-row"], banner)
+
+
+class ThemeTest(unittest.TestCase):
+    def test_dark_light_and_transparent(self):
+        cases = [  # theme, the head's and the first row's (background, text colour, shadow)
+            ("", ("rgba(10, 12, 16, 0.88)", "rgb(255, 255, 255)", "none"),
+             ("rgba(17, 20, 26, 0.82)", "rgb(255, 255, 255)", "none")),
+            ("&theme=light", ("rgba(250, 251, 253, 0.95)", "rgb(13, 17, 23)", "none"),
+             ("rgba(240, 242, 246, 0.92)", "rgb(13, 17, 23)", "none")),
+            ("&theme=transparent", ("rgba(0, 0, 0, 0)", "rgb(255, 255, 255)", "rgb(0, 0, 0) 0px 0px 3px, "
+                                    "rgb(0, 0, 0) 0px 0px 6px"),
+             ("rgba(0, 0, 0, 0)", "rgb(255, 255, 255)", "rgb(0, 0, 0) 0px 0px 3px, rgb(0, 0, 0) 0px 0px 6px")),
+        ]
+        with Site(race_files()) as url:
+            for theme, head, row in cases:
+                with self.subTest(theme or "dark"):
+                    look = probed(url, OVERLAY + theme, width=400, height=216)["overlayLook"]
+                    self.assertEqual((tuple(look["head"]), tuple(look["row"])), (head, row))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+"""The page on a phone (400 px, and 320 px: 400 zoomed to 125 %), in headless Chromium on the race
+host's real documents: in practice and qualifying each car's best lap and gap to the fastest, and in
+every state no word of the head (state line, banner, flag, connection) cut off: no element's text
+is wider than its box, and the column header stays below the grown head.
+Run from viewer_test.py, which makes the race host's runs.
+"""
+import unittest
+
+from live_views_test import rows_by_driver, scoring_text, status_text, with_info
+from support import RUNS, Page, Site, browser, cell, measured, probed, race_files, set_up_runs
+
+setUpModule = set_up_runs
+
+WIDTHS = (400, 320)
+# Cut by design: the drivers' and vehicles' names end in an ellipsis in their narrow columns.
+NAME_CELLS = ("col-driver", "col-vehicle")
+
+
+def session_text(session):
+    return (RUNS["20"] / "RaceHost" / session / "CurrentScoring.xml").read_text(encoding="utf-8")
+
+
+class TimedSessionTest(unittest.TestCase):
+    def test_practice_and_qualifying_show_best_lap_and_gap_to_the_fastest(self):
+        cases = [
+            ("practice", "Practice", {"Karel Nilsen": ("Leader", "1:24.018"), "Dana Ulrich": ("+0.186", "1:24.204"),
+                                      "Cyril Lambert": ("+10.047", "1:34.065")}),
+            ("qualifying", "Qualifying", {"Karel Nilsen": ("Leader", "1:32.605"), "Dana Ulrich": ("+0.014", "1:32.619"),
+                                          "Rosa Rossi": ("+11.056", "1:43.661")}),
+        ]
+        for what, session, expected in cases:
+            with self.subTest(what), Site({"CurrentScoring.xml": session_text(session)}) as url:
+                self.assertEqual(measured(url, width=400, height=800)["columns"], ["Pos", "Driver", "Gap", "Best lap"])
+                rows = rows_by_driver(Page(browser(url, "--dump-dom", budget_ms=2500)))
+                self.assertEqual({driver: (cell(rows[driver], "gap"), cell(rows[driver], "best"))
+                                  for driver in expected}, expected)
+
+    def test_the_race_keeps_gap_interval_and_last_lap(self):
+        with Site(race_files()) as url:
+            self.assertEqual(measured(url, width=400, height=800)["columns"], ["Pos", "Driver", "Gap / Int", "Last lap"])
+
+
+class NothingCutTest(unittest.TestCase):
+    def test_no_word_of_the_head_is_cut_in_any_state(self):
+        race = race_files()
+        qualifying = session_text("Qualifying")
+        cases = [
+            ("a race", race),
+            ("qualifying", {"CurrentScoring.xml": qualifying}),
+            ("a full-course yellow", dict(race, **{"CurrentScoring.xml": with_info(with_info(
+                scoring_text(), "SessionState", "6"), "YellowFlagState", "3")})),
+            ("a halt", dict(race, **{"CurrentScoring.xml": with_info(scoring_text(), "SessionState", "7")})),
+            ("a long track name", dict(race, **{"CurrentScoring.xml": with_info(scoring_text(), "TrackName",
+                                                                                "Circuit " * 30)})),
+            ("an earlier session kept", dict(race, **{"CurrentScoring.xml": status_text(3),
+                                                     "LastSessionScoring.xml": qualifying})),
+            ("no files", {}),
+        ]
+        for what, files in cases:
+            with Site(files) as url:
+                for width in WIDTHS:
+                    with self.subTest(what, width=width):
+                        cut = probed(url, width=width, height=800)["cut"]
+                        self.assertEqual([c for c in cut if not any(name in c[0] for name in NAME_CELLS)], [])
+                        m = measured(url, width=width, height=800)
+                        self.assertLessEqual(m["pageScroll"][0], m["pageScroll"][1], "no sideways scrolling")
+                        if m["lastRowScrolled"] and m["scrolled"] > 0:
+                            self.assertEqual(m["columnHeadScrolled"]["top"], m["head"]["height"],
+                                             "the column header below the head")
+
+
+if __name__ == "__main__":
+    unittest.main()

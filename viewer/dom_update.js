@@ -1,0 +1,109 @@
+// Zolvarin live timing: changes the page in place, only where a poll changed something. A node's
+// text, class and attributes are set only when they differ, kept nodes are put in order with the
+// fewest moves, and a table body keeps its rows by key, so that a poll of 128 cars touches the
+// cells that changed instead of building a new table.
+"use strict";
+
+window.ZolvarinDom = (function () {
+  function setText(node, text) {
+    if (node.textContent !== text) {
+      node.textContent = text;
+    }
+  }
+
+  function setClass(node, className) {
+    if (node.getAttribute("class") !== className) {
+      node.setAttribute("class", className);
+    }
+  }
+
+  function setAttributes(node, attributes) {
+    for (const name in attributes) {
+      const value = String(attributes[name]);
+      if (node.getAttribute(name) !== value) {
+        node.setAttribute(name, value);
+      }
+    }
+  }
+
+  // Makes nodes, in this order, the children of parent: a node already in its place stays; the
+  // children that are not among nodes go.
+  function place(parent, nodes) {
+    nodes.forEach(function (node, index) {
+      const at = parent.childNodes[index];
+      if (at !== node) {
+        parent.insertBefore(node, at || null);
+      }
+    });
+    while (parent.childNodes.length > nodes.length) {
+      parent.removeChild(parent.lastChild);
+    }
+  }
+
+  // A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as
+  // [className, text, title] (the title may be left out), or {key, className, signature, fill} for a row of its own making,
+  // filled anew only when its signature changes.
+  function rowKeeper(body) {
+    const rows = new Map(); // key -> {tr, cells, classes, texts, signature}
+
+    function made(want) {
+      const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], titles: [],
+        signature: null};
+      for (let i = 0; want.cells && i < want.cells.length; i++) {
+        row.cells.push(row.tr.appendChild(document.createElement("td")));
+      }
+      return row;
+    }
+
+    function refresh(row, want) {
+      setClass(row.tr, want.className);
+      if (!want.cells) {
+        if (row.signature !== want.signature) {
+          row.signature = want.signature;
+          row.tr.replaceChildren();
+          want.fill(row.tr);
+        }
+        return;
+      }
+      // the values last set are kept beside the cells: comparing strings costs less than asking the DOM
+      want.cells.forEach(function ([className, text, title], i) {
+        if (row.classes[i] !== className) {
+          row.cells[i].className = row.classes[i] = className;
+        }
+        if (row.texts[i] !== text) {
+          row.cells[i].textContent = row.texts[i] = text;
+        }
+        if ((row.titles[i] || "") !== (title || "")) {
+          row.titles[i] = title || "";
+          if (title) {
+            row.cells[i].title = title;
+          } else {
+            row.cells[i].removeAttribute("title");
+          }
+        }
+      });
+    }
+
+    return function update(wanted) {
+      const keys = new Set();
+      const nodes = wanted.map(function (want) {
+        let row = rows.get(want.key);
+        if (!row || (want.cells ? row.cells.length !== want.cells.length : row.cells.length > 0)) {
+          row = made(want);
+          rows.set(want.key, row);
+        }
+        refresh(row, want);
+        keys.add(want.key);
+        return row.tr;
+      });
+      for (const key of Array.from(rows.keys())) {
+        if (!keys.has(key)) {
+          rows.delete(key);
+        }
+      }
+      place(body, nodes);
+    };
+  }
+
+  return {setText: setText, setClass: setClass, setAttributes: setAttributes, place: place, rowKeeper: rowKeeper};
+})();
