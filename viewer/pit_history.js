@@ -44,19 +44,6 @@ window.ZolvarinPits = (function () {
     return last && last.current ? last.laps : NaN;
   }
 
-  // How many pit lines the history holds: a new one is a change to draw.
-  function pitLines(history) {
-    let lines = 0;
-    history.cars.forEach(function (car) {
-      for (const visit of car.pits) {
-        lines += ["entered", "stopped", "left", "exited"].filter(function (step) {
-          return !Number.isNaN(visit[step]);
-        }).length;
-      }
-    });
-    return lines;
-  }
-
   function seconds(value) {
     return Number.isFinite(value) ? say("pits.seconds", {value: value.toFixed(1)}) : "\u2013";
   }
@@ -112,7 +99,7 @@ window.ZolvarinPits = (function () {
     if (!history) {
       return;
     }
-    const data = [history.lapLines, pitLines(history), context.order.join(","), Array.from(context.cars.values(),
+    const data = [history.lapLines, history.pitLines, context.order.join(","), Array.from(context.cars.values(),
       function (car) {
         return car.laps;
       }).join(",")].join("|");

@@ -15,10 +15,25 @@ window.ZolvarinRaceControl = (function () {
   const parts = {};
   const mark = S.newMark();
 
-  // Cars within BATTLE_GAP of the car ahead on the same lap, both running and out of the pit lane;
-  // a chain of such pairs is one battle. Returns the battles, each its slots in place order.
+  // Cars within BATTLE_GAP (or gap) seconds of the car ahead on the same lap, both running and out
+  // of the pit lane; a chain of such pairs is one battle. Returns the battles, each its slots in
+  // place order (the same array again for the same slots).
   function Battles(slots, gap) {
-    const limit = gap === undefined ? BATTLE_GAP : gap;
+    if (gap === undefined && slots && slots === last.slots) {
+      return last.battles;
+    }
+    const battles = findBattles(slots, gap === undefined ? BATTLE_GAP : gap);
+    if (gap === undefined) {
+      last.slots = slots;
+      last.battles = battles;
+    }
+    return battles;
+  }
+
+  // The document's slots the battles were last found in, and those battles.
+  const last = {slots: null, battles: []};
+
+  function findBattles(slots, limit) {
     const running = function (slot) {
       return slot.FinishStatus === "0" && slot.InPits === "0";
     };
@@ -173,6 +188,15 @@ window.ZolvarinRaceControl = (function () {
 
   function renderBattles(shown) {
     const battles = shown && shown.slots ? Battles(shown.slots) : [];
+    const drawn = battles.map(function (battle) {
+      return battle.map(function (slot) {
+        return slot.Place + ":" + slot.DriverName;
+      }).join(",");
+    }).join("|");
+    if (drawn === parts.drawnBattles) {
+      return; // the same cars in the same battles
+    }
+    parts.drawnBattles = drawn;
     parts.battles.hidden = battles.length === 0;
     const items = battles.map(function (battle) {
       const item = S.element("span", "battle");

@@ -32,8 +32,8 @@ window.ZolvarinHistory = (function () {
   }
 
   function create() {
-    return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], lapLines: 0, boxLines: 0,
-      version: 0};
+    return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], lapLines: 0, pitLines: 0,
+      boxLines: 0, version: 0};
   }
 
   function carOf(history, id, name) {
@@ -115,6 +115,7 @@ window.ZolvarinHistory = (function () {
       car.pits.push(visit);
     }
     visit[step] = et;
+    history.pitLines += 1;
     if (step === "stopped" || step === "left") {
       history.boxLines += 1;
     }

@@ -206,6 +206,20 @@ window.ZolvarinStory = (function () {
     });
   }
 
+  // The cars and their order, made again only for another document, another history or new laps.
+  const carsMade = {shown: null, history: null, cars: -1, table: null, made: null};
+
+  function carsMemo(history, shown, table) {
+    const size = history ? history.cars.size : 0;
+    if (carsMade.shown !== shown || carsMade.history !== history || carsMade.cars !== size ||
+        carsMade.table !== table) {
+      const cars = carsOf(history, shown);
+      Object.assign(carsMade, {shown: shown, history: history, cars: size, table: table,
+        made: {cars: cars, order: orderOf(cars, table)}});
+    }
+    return carsMade.made;
+  }
+
   function render() {
     if (!state.section) {
       return;
@@ -213,9 +227,9 @@ window.ZolvarinStory = (function () {
     const history = historyShown();
     renderState(history);
     const table = tableOf(history);
-    const cars = carsOf(history, state.shown);
+    const cars = carsMemo(history, state.shown, table);
     const context = {history: history, shown: state.shown, doc: state.doc, ended: state.ended, state: state,
-      table: table, cars: cars, order: orderOf(cars, table), rerender: render, choose: choose};
+      table: table, cars: cars.cars, order: cars.order, rerender: render, choose: choose};
     for (const each of panels) {
       each.render(context);
     }
@@ -304,7 +318,7 @@ window.ZolvarinStory = (function () {
     }
     const stint = marks.stints.get(slot.SlotID);
     const stops = row.cells.find(function (cell) {
-      return /(^| )col-stops( |$)/.test(cell[0]);
+      return cell[0].startsWith("col-stops ");
     });
     if (stops && Number.isFinite(stint)) {
       stops[1] = say("tower.stint", {stops: stops[1], laps: stint});
