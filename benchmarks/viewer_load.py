@@ -4,9 +4,10 @@ as scripts/serve_live_page.sh makes it) on 127.0.0.1, serving a race of the race
 under 1,000 simulated viewers polling as the page does, for 20 and 128 cars.
 
 The load generator is Debian's wrk (installed here if missing, not by the tests): 1,000 connections,
-one per viewer, each sending three requests a second: CurrentScoring.xml conditional on the last
-answer's ETag with gzip accepted, and both streams by Range from 128 bytes before the length last
-seen, as the page reads them (a suffix range of the size of the page's answers stands in). The run is bounded: 30 s of load, wrk's 5 s timeout. The open-file
+one per viewer, each sending three requests a second: CurrentScoring.xml with gzip accepted
+(while a race runs it changes five times a second, so every poll's conditional request gets it
+whole), and both streams' ends by Range, as the page reads them (a suffix range of the size of the
+page's answers stands in). The run is bounded: 30 s of load, wrk's 5 s timeout. The open-file
 limits are raised for the 1,000 connections (here and, by server.max-fds, in lighttpd). wrk shares
 the machine's cores with lighttpd (and with the race under Wine): the figures are a floor for a
 server of its own.
@@ -34,13 +35,14 @@ import server_config  # noqa: E402
 
 FILES_LIMIT = 65536
 VIEWER_SCRIPT = r"""
--- One viewer per connection, three requests a second, as the live page polls: the scoring document
--- conditional on the newest ETag seen, gzip accepted; each stream's end by Range (the page asks
--- from 128 bytes before the length it read; a suffix range of the same size stands in, since wrk
+-- One viewer per connection, three requests a second, as the live page polls during a race: the
+-- scoring document whole, gzip accepted (it changes five times a second, so the page's conditional
+-- request gets it whole at every poll), and each stream's end by Range (the page asks from 128
+-- bytes before the length it read; a suffix range of the size of its answers stands in, since wrk
 -- keeps no state per connection).
 local files = {"/CurrentScoring.xml", "/CurrentStreamFiltered.xml", "/CurrentStream.xml"}
 local tails = {nil, "bytes=-256", "bytes=-512"}
-local etag, turn = nil, 0
+local turn = 0
 
 function delay()
   return 333
@@ -49,18 +51,10 @@ end
 function request()
   turn = turn % 3 + 1
   local headers = {["Accept-Encoding"] = "gzip"}
-  if turn == 1 and etag then
-    headers["If-None-Match"] = etag
-  elseif tails[turn] then
+  if tails[turn] then
     headers["Range"] = tails[turn]
   end
   return wrk.format("GET", files[turn], headers)
-end
-
-function response(status, headers, body)
-  if status == 200 and headers["ETag"] and headers["Content-Range"] == nil then
-    etag = headers["ETag"]
-  end
 end
 """
 
@@ -83,10 +77,10 @@ def raise_file_limit():
     return resource.getrlimit(resource.RLIMIT_NOFILE)[0]
 
 
-def lighttpd(folder, state, cached):
+def lighttpd(folder, state, cached, files):
     port = live.free_port()
     config = server_config.lighttpd_config(str(folder), port, str(state))
-    config += "server.max-fds = %d\nserver.max-connections = 4096\n" % FILES_LIMIT
+    config += "server.max-fds = %d\nserver.max-connections = %d\n" % (files, files // 2)
     if cached:
         (state / "deflate-cache").mkdir()
         config += 'deflate.cache-dir = "%s"\n' % (state / "deflate-cache")
@@ -110,9 +104,9 @@ def parse(output):
     return rate, float(p99.group(1)) * scale, errors.group(1) if errors else "none", int(bad.group(1)) if bad else 0
 
 
-def load(folder, work, viewers, seconds, cached):
+def load(folder, work, viewers, seconds, cached, files):
     state = Path(tempfile.mkdtemp(prefix="load-", dir=work))
-    server, port = lighttpd(folder, state, cached)
+    server, port = lighttpd(folder, state, cached, files)
     script = state / "viewer.lua"
     script.write_text(VIEWER_SCRIPT)
     try:
@@ -153,7 +147,7 @@ def main():
             live.put_page(work / "Zolvarin")
             for cached in (False, True):
                 rate, p99, cpu, errors, bad, cache = load(work / "Zolvarin", work, options.viewers, options.seconds,
-                                                          cached)
+                                                          cached, limit)
                 what = "cached (%d files)" % cache if cached else "each answer anew"
                 print("%5d  %-22s %8d  %12.0f  %10.1f  %9.0f  sockets %s, non-2xx/3xx %d" % (
                     cars, what, options.viewers, rate, p99, cpu, errors, bad))
