@@ -105,5 +105,18 @@ window.ZolvarinDom = (function () {
     };
   }
 
-  return {setText: setText, setClass: setClass, setAttributes: setAttributes, place: place, rowKeeper: rowKeeper};
+  // A new element with its class and text, for the parts a view makes once and then keeps.
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) {
+      node.className = className;
+    }
+    if (text !== undefined) {
+      node.textContent = text;
+    }
+    return node;
+  }
+
+  return {setText: setText, setClass: setClass, setAttributes: setAttributes, place: place, rowKeeper: rowKeeper,
+    element: element};
 })();

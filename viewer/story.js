@@ -24,16 +24,7 @@ window.ZolvarinStory = (function () {
     overlay: params.get("overlay") || "",
   };
 
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) {
-      node.className = className;
-    }
-    if (text !== undefined) {
-      node.textContent = text;
-    }
-    return node;
-  }
+  const element = window.ZolvarinDom.element;
 
   // Fills node with a word whose values named in hosts are host texts: each goes into a span of
   // the class hosts gives it, so that names stay apart from the words around them.

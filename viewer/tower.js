@@ -36,16 +36,7 @@ window.ZolvarinTower = (function () {
     return document.getElementById(id);
   }
 
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) {
-      node.className = className;
-    }
-    if (text !== undefined) {
-      node.textContent = text;
-    }
-    return node;
-  }
+  const element = window.ZolvarinDom.element;
 
   function placesGained(slot, grid) {
     const start = grid ? grid[slot.SlotSID] : undefined;
