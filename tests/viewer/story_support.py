@@ -4,16 +4,21 @@ Range as a static server does, and the race model's own record of a session (Lap
 PitRecord.txt, Classification.txt beside the session's copies).
 """
 import html.parser
+import html
 import http.server
+import json
 import os
+import re
 import signal
 import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
+import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from support import VIEWER, race_host_test
+from support import RUNS, VIEWER, Page, browser, race_host_test, with_server_state
 
 PAGE_TYPES = {".html": "text/html; charset=utf-8", ".css": "text/css; charset=utf-8",
               ".js": "text/javascript; charset=utf-8", ".xml": "application/xml"}
@@ -253,3 +258,117 @@ class ControlEntries(html.parser.HTMLParser):
     def handle_data(self, data):
         if self.in_text:
             self.entries[-1][1] += data
+
+
+# ---- the runs, pages and checks the race story's test files share
+
+MEASURE = Path(__file__).resolve().parent / "story_measure.html"
+
+
+def race_copies():
+    return RUNS["20"] / "RaceHost" / "Race"
+
+
+def extra_run(name, *arguments):
+    """A race of the race host made once for this module: its session copies."""
+    if name not in RUNS:
+        work = RUNS["scratch"] / name
+        work.mkdir()
+        result = race_host_test.race_host(work, "--sessions", "race", *arguments)
+        if result.returncode != 0:
+            raise AssertionError("race_host failed:\n%s\n%s" % (result.stdout, result.stderr))
+        RUNS[name] = work
+    return RUNS[name] / "RaceHost" / "Race"
+
+
+def yellow_race():
+    """20 cars with a full-course yellow (seed 1)."""
+    return extra_run("yellow", "--cars", "20", "--seed", "1")
+
+
+def stream_texts(stream, kind, starting=""):
+    """The texts of a kind of line of a stream, in stream order."""
+    found = re.findall(r"^<%s et=\"[^\"]*\">(.*)</%s>$" % (kind, kind), stream, re.M)
+    return [text for text in found if text.startswith(starting)]
+
+
+def story_dump(url, query="", budget_ms=3000, *extra):
+    return browser(url + "index.html" + query, "--dump-dom", *extra, budget_ms=budget_ms)
+
+
+def story_page(url, query="", budget_ms=3000, *extra):
+    return Page(story_dump(url, query, budget_ms, *extra))
+
+
+def measured_story(folder, query="", width=1280, height=720):
+    """What tests/viewer/story_measure.html measured of the race story at a size."""
+    with LiveSite(folder, extra_page={"story_measure.html": MEASURE}) as url:
+        address = url + "story_measure.html?" + urllib.parse.urlencode(
+            {"width": width, "height": height, "page": "index.html" + query})
+        dom = browser(address, "--dump-dom", "--window-size=%d,%d" % (width + 40, height + 40), budget_ms=4000)
+    start = dom.index('<pre id="measured">') + len('<pre id="measured">')
+    return json.loads(html.unescape(dom[start:dom.index("</pre>", start)]))
+
+
+def lines_by_id(dump, svg_id):
+    return {line["data-id"]: line for line in ChartLines(dump, svg_id).lines}
+
+
+def assert_linear(test, pairs, what):
+    """The drawing's coordinates follow the values through one linear scale for all cars."""
+    pairs = sorted(set(pairs))
+    (v0, c0), (v1, c1) = pairs[0], pairs[-1]
+    scale = (c1 - c0) / (v1 - v0)
+    test.assertGreater(scale, 0, what)
+    for value, coordinate in pairs:
+        test.assertAlmostEqual(coordinate, c0 + (value - v0) * scale, delta=0.11, msg=what)
+
+
+def renamed(text, place, name):
+    """The document's text with the driver at a place renamed, escaped as the plugin escapes it."""
+    old = next(slot.findtext("DriverName") for slot in ET.fromstring(text.encode("utf-8")).iter("Slot")
+               if slot.findtext("Place") == str(place))
+    escaped = name.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return text.replace("<DriverName>%s</DriverName>" % old, "<DriverName>%s</DriverName>" % escaped, 1)
+
+
+def csv_of(dump):
+    """The text behind the results link: its data address decoded."""
+    href = re.search(r'<a [^>]*id="results-csv"[^>]*>', dump).group(0)
+    data = html.unescape(re.search(r'href="([^"]*)"', href).group(1))
+    prefix = "data:text/csv;charset=utf-8,"
+    assert data.startswith(prefix), data[:60]
+    return urllib.parse.unquote(data[len(prefix):])
+
+
+def ended(copies):
+    """The files the page reads after the flag of a session whose copies are given."""
+    status = RUNS["20"] / "Zolvarin" / "CurrentScoring.xml"
+    return {"CurrentScoring.xml": with_server_state(status, 3),
+            "CurrentStream.xml": with_server_state(RUNS["20"] / "Zolvarin" / "CurrentStream.xml", 3),
+            "LastSessionScoring.xml": (copies / "CurrentScoring.xml").read_bytes(),
+            "LastSessionStream.xml": (copies / "CurrentStream.xml").read_bytes()}
+
+
+def assert_charts_hold(test, dump, laps):
+    """Both charts hold every car's places and gaps of the laps given, drawn to one scale."""
+    expected = expected_chart(laps)
+    lap_lines, gap_lines = lines_by_id(dump, "lap-chart"), lines_by_id(dump, "gap-chart")
+    test.assertEqual(set(lap_lines), set(expected))
+    test.assertEqual(set(gap_lines), set(expected))
+    x_pairs, place_pairs, gap_pairs = [], [], []
+    for car_id, car in expected.items():
+        drawn = lap_lines[car_id]
+        test.assertEqual(drawn["data-driver"], car["driver"])
+        test.assertEqual([int(p) for p in drawn["data-places"].split()], car["places"], car["driver"])
+        test.assertEqual(gap_lines[car_id]["data-gaps"].split(), car["gaps"], car["driver"])
+        test.assertEqual(len(drawn["points"]), len(car["places"]))
+        x_pairs += [(lap + 1, x) for lap, (x, _) in enumerate(drawn["points"])]
+        place_pairs += [(place, y) for place, (_, y) in zip(car["places"], drawn["points"])]
+        gap_pairs += [(float(gap), y) for gap, (_, y) in zip(car["gaps"], gap_lines[car_id]["points"])]
+    assert_linear(test, x_pairs, "laps along x")
+    assert_linear(test, place_pairs, "places down y")
+    foot = max(y for _, y in gap_pairs)
+    assert_linear(test, [pair for pair in gap_pairs if pair[1] < foot], "gaps down y")
+    test.assertEqual(sorted(gap_pairs), sorted(gap_pairs, key=lambda pair: (pair[1], pair[0])),
+                     "a larger gap is never drawn above a smaller one")
