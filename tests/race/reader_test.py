@@ -363,7 +363,7 @@ class ReaderStressTest(unittest.TestCase):
     once with the 20-per-second readers alone, which should let nearly every update through."""
     TWENTY = ("--cars", "20", "--sessions", "practice,race", "--minutes", "2", "--laps", "2")
     # Without tight-loop readers the host runs faster, and a 20-per-second reader needs its polls.
-    TWENTY_LONGER = ("--cars", "20", "--sessions", "practice,race", "--minutes", "4", "--laps", "3")
+    TWENTY_LONGER = ("--cars", "20", "--sessions", "practice,race", "--minutes", "8", "--laps", "5")
     FULL_FIELD = ("--cars", "128", "--sessions", "practice,race", "--minutes", "1", "--laps", "2")
     ALL_READERS = ("windows tight", "windows 20/s", "linux tight", "linux 20/s")
     RUNS = {
