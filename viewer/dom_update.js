@@ -17,13 +17,32 @@ window.ZolvarinDom = (function () {
     }
   }
 
+  // The values setAttributes last gave each node: comparing with them costs less than asking the
+  // DOM, for a map that sets six attributes on each of 128 dots at every poll. A node's attributes
+  // are therefore set through here only.
+  const attributesSet = new WeakMap();
+
   function setAttributes(node, attributes) {
+    let set = attributesSet.get(node);
+    if (!set) {
+      set = {};
+      attributesSet.set(node, set);
+    }
     for (const name in attributes) {
       const value = String(attributes[name]);
-      if (node.getAttribute(name) !== value) {
+      if (set[name] !== value) {
         node.setAttribute(name, value);
+        set[name] = value;
       }
     }
+  }
+
+  function removeAttribute(node, name) {
+    const set = attributesSet.get(node);
+    if (set) {
+      delete set[name];
+    }
+    node.removeAttribute(name);
   }
 
   // Makes nodes, in this order, the children of parent: a node already in its place stays; the
@@ -117,6 +136,6 @@ window.ZolvarinDom = (function () {
     return node;
   }
 
-  return {setText: setText, setClass: setClass, setAttributes: setAttributes, place: place, rowKeeper: rowKeeper,
-    element: element};
+  return {setText: setText, setClass: setClass, setAttributes: setAttributes, removeAttribute: removeAttribute,
+    place: place, rowKeeper: rowKeeper, element: element};
 })();

@@ -8,12 +8,22 @@ window.ZolvarinTiming = (function () {
   const DASH = "\u2013"; // shown for a value that is not a finite number
   const LAP_RACE_LIMIT = 100000; // a timed session carries a huge MaxLaps
 
-  // A number, NaN when the document wrote NaN, INF or -INF (or nothing).
+  // A number, NaN when the document wrote NaN, INF or -INF (or nothing). Called for most values of
+  // every slot at every poll: a text that starts with a digit, or a minus and a digit, skips the
+  // trimming and the pattern.
   function number(text) {
+    if (typeof text === "string" && (isDigit(text.charCodeAt(0)) ||
+        (text.charCodeAt(0) === 45 && isDigit(text.charCodeAt(1))))) {
+      return parseFloat(text);
+    }
     if (text === undefined || text === null || !/^-?[0-9]/.test(String(text).trim())) {
       return NaN;
     }
     return parseFloat(text);
+  }
+
+  function isDigit(code) {
+    return code >= 48 && code <= 57;
   }
 
   function isFiniteText(text) {

@@ -200,7 +200,7 @@ window.ZolvarinMap = (function () {
       return car.at;
     }));
     if (all.length === 0) {
-      svg.removeAttribute("viewBox");
+      D.removeAttribute(svg, "viewBox");
       D.place(svg, []);
       forgetGone(nodes, cars);
       return;

@@ -229,9 +229,26 @@ window.ZolvarinWords = (function () {
     if (typeof word === "object") {
       word = values && values.n === 1 ? word.one : word.other;
     }
-    return String(word).replace(/\{(\w+)\}/g, function (whole, name) {
-      return values && values[name] !== undefined ? String(values[name]) : whole;
-    });
+    const parts = partsOf(String(word));
+    let text = parts[0];
+    for (let i = 1; i < parts.length; i += 2) {
+      const value = values ? values[parts[i]] : undefined;
+      text += (value !== undefined ? String(value) : "{" + parts[i] + "}") + parts[i + 1];
+    }
+    return text;
+  }
+
+  // A word split once into its texts and the names of its {value} places between them (text,
+  // name, text, ...): the tower and the map say a word per car at every poll.
+  const split = new Map();
+
+  function partsOf(word) {
+    let parts = split.get(word);
+    if (!parts) {
+      parts = word.split(/\{(\w+)\}/);
+      split.set(word, parts);
+    }
+    return parts;
   }
 
   // A word for a host's code that the file may not know (an element name of the stream, say): the
