@@ -25,3 +25,6 @@ bool CountSuccess(FailureStreak& streak);
 bool StreakIsOpen(const FailureStreak& streak);
 // "attempt" or "attempts", as count asks.
 const char* AttemptsWord(uint32_t count);
+// Sums up an open streak in the log, "works again" when worked, else "still fails", and starts a
+// new one; what is published (noun) and where (path) name it.
+void SumUpStreak(FailureStreak& streak, const char* noun, const char* path, bool worked);

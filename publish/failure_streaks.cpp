@@ -176,14 +176,7 @@ void EndFailureStreaks() {
         if (!StreakIsOpen(failures)) {
             continue;
         }
-        const char* attempts = AttemptsWord(failures.failedAttempts);
-        if (failures.lastAttemptWorked) {
-            Log("Publishing %s '%s' works again; %u %s failed before.", NameOf(file), PathOf(file),
-                failures.failedAttempts, attempts);
-        } else {
-            Log("Publishing %s '%s' still fails; %u %s failed so far.", NameOf(file), PathOf(file),
-                failures.failedAttempts, attempts);
-        }
+        SumUpStreak(failures, NameOf(file), PathOf(file), failures.lastAttemptWorked);
         EndStreak(file);
     }
 }

@@ -163,13 +163,7 @@ void NoteKeepFailure(const Keeping& keeping, KeepFailure failure) {
 }
 
 void NoteKeepSuccess(const Keeping& keeping) {
-    FailureStreak& streak = keeping.state.streak;
-    if (!StreakIsOpen(streak)) {
-        return;
-    }
-    Log("Publishing %s '%s' works again; %u %s failed before.", keeping.kind.noun, keeping.state.keptPath,
-        streak.failedAttempts, AttemptsWord(streak.failedAttempts));
-    streak = FailureStreak{};
+    SumUpStreak(keeping.state.streak, keeping.kind.noun, keeping.state.keptPath, true);
 }
 
 // Reads the rest of the source, which begins with the count bytes in chunk; true when it ends whole.
@@ -276,13 +270,7 @@ void Keep(const Keeping& keeping) {
 }
 
 void EndStreakOf(const Keeping& keeping) {
-    FailureStreak& streak = keeping.state.streak;
-    if (!StreakIsOpen(streak)) {
-        return;
-    }
-    Log("Publishing %s '%s' still fails; %u %s failed so far.", keeping.kind.noun, keeping.state.keptPath,
-        streak.failedAttempts, AttemptsWord(streak.failedAttempts));
-    streak = FailureStreak{};
+    SumUpStreak(keeping.state.streak, keeping.kind.noun, keeping.state.keptPath, false);
 }
 
 } // namespace
