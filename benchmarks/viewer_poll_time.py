@@ -20,7 +20,6 @@ import base64
 import json
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -28,6 +27,8 @@ import tempfile
 import time
 import urllib.request
 from pathlib import Path
+
+from live_page_support import chromium_flags, free_port, start, stop
 
 REPO = Path(__file__).resolve().parents[1]
 SETTLE_SECONDS = 25  # past the start: the race is running when the first view opens
@@ -113,25 +114,6 @@ class DevTools:
                 return collected
 
 
-def start(command, **options):
-    return subprocess.Popen(command, start_new_session=True, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, **options)
-
-
-def stop(process):
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    process.wait(timeout=20)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def page_files(commit):
     """The page's files (name -> bytes): today's viewer/, or viewer/ at a commit."""
     if not commit:
@@ -184,11 +166,7 @@ def polls(tools):
 
 def measure_view(url, width, height, profile):
     port = free_port()
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--user-data-dir=" + str(profile),
-             "--remote-debugging-port=%d" % port, "--window-size=%d,%d" % (width, height)]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
+    flags = chromium_flags(profile, width, height) + ["--remote-debugging-port=%d" % port]
     browser = start(["chromium"] + flags + [url])
     try:
         deadline = time.monotonic() + 30

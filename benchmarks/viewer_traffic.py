@@ -18,13 +18,13 @@ Usage: python3 benchmarks/viewer_traffic.py [WIN64_BUILD_DIR]   (about two minut
 """
 import os
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+
+from live_page_support import chromium_flags, free_port, start, stop
 
 REPO = Path(__file__).resolve().parents[1]
 BEFORE = "47b205c"
@@ -38,12 +38,6 @@ WATCH_SECONDS = 60
 SETTLE_SECONDS = 25  # past the start: the race is running when the viewers start
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def add_page(folder, page_files, source):
     """The page's files beside the plugin's documents."""
     folder.mkdir(parents=True, exist_ok=True)
@@ -54,19 +48,6 @@ def add_page(folder, page_files, source):
 def page_at(commit):
     return lambda name: subprocess.run(["git", "-C", str(REPO), "show", "%s:viewer/%s" % (commit, name)],
                                        capture_output=True, check=True).stdout
-
-
-def start(command, **options):
-    return subprocess.Popen(command, start_new_session=True, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, **options)
-
-
-def stop(process):
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    process.wait(timeout=20)
 
 
 def race_host(work, cars, build, *arguments):
@@ -103,11 +84,7 @@ def watch(work, cars, build, paced=True):
             servers.append(start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(root), str(port),
                                   str(logs[name])], env=dict(os.environ, ZOLVARIN_SERVE_UNCOMPRESSED=uncompressed)))
             time.sleep(0.5)
-            flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + str(work / ("profile-" + name)), "--remote-debugging-port=0"]
-            if os.geteuid() == 0:
-                flags.append("--no-sandbox")
+            flags = chromium_flags(work / ("profile-" + name)) + ["--remote-debugging-port=0"]
             browsers.append(start(["chromium"] + flags + ["http://127.0.0.1:%d/" % port]))
         time.sleep(WATCH_SECONDS)
     finally:
