@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "environment/output_locations.h"
+#include "environment/output_folders.h"
 #include "environment/platform.h"
 #include "environment/publishing_role.h"
 #include "environment/run_state.h"
@@ -54,7 +54,41 @@ bool OpenLog(PlatformFile* file) {
            Platform().openForAppending(run.logPath, 1, file, &size) == FileOutcome::kDone;
 }
 
+void LogFolderOutcome(FolderOutcome outcome, const char* folder) {
+    switch (outcome) {
+    case FolderOutcome::kMadeAgain:
+        Log("The folder '%s' had gone and is made again.", folder);
+        return;
+    case FolderOutcome::kNotAFolder:
+        Log("'%s' is not a folder; it is left alone, and nothing is published there while it is not one.",
+            folder);
+        return;
+    case FolderOutcome::kNotMade:
+        Log("The folder '%s' has gone and cannot be made again.", folder);
+        return;
+    case FolderOutcome::kNothingToTell:
+        return;
+    }
+}
+
 } // namespace
+
+// Its own lines may come back here, when the log does not open: each folder's fault is told once,
+// and a folder made again opens the log, so that ends at once.
+bool RemakeOutputFolders() {
+    bool made = false;
+    try {
+        for (int index = 0; index < kOutputFolderCount; ++index) {
+            char folder[kPathCapacity];
+            FolderOutcome outcome = RemakeOutputFolder(index, folder);
+            LogFolderOutcome(outcome, folder);
+            made = outcome == FolderOutcome::kMadeAgain || made;
+        }
+    } catch (...) {
+        // Dropped: the open that failed is reported by its caller.
+    }
+    return made;
+}
 
 // The line takes its own copy of the message first: a line logged while this one opens the log (a
 // folder made again) composes into logMessage too.

@@ -12,3 +12,9 @@ void WriteLogLine();
 
 // Composes the message into run.logMessage with a fixed format, then writes it.
 void Log(const char* format, ...) ZV_PRINTF_LIKE(1, 2);
+
+// After a file in the plugin's folders did not open, the log's own included: makes "Zolvarin", and in
+// the per-profile layout the profile's folder, again where they have gone (someone cleaned up while
+// the server ran), logging each (output_folders.h). True when it made one, so the open is worth
+// another try. Something other than a folder in a folder's place is left alone and logged once.
+bool RemakeOutputFolders();

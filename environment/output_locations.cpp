@@ -129,56 +129,6 @@ void AvoidNamesTakenByFiles(char (&name)[kProfileCapacity]) {
     }
 }
 
-// What RemakeOutputFolders logged once, per folder: the plugin's, then the profile's.
-constexpr int kOutputFolderCount = 2;
-bool notAFolderLogged[kOutputFolderCount];
-bool notMadeLogged[kOutputFolderCount];
-
-// The plugin's folder and, once the per-profile layout is settled, the profile's, as the paths of the
-// run state name them; false for a folder there is none of. Before Startup has made the plugin's
-// folder and captured the working directory there is nothing to make again.
-bool OutputFolder(int index, char (&folder)[kPathCapacity]) {
-    if (!IsSet(run.hostDirectory)) {
-        return false;
-    }
-    if (index == 0) {
-        FormatText(folder, "%s\\Zolvarin", run.hostDirectory);
-        return true;
-    }
-    if (run.useSubfolders != 1 || run.profileName[0] == '\0' || run.outputReady != 1) {
-        return false;
-    }
-    FormatText(folder, "%s\\Zolvarin\\%s", run.hostDirectory, run.profileName);
-    return true;
-}
-
-// Makes the folder again if it has gone; true when it did.
-bool RemakeFolder(int index, const char* folder) {
-    PathKind kind = Platform().pathKind(folder);
-    if (kind == kPathFolder) {
-        notAFolderLogged[index] = notMadeLogged[index] = false;
-        return false;
-    }
-    if (kind == kPathOther) {
-        if (!notAFolderLogged[index]) {
-            notAFolderLogged[index] = true;
-            Log("'%s' is not a folder; it is left alone, and nothing is published there while it is not one.",
-                folder);
-        }
-        return false;
-    }
-    if (Platform().createDirectory(folder) == 0) {
-        if (!notMadeLogged[index]) {
-            notMadeLogged[index] = true;
-            Log("The folder '%s' has gone and cannot be made again.", folder);
-        }
-        return false;
-    }
-    notAFolderLogged[index] = notMadeLogged[index] = false;
-    Log("The folder '%s' had gone and is made again.", folder);
-    return true;
-}
-
 } // namespace
 
 void ResolveFlatLocations() {
@@ -245,27 +195,7 @@ bool AdoptProfile(const char* playerFileName, size_t capacity) {
     }
 }
 
-// Its own log lines may come back here, when the log does not open: each folder's failure is
-// logged once, and a folder made again opens the log, so that ends at once.
-bool RemakeOutputFolders() {
-    bool made = false;
-    try {
-        for (int index = 0; index < kOutputFolderCount; ++index) {
-            char folder[kPathCapacity];
-            if (OutputFolder(index, folder)) {
-                made = RemakeFolder(index, folder) || made;
-            }
-        }
-    } catch (...) {
-        // Dropped: the open that failed is reported by its caller.
-    }
-    return made;
-}
-
 void ResetOutputFolderNotes() {
-    for (int index = 0; index < kOutputFolderCount; ++index) {
-        notAFolderLogged[index] = notMadeLogged[index] = false;
-    }
     refusedRemovals = 0;
     longFormLogged = false;
 }

@@ -24,12 +24,6 @@ bool AdoptProfile(const char (&playerFileName)[N]) {
     return AdoptProfile(playerFileName, N);
 }
 
-// After a file in the plugin's folders did not open: makes "Zolvarin", and in the per-profile layout
-// the profile's folder, again where they have gone (someone cleaned up while the server ran),
-// logging each. True when it made one, so the open is worth another try. Something other than a
-// folder in a folder's place is left alone and logged once.
-bool RemakeOutputFolders();
-
-// Forgets what this module logged once (folders remade or not, flat files left alone, the long
-// path form), as a fresh load of the module has it.
+// Forgets what this module logged once (flat files left alone, the long path form), as a fresh load
+// of the module has it.
 void ResetOutputFolderNotes();

@@ -14,3 +14,7 @@ bool StandsAside() {
 void SetStandingAside(bool standing) {
     standingAside = standing;
 }
+
+void ResetPublishingRole() {
+    standingAside = false;
+}

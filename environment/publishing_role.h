@@ -6,3 +6,6 @@
 bool StandsAside();
 
 void SetStandingAside(bool standingAside);
+
+// Stands aside no longer, as a fresh load of the module has it.
+void ResetPublishingRole();

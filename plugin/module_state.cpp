@@ -2,20 +2,25 @@
 #include "plugin/module_state.h"
 
 #include "environment/folder_lock.h"
+#include "environment/output_folders.h"
 #include "environment/output_locations.h"
 #include "environment/plain_file_rule.h"
+#include "environment/publishing_role.h"
 #include "environment/run_state.h"
 #include "environment/settings.h"
 #include "environment/temporary_names.h"
 #include "publish/broken_records.h"
+#include "publish/document_file.h"
 #include "publish/failure_streaks.h"
 #include "publish/last_session_document.h"
 #include "publish/stream_files.h"
 
 void ResetModuleState() {
     ReleaseFolderLocks();
+    ResetPublishingRole();
     ResetRunState();
     ResetOutputFolderNotes();
+    ResetRemadeFolderNotes();
     ResetTemporaryNotes();
     ForgetKeptLink();
     ResetSettingsSnapshot();
@@ -23,4 +28,5 @@ void ResetModuleState() {
     ResetFailureStreaks();
     ResetRecordChecks();
     ResetLastSessionDocument();
+    ResetDocumentFiles();
 }

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "environment/output_locations.h"
+#include "environment/event_log.h"
 #include "environment/platform.h"
 #include "environment/temporary_names.h"
 #include "environment/text_search.h"
@@ -219,4 +219,9 @@ void DocumentFile::ReleaseBuffer() {
     if (ownsBuffer_) {
         fileBufferInUse = ownsBuffer_ = false;
     }
+}
+
+void ResetDocumentFiles() {
+    fileBufferInUse = false;
+    nextStandInPath = 0;
 }

@@ -80,3 +80,6 @@ private:
     bool failed_ = false;
     bool ownsBuffer_ = false;
 };
+
+// Frees the shared buffer and starts the stand-in names over, as a fresh load of the module has them.
+void ResetDocumentFiles();
