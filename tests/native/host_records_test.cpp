@@ -16,6 +16,7 @@
 #include "plugin/module_state.h"
 #include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
+#include "publish/record_checks.h"
 #include "publish/scoring_update.h"
 #include "tests/native/support/expected_documents.h"
 #include "tests/native/support/fake_platform.h"
@@ -200,6 +201,38 @@ TEST_P(HostRecordsTest, TheMostVehiclesARecordMayNameAreReadWhole) {
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(HostRecordsTest);
+
+// The checks alone around an empty grid: a count of 0 is a record without vehicles, whatever its
+// array pointer says; from 1 on, the array is asked for.
+TEST(RecordChecksTest, OnlyACountAboveZeroAsksForTheVehicleArray) {
+    const struct {
+        const char* what;
+        int32_t count;
+        bool nullArray;
+        RecordFault fault;
+        int32_t vehiclesToRead;
+    } cases[] = {
+        {"0 vehicles and a null array", 0, true, kRecordWhole, 0},
+        {"1 vehicle and a null array", 1, true, kNoVehicleArray, 0},
+        {"-1 vehicles and a null array", -1, true, kRecordWhole, -1},
+        {"0 vehicles and an array", 0, false, kRecordWhole, 0},
+        {"1 vehicle and its array", 1, false, kRecordWhole, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordBuilder record;
+        record.AddVehicle().VehicleCount(c.count);
+        if (c.nullArray) {
+            record.NullVehicleArray();
+        }
+        CheckedRecord checked = CheckRecord(record.Record());
+        EXPECT_TRUE(checked.readable);
+        EXPECT_EQ(checked.namedVehicles, c.count);
+        EXPECT_EQ(checked.vehicleFault, c.fault);
+        EXPECT_EQ(checked.vehiclesToRead, c.vehiclesToRead);
+        EXPECT_FALSE(checked.vehiclesRefused);
+    }
+}
 
 // The core alone, with the fake platform standing in for memory that cannot be read.
 class HostRecordsCoreTest : public testing::Test {

@@ -411,6 +411,50 @@ TEST_F(AdoptProfileTest, ANameFillingTheWholeFieldIsTakenWhole) {
     }
 }
 
+// "Zolvarin" holds a file at every name shorter than this many bytes, besides what the disk holds.
+size_t filesBelowLength = 0;
+
+PathKind FilesAtShorterNames(const char* path) {
+    constexpr char kFolder[] = "Zolvarin\\";
+    if (strncmp(path, kFolder, sizeof kFolder - 1) == 0) {
+        const char* name = path + sizeof kFolder - 1;
+        if (strchr(name, '\\') == nullptr && strlen(name) < filesBelowLength) {
+            return kPathOther;
+        }
+    }
+    return BackendServices().pathKind(path);
+}
+
+TEST_F(AdoptProfileTest, UnderscoresInFrontOfANameTakenByFilesStopAtTheNamesLastByte) {
+    std::string euros; // the 64-byte field of Windows-1252 euro signs, 192 bytes of UTF-8
+    for (int i = 0; i < 64; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    const struct {
+        size_t filesBelow;
+        std::string folder;
+    } cases[] = {
+        {255, std::string(63, '_') + euros}, // the name of 255 bytes, the most there is room for, is free
+        {256, std::string(63, '_') + euros}, // it is taken too, and a 256th byte has no room: it stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filesBelow);
+        ResetModuleState();
+        std::filesystem::remove_all("Zolvarin");
+        ASSERT_TRUE(std::filesystem::create_directory("Zolvarin"));
+        ResolveAndClearLog();
+        TestRun().useSubfolders = 1;
+        TestRun().inGameStart = -1; // the run state's field right after the profile's name
+        filesBelowLength = c.filesBelow;
+        platform_.services.pathKind = FilesAtShorterNames;
+        EXPECT_TRUE(AdoptProfile(Named(std::string(64, '\x80')).Record().playerFileName));
+        platform_.services.pathKind = BackendServices().pathKind;
+        EXPECT_EQ(std::string(run.profileName, strnlen(run.profileName, sizeof run.profileName)), c.folder);
+        EXPECT_EQ(run.inGameStart, -1) << "a byte was written past the name";
+        EXPECT_TRUE(Exists("Zolvarin/" + c.folder + "/Zolvarin.lock"));
+    }
+}
+
 TEST_F(AdoptProfileTest, TheHeadersAreWrittenASecondTimeOnlyAfterAFailure) {
     struct Case {
         int failures;
