@@ -2,7 +2,8 @@
 // Callers compose the message into run.logMessage and call WriteLogLine; Log does both.
 // Host thread only: logMessage is shared by every operation without a lock.
 // Every message is a fixed text, written where it is logged, that readers of the log match as it
-// stands, misspellings included ("Server is shuting down ..."): never reword one.
+// stands, misspellings included ("Server is shuting down ..."): never reword one. docs/format.md's
+// "The log's lines" lists them all; a new one gets its row there.
 #pragma once
 
 #include "environment/text_format.h"
