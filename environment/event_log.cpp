@@ -79,8 +79,8 @@ bool RemakeOutputFolders() {
     bool made = false;
     try {
         for (int index = 0; index < kOutputFolderCount; ++index) {
-            char folder[kPathCapacity];
-            FolderOutcome outcome = RemakeOutputFolder(index, folder);
+            const char* folder = "";
+            FolderOutcome outcome = RemakeOutputFolder(index, &folder);
             LogFolderOutcome(outcome, folder);
             made = outcome == FolderOutcome::kMadeAgain || made;
         }

@@ -6,9 +6,12 @@
 
 namespace {
 
-// Per folder, the plugin's then the profile's: whether its fault has been told.
+// Per folder, the plugin's then the profile's: whether its fault has been told, and its path. The
+// paths are static: the log's frame, which holds a line of its own, would go over a page with one
+// more (see CONTRIBUTING.md), and the log's own open may call back here while it writes a line.
 bool notAFolderTold[kOutputFolderCount];
 bool notMadeTold[kOutputFolderCount];
+char folderPaths[kOutputFolderCount][kPathCapacity];
 
 // The plugin's folder and, once the per-profile layout is settled, the profile's, as the paths of the
 // run state name them; false for a folder there is none of. Before Startup has made the plugin's
@@ -40,11 +43,13 @@ FolderOutcome TellOnce(bool& told, FolderOutcome outcome) {
 
 } // namespace
 
-FolderOutcome RemakeOutputFolder(int index, char (&folder)[kPathCapacity]) {
-    if (index < 0 || index >= kOutputFolderCount || !OutputFolder(index, folder)) {
+FolderOutcome RemakeOutputFolder(int index, const char** folder) {
+    *folder = "";
+    if (index < 0 || index >= kOutputFolderCount || !OutputFolder(index, folderPaths[index])) {
         return FolderOutcome::kNothingToTell;
     }
-    PathKind kind = Platform().pathKind(folder);
+    const char* path = *folder = folderPaths[index];
+    PathKind kind = Platform().pathKind(path);
     if (kind == kPathFolder) {
         notAFolderTold[index] = notMadeTold[index] = false;
         return FolderOutcome::kNothingToTell;
@@ -52,7 +57,7 @@ FolderOutcome RemakeOutputFolder(int index, char (&folder)[kPathCapacity]) {
     if (kind == kPathOther) {
         return TellOnce(notAFolderTold[index], FolderOutcome::kNotAFolder);
     }
-    if (Platform().createDirectory(folder) == 0) {
+    if (Platform().createDirectory(path) == 0) {
         return TellOnce(notMadeTold[index], FolderOutcome::kNotMade);
     }
     notAFolderTold[index] = notMadeTold[index] = false;

@@ -19,8 +19,9 @@ enum class FolderOutcome {
 };
 
 // Looks for folder index (0 to kOutputFolderCount - 1), as the paths of the run state name it, and
-// makes it again if it has gone. folder gets its path where the outcome has one to tell.
-FolderOutcome RemakeOutputFolder(int index, char (&folder)[kPathCapacity]);
+// makes it again if it has gone. *folder then points to its path, which stays until the next call
+// for the same folder, or to an empty text when there is no such folder.
+FolderOutcome RemakeOutputFolder(int index, const char** folder);
 
 // Forgets which folders' faults were told, as a fresh load of the module has it.
 void ResetRemadeFolderNotes();

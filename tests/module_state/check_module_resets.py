@@ -18,6 +18,7 @@ LAYERS = ("environment", "publish", "plugin")
 # An entry that names no variable any more fails the check too, so the list stays true.
 NOT_STATE = {
     ("environment/event_log.cpp", "line"): "a line composed whole before it is written",
+    ("environment/output_folders.cpp", "folderPaths"): "a folder's path composed whole before each use",
     ("environment/platform.cpp", "active"): "the table in force, which the tests' fake platform puts back",
     ("environment/temporary_names.cpp", "heldPaths"): "only the first heldCount entries are read",
     ("environment/temporary_names.cpp", "standIn"): "a path composed whole before each use",
