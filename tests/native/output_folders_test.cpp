@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "environment/output_folders.h"
 #include "plugin/lifecycle_handlers.h"
 #include "plugin/module_state.h"
 #include "publish/scoring_update.h"
@@ -171,6 +172,50 @@ TEST_F(OutputFoldersCoreTest, AFolderThatCannotBeMadeAgainIsLoggedOnceAndMadeOnc
     EXPECT_EQ(Count(log, ": The folder '" + folder + "' has gone and cannot be made again.\n"), 1) << log;
     EXPECT_EQ(Count(log, ": The folder '" + folder + "' had gone and is made again.\n"), 1) << log;
     EXPECT_LT(log.find("cannot be made again"), log.find("is made again"));
+}
+
+// Below the log, the remaking writes no line itself: it tells what became of the folder, a fault once.
+TEST_F(OutputFoldersCoreTest, TheRemakingTellsWhatBecameOfEachFolderAndLogsNothing) {
+    HandleStartup(1880);
+    std::filesystem::remove("Zolvarin/Zolvarin.log");
+    const std::string zolvarin = dir_.path() + "\\Zolvarin";
+    const struct {
+        const char* what;
+        void (*before)(FakePlatform& platform);
+        int index;
+        FolderOutcome outcome;
+        bool inZolvarin; // the path told is Zolvarin's, else none
+    } steps[] = {
+        {"it is there", [](FakePlatform&) {}, 0, FolderOutcome::kNothingToTell, true},
+        {"it has gone", [](FakePlatform&) { std::filesystem::remove_all("Zolvarin"); }, 0,
+         FolderOutcome::kMadeAgain, true},
+        {"it is there again", [](FakePlatform&) {}, 0, FolderOutcome::kNothingToTell, true},
+        {"it has gone and cannot be made",
+         [](FakePlatform& platform) {
+             std::filesystem::remove_all("Zolvarin");
+             platform.services.createDirectory = [](const char*) { return 0; };
+         },
+         0, FolderOutcome::kNotMade, true},
+        {"still not, told before", [](FakePlatform&) {}, 0, FolderOutcome::kNothingToTell, true},
+        {"a file in its place",
+         [](FakePlatform& platform) {
+             platform.services.createDirectory = BackendServices().createDirectory;
+             WriteBytes("Zolvarin", "");
+         },
+         0, FolderOutcome::kNotAFolder, true},
+        {"still a file, told before", [](FakePlatform&) {}, 0, FolderOutcome::kNothingToTell, true},
+        {"no profile's folder before a profile", [](FakePlatform&) {}, 1, FolderOutcome::kNothingToTell,
+         false},
+        {"no third folder", [](FakePlatform&) {}, kOutputFolderCount, FolderOutcome::kNothingToTell, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before(platform_);
+        const char* folder = nullptr;
+        EXPECT_EQ(RemakeOutputFolder(step.index, &folder), step.outcome);
+        EXPECT_EQ(folder, step.inZolvarin ? zolvarin : "");
+        EXPECT_FALSE(Exists("Zolvarin/Zolvarin.log"));
+    }
 }
 
 } // namespace
