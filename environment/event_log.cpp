@@ -1,6 +1,7 @@
 // Appends lines to the event log. A line that cannot be written is lost without a trace: the log
 // is the only diagnostic channel, so there is nowhere else to report it. The log is appended to only
-// while it is the folder's own plain file, never through a link.
+// while it is the folder's own plain file, never through a link. The plugin's folders are made again
+// here (output_folders.h tells what became of them), for the log's own open and for every other file.
 #include "environment/event_log.h"
 
 #include <string.h>
