@@ -65,8 +65,9 @@ need_lld=0
 have_new_lld || need_lld=1
 add_group "Wine" wine64 libwine-dev
 if [ "$want_server" -eq 1 ]; then
-  # Serves the live page with the conditional and Range requests it makes (Python's server has no Range).
-  add_group "the static web server" lighttpd
+  # Serves the live page with the conditional and Range requests it makes (Python's server has no Range);
+  # mod_magnet (lighttpd-modules-lua) gives the answers lighttpd makes on its own the page's headers.
+  add_group "the static web server" lighttpd lighttpd-modules-lua
 fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
