@@ -219,6 +219,13 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
     ]
     lines += nginx_headers(refused, "        ")
     lines += [
+        "        # nginx makes its 416 by sending the answer's headers through add_header a second time, so",
+        "        # that each came twice: answered here instead, with the headers of the first time once.",
+        "        error_page 416 @unsatisfiable;",
+        "        location @unsatisfiable {",
+        '            add_header %s "" always;  # an empty header: none of the ones above again' % MARK[0],
+        "            return 416;",
+        "        }",
         "",
         "        location = / {",
         "        }",

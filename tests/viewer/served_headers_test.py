@@ -187,9 +187,6 @@ PAGE_MARKS = (PAGE[1], "no-cache")
 SCRIPT_MARKS = (None, "no-cache")
 STREAM_MARKS = (STREAM[1], None)
 REFUSED_MARKS = (REFUSED_POLICY, None)
-# nginx sends its 416 through its header filters twice: every header given to the answer is there
-# twice over, the same value (a browser takes the first nosniff; two equal policies are one).
-TWICE = "twice"
 # (what, the request's bytes, lighttpd's status and marks, nginx's status and marks). A status of None:
 # the server closes the connection without an answer.
 ANSWERS = [
@@ -221,19 +218,19 @@ ANSWERS = [
     ("a failed If-Match", request("GET /index.html HTTP/1.1", HOST, 'If-Match: "other"'), (200, PAGE_MARKS),
      (412, PAGE_MARKS)),
     ("a stream past its end", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-"),
-     (416, STREAM_MARKS), (416, (TWICE, STREAM_MARKS))),
+     (416, STREAM_MARKS), (416, STREAM_MARKS)),
     ("a script past its end", request("GET /live.js HTTP/1.1", HOST, "Range: bytes=99999999-"),
-     (416, SCRIPT_MARKS), (416, (TWICE, SCRIPT_MARKS))),
+     (416, SCRIPT_MARKS), (416, SCRIPT_MARKS)),
     ("a range of no byte", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=-0"),
-     (416, STREAM_MARKS), (416, (TWICE, STREAM_MARKS))),
+     (416, STREAM_MARKS), (416, STREAM_MARKS)),
     ("two ranges past the end", request("GET /LastSessionStream.xml HTTP/1.1", HOST, "Range: bytes=99999998-,99999999-"),
-     (416, STREAM_MARKS), (416, (TWICE, STREAM_MARKS))),
+     (416, STREAM_MARKS), (416, STREAM_MARKS)),
     ("a range past the end and one in", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-,0-9"),
      (206, STREAM_MARKS), (206, STREAM_MARKS)),
     ("the last byte", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=-1"), (206, STREAM_MARKS),
      (206, STREAM_MARKS)),
     ("a range past the end of a HEAD", request("HEAD /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-"),
-     (200, STREAM_MARKS), (416, (TWICE, STREAM_MARKS))),
+     (200, STREAM_MARKS), (416, STREAM_MARKS)),
     ("a range past the end under a failed If-Range",
      request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-", 'If-Range: "other"'),
      (200, STREAM_MARKS), (200, STREAM_MARKS)),
@@ -283,15 +280,13 @@ class EveryAnswerTest(unittest.TestCase):
                     if status is None:
                         self.assertEqual(body, b"", "%s: %s is closed unanswered" % (server, what))
                         continue
-                    times, marks = (2, marks[1]) if marks[0] == TWICE else (1, marks)
                     policy, cache = marks
                     if ("X-Content-Type-Options", "nosniff") not in headers:
                         unmarked.append(what)
-                    self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"] * times,
+                    self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"], "%s: %s" % (server, what))
+                    self.assertEqual(values(headers, "Content-Security-Policy"), [policy] if policy else [],
                                      "%s: %s" % (server, what))
-                    self.assertEqual(values(headers, "Content-Security-Policy"), [policy] * times if policy else [],
-                                     "%s: %s" % (server, what))
-                    self.assertEqual(values(headers, "Cache-Control"), [cache] * times if cache else [],
+                    self.assertEqual(values(headers, "Cache-Control"), [cache] if cache else [],
                                      "%s: %s" % (server, what))
                 self.assertEqual(unmarked, UNMARKED[server])
 
