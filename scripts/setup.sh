@@ -72,8 +72,9 @@ fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
   add_group "the page and style checks" xsltproc chromium clang-format
-  # The nginx configuration shipped for Windows servers is tested with Debian's nginx.
-  add_group "the second web server" nginx
+  # The nginx configuration shipped for Windows servers is tested with Debian's nginx; lighttpd's
+  # HTTP/2 answers with curl.
+  add_group "the second web server" nginx curl
   # The style check lists the sources with git in a git checkout; a tree from an archive needs none.
   if [ -e "$root/.git" ]; then
     add_group "git (for the style check's file list)" git

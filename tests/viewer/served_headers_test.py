@@ -221,6 +221,9 @@ ANSWERS = [
      (416, STREAM_MARKS), (416, STREAM_MARKS)),
     ("a script past its end", request("GET /live.js HTTP/1.1", HOST, "Range: bytes=99999999-"),
      (416, SCRIPT_MARKS), (416, SCRIPT_MARKS)),
+    ("a script past its end, compressed: the Range is not looked at",
+     request("GET /live.js HTTP/1.1", HOST, "Range: bytes=99999999-", "Accept-Encoding: gzip"), (200, SCRIPT_MARKS),
+     (200, SCRIPT_MARKS)),
     ("a range of no byte", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=-0"),
      (416, STREAM_MARKS), (416, STREAM_MARKS)),
     ("two ranges past the end", request("GET /LastSessionStream.xml HTTP/1.1", HOST, "Range: bytes=99999998-,99999999-"),
@@ -305,6 +308,29 @@ class EveryAnswerTest(unittest.TestCase):
                 self.assertEqual(values(headers, "Content-Range"), ["bytes */%d" % length])
                 self.assertEqual(values(headers, "Content-Type"), ["text/html" if server == "lighttpd" else
                                                                    "text/html; charset=utf-8"])
+
+    def test_lighttpds_http2_answers_carry_them_too(self):
+        """lighttpd also speaks HTTP/2 on a plain connection to a client that starts with it (curl's
+        prior knowledge); nginx answers such a start with a 400 (the table's HTTP/2.0 rows)."""
+        curl = shutil.which("curl")
+        self.assertIsNotNone(curl, "no curl (scripts/setup.sh test installs it)")
+        cases = [("a file", "index.html", [], 200, PAGE_MARKS),
+                 ("%00 in the path", "live%00.js", [], 400, REFUSED_MARKS),
+                 ("a refused name", "Zolvarin.log", [], 403, REFUSED_MARKS),
+                 ("a stream past its end", "CurrentStream.xml", ["-H", "Range: bytes=99999999-"], 416, STREAM_MARKS),
+                 ("the stream's last byte", "CurrentStream.xml", ["-H", "Range: bytes=-1"], 206, STREAM_MARKS)]
+        with Lighttpd(self.folder) as url:
+            for what, path, options, status, (policy, cache) in cases:
+                with self.subTest(what):
+                    result = subprocess.run([curl, "-s", "--http2-prior-knowledge", "-D", "-", "-o", os.devnull,
+                                             "--path-as-is", *options, url + path],
+                                            capture_output=True, text=True, timeout=10)
+                    lines = result.stdout.splitlines()
+                    self.assertEqual(lines[0].split()[:2], ["HTTP/2", str(status)])
+                    headers = [tuple(part.strip() for part in line.split(":", 1)) for line in lines[1:] if line]
+                    self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"])
+                    self.assertEqual(values(headers, "Content-Security-Policy"), [policy] if policy else [])
+                    self.assertEqual(values(headers, "Cache-Control"), [cache] if cache else [])
 
 
 def values(headers, name):
