@@ -30,8 +30,8 @@ local function names_a_byte(part, length)
   return last_sign ~= "-" and tonumber(last) >= first and tail:match("^[ \t]*$") ~= nil
 end
 
--- The 416 that lighttpd would make of this answer: a GET of a whole file (not over HTTP/1.0) whose Range
--- names no byte of it (lighttpd ignores a Range in any other case, and one under a failed If-Range).
+-- The 416 that lighttpd would make of this answer: a GET of a whole file, not over HTTP/1.0, whose
+-- Range names no byte of it (lighttpd ignores a Range in any other case, and under a failed If-Range).
 local function past_the_end()
   local range = r.req_header["Range"]
   if range == nil or r.req_item.http_status ~= 200 or r.req_attr["request.method"] ~= "GET"

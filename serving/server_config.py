@@ -211,7 +211,7 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         "        listen %s;" % listen,
         "        root %s;" % quoted(folder),
         "        index %s;" % INDEX,
-        "        # An HTTP/0.9 answer has no headers at all: such a request is closed unanswered (lighttpd refuses it).",
+        "        # An HTTP/0.9 answer has no headers at all: such a request is closed unanswered.",
         '        if ($server_protocol !~ "^HTTP/") {',
         "            return 444;",
         "        }",
