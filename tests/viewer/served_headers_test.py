@@ -187,8 +187,9 @@ PAGE_MARKS = (PAGE[1], "no-cache")
 SCRIPT_MARKS = (None, "no-cache")
 STREAM_MARKS = (STREAM[1], None)
 REFUSED_MARKS = (REFUSED_POLICY, None)
-# (what, the request's bytes, lighttpd's status and marks, nginx's status and marks). A status of None:
-# the server closes the connection without an answer.
+# (what, the request's bytes, lighttpd's status and marks, nginx's status and marks). No answer goes
+# without nosniff; a status of None: the server closes the connection without an answer (nginx, for
+# HTTP/0.9, whose answer would have no header at all).
 ANSWERS = [
     ("a file", request("GET /index.html HTTP/1.1", HOST), (200, PAGE_MARKS), (200, PAGE_MARKS)),
     ("HEAD", request("HEAD /live.js HTTP/1.1", HOST), (200, SCRIPT_MARKS), (200, SCRIPT_MARKS)),
@@ -253,9 +254,6 @@ ANSWERS = [
     ("a 70,000-byte header", request("GET /index.html HTTP/1.1", HOST, "X-Long: " + "a" * 70000),
      (431, REFUSED_MARKS), (400, REFUSED_MARKS)),
 ]
-# Answers a server sends without X-Content-Type-Options: none. (nginx closes an HTTP/0.9 request
-# unanswered, since an HTTP/0.9 answer has no headers to carry it; lighttpd refuses it with a 400.)
-UNMARKED = {"lighttpd": [], "nginx": []}
 
 
 class EveryAnswerTest(unittest.TestCase):
@@ -275,7 +273,6 @@ class EveryAnswerTest(unittest.TestCase):
 
     def test_every_answer_carries_its_kinds_headers(self):
         for column, (server, serve) in enumerate(SERVERS):
-            unmarked = []
             with self.subTest(server), serve(self.folder) as url:
                 for what, raw, *expected in ANSWERS:
                     status, headers, body = exchange(url, raw)
@@ -286,14 +283,11 @@ class EveryAnswerTest(unittest.TestCase):
                         self.assertEqual(body, b"", "%s: %s is closed unanswered" % (server, what))
                         continue
                     policy, cache = marks
-                    if ("X-Content-Type-Options", "nosniff") not in headers:
-                        unmarked.append(what)
                     self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"], "%s: %s" % (server, what))
                     self.assertEqual(values(headers, "Content-Security-Policy"), [policy] if policy else [],
                                      "%s: %s" % (server, what))
                     self.assertEqual(values(headers, "Cache-Control"), [cache] if cache else [],
                                      "%s: %s" % (server, what))
-                self.assertEqual(unmarked, UNMARKED[server])
 
     def test_a_range_from_the_last_byte_is_served_and_one_past_it_is_a_416(self):
         whole = (self.folder / "CurrentStream.xml").read_bytes()
