@@ -16,6 +16,8 @@ port=${2:?usage: serve_live_page.sh FOLDER PORT [ACCESS_LOG]}
 access_log=${3:-}
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 [ -x "$lighttpd" ] || { echo "serve_live_page: no lighttpd (bash scripts/setup.sh live installs it)" >&2; exit 1; }
+[ -e /usr/lib/lighttpd/mod_magnet.so ] ||
+  { echo "serve_live_page: no mod_magnet for lighttpd (bash scripts/setup.sh live installs lighttpd-modules-lua)" >&2; exit 1; }
 
 state=$(mktemp -d)
 trap 'rm -rf "$state"' EXIT

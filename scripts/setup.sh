@@ -65,14 +65,16 @@ need_lld=0
 have_new_lld || need_lld=1
 add_group "Wine" wine64 libwine-dev
 if [ "$want_server" -eq 1 ]; then
-  # Serves the live page with the conditional and Range requests it makes (Python's server has no Range).
-  add_group "the static web server" lighttpd
+  # Serves the live page with the conditional and Range requests it makes (Python's server has no Range);
+  # mod_magnet (lighttpd-modules-lua) gives the answers lighttpd makes on its own the page's headers.
+  add_group "the static web server" lighttpd lighttpd-modules-lua
 fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
   add_group "the page and style checks" xsltproc chromium clang-format
-  # The nginx configuration shipped for Windows servers is tested with Debian's nginx.
-  add_group "the second web server" nginx
+  # The nginx configuration shipped for Windows servers is tested with Debian's nginx; lighttpd's
+  # HTTP/2 answers with curl.
+  add_group "the second web server" nginx curl
   # The style check lists the sources with git in a git checkout; a tree from an archive needs none.
   if [ -e "$root/.git" ]; then
     add_group "git (for the style check's file list)" git

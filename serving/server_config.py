@@ -3,7 +3,8 @@
 demo and the tests) and nginx (Windows servers, shipped in the release package) serve the same files
 with the same headers, and refuse everything else.
 
-Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout)
+Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout, and
+           the script it runs at every answer written into STATE_FOLDER)
        server_config.py nginx [FOLDER]   (the nginx configuration; without FOLDER, for Windows)
 ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one.
 """
@@ -20,6 +21,9 @@ INDEX = "index.html"
 WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
 WINDOWS_LISTEN = "127.0.0.1:8080"
 SETTINGS = ("files", "type", "compress")
+# Every answer carries it (the README says so); an answer that has it has been given a kind's headers.
+MARK = ("X-Content-Type-Options", "nosniff")
+ANSWER_SCRIPT = "answer_headers.lua"
 
 
 class Kind:
@@ -50,6 +54,9 @@ def load(path=SERVED_FILES):
     kinds = [Kind(name, parser[name]) for name in parser.sections()]
     served = [kind for kind in kinds if kind.name != "refused"]
     refused = next(kind for kind in kinds if kind.name == "refused")
+    for kind in kinds:
+        if MARK not in kind.headers:
+            raise ValueError("[%s] lacks %s: %s" % (kind.name, *MARK))
     for kind in served:
         for name in kind.names:
             others = [other.name for other in served if other is not kind and other.matches(name.replace("*", "x"))]
@@ -94,8 +101,12 @@ def quoted(text):
 
 def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES):
     served, refused = load(path)
-    # mod_setenv before mod_access, so that a refusal carries the refused kind's headers.
-    modules = ["mod_setenv", "mod_access", "mod_accesslog"] + (["mod_deflate"] if compress else [])
+    script = os.path.join(state, ANSWER_SCRIPT)
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(lighttpd_answer_script(refused))
+    # mod_setenv before mod_access, so that a refusal carries the refused kind's headers; mod_magnet
+    # last, so that it sees every answer as the others left it.
+    modules = ["mod_setenv", "mod_access", "mod_accesslog"] + (["mod_deflate"] if compress else []) + ["mod_magnet"]
     lines = [
         "server.modules = (%s)" % ", ".join(quoted(m) for m in modules),
         "server.document-root = %s" % quoted(folder),
@@ -120,6 +131,8 @@ def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SE
     lines.append("# Refused unless a block below serves it.")
     lines.append('url.access-deny = ("")')
     lines.append("setenv.set-response-header = (%s)" % lighttpd_headers(refused))
+    lines.append("# Marks the answers that no block reaches and makes the 416 itself (%s)." % ANSWER_SCRIPT)
+    lines.append("magnet.attract-response-start-to = (%s)" % quoted(script))
     for kind in served:
         lines.append("$HTTP[\"url\"] =~ %s {  # %s" % (quoted(kind.pattern()), kind.name))
         lines.append("  url.access-deny = ()")
@@ -132,6 +145,24 @@ def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SE
 
 def lighttpd_headers(kind):
     return ", ".join("%s => %s" % (quoted(key), quoted(value)) for key, value in kind.headers)
+
+
+def lighttpd_answer_script(refused):
+    """mod_magnet's script at the start of every answer. lighttpd answers some requests before any
+    condition of its configuration applies (a %00 in the path, a POST without a length, a method it
+    does not know...), which mod_setenv never marks: they get the refused kind's headers here. And
+    lighttpd decides that a Range is past the end only after every module's last look at the answer,
+    then drops every header: the script answers those 416s itself, as lighttpd would, headers kept."""
+    template = (Path(__file__).resolve().parent / ANSWER_SCRIPT).read_text(encoding="utf-8")
+    marks = "\n".join("  answer[%s] = %s" % (lua_string(key), lua_string(value)) for key, value in refused.headers)
+    place = "  -- the refused kind's headers\n"
+    if place not in template:
+        raise ValueError("%s has no place for the refused kind's headers" % ANSWER_SCRIPT)
+    return template.replace(place, marks + "\n")
+
+
+def lua_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
 # ---- nginx
@@ -180,6 +211,21 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         "        listen %s;" % listen,
         "        root %s;" % quoted(folder),
         "        index %s;" % INDEX,
+        "        # An HTTP/0.9 answer has no headers at all: such a request is closed unanswered.",
+        '        if ($server_protocol !~ "^HTTP/") {',
+        "            return 444;",
+        "        }",
+        "        # Answers made before a location is chosen (a malformed request) get the refusal's headers.",
+    ]
+    lines += nginx_headers(refused, "        ")
+    lines += [
+        "        # nginx makes its 416 by sending the answer's headers through add_header a second time, so",
+        "        # that each came twice: answered here instead, with the headers of the first time once.",
+        "        error_page 416 @unsatisfiable;",
+        "        location @unsatisfiable {",
+        '            add_header %s "" always;  # an empty header: none of the ones above again' % MARK[0],
+        "            return 416;",
+        "        }",
         "",
         "        location = / {",
         "        }",
@@ -197,8 +243,8 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
     return "\n".join(lines) + "\n"
 
 
-def nginx_headers(kind):
-    return ["            add_header %s %s always;" % (key, quoted(value)) for key, value in kind.headers]
+def nginx_headers(kind, indent="            "):
+    return ["%sadd_header %s %s always;" % (indent, key, quoted(value)) for key, value in kind.headers]
 
 
 def main(argv):

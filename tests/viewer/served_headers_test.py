@@ -8,6 +8,7 @@ import gzip
 import http.client
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -19,13 +20,15 @@ from support import PAGE_FILES, REPO, RUNS, VIEWER, Lighttpd, Nginx, race_docume
 setUpModule = set_up_runs
 
 SECRET = "2027-01-02-10-00-00: Using plugin ini file 'C:\\Users\\secret\\Zolvarin.ini'\n"
+# (Content-Type, Content-Security-Policy, Cache-Control) of each kind: the page's own files are asked
+# for anew each time, so that a browser never runs old and new scripts together after an upgrade.
 PAGE = ("text/html; charset=utf-8", "default-src 'self'; script-src 'self'; connect-src 'self'; "
-        "object-src 'none'; base-uri 'none'; form-action 'none'")
-SCRIPT = ("text/javascript; charset=utf-8", None)
-STYLE = ("text/css; charset=utf-8", None)
-STYLESHEET = ("application/xml", None)
-SCORING = ("application/xml", "default-src 'none'; script-src 'self'; style-src 'unsafe-inline'")
-STREAM = ("application/xml", "default-src 'none'; sandbox")
+        "object-src 'none'; base-uri 'none'; form-action 'none'", "no-cache")
+SCRIPT = ("text/javascript; charset=utf-8", None, "no-cache")
+STYLE = ("text/css; charset=utf-8", None, "no-cache")
+STYLESHEET = ("application/xml", None, "no-cache")
+SCORING = ("application/xml", "default-src 'none'; script-src 'self'; style-src 'unsafe-inline'", None)
+STREAM = ("application/xml", "default-src 'none'; sandbox", None)
 REFUSED_POLICY = "default-src 'none'; sandbox"
 
 # (URL path, the file answered, its type and policy)
@@ -88,10 +91,11 @@ class ServedHeadersTest(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def assert_kind(self, answer, kind, what):
-        content_type, policy = kind
+        content_type, policy, cache = kind
         self.assertEqual(answer.getheader("Content-Type"), content_type, what)
         self.assertEqual(answer.getheader("Content-Security-Policy"), policy, what)
         self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff", what)
+        self.assertEqual(answer.getheader("Cache-Control"), cache, what)
 
     def test_each_kind_is_served_whole_with_its_headers(self):
         for server, serve in SERVERS:
@@ -108,9 +112,8 @@ class ServedHeadersTest(unittest.TestCase):
                 for path in REFUSED:
                     status, answer, body = get(url, path)
                     self.assertNotIn(b"secret", body, path)
-                    if status == 400:
-                        continue  # nginx refuses such a path before any configuration applies
-                    self.assertEqual(status, 403, "%s: %s" % (server, path))
+                    # nginx refuses a path that decodes to a dot folder before any location applies
+                    self.assertIn(status, (403, 400) if server == "nginx" else (403,), "%s: %s" % (server, path))
                     self.assertEqual(answer.getheader("Content-Security-Policy"), REFUSED_POLICY, path)
                     self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff", path)
 
@@ -133,6 +136,7 @@ class ServedHeadersTest(unittest.TestCase):
                     self.assertEqual(answer.getheader("Content-Security-Policy"), kind[1],
                                      "%s: %s, 304" % (server, path))
                     self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff", path)
+                    self.assertEqual(answer.getheader("Cache-Control"), kind[2], "%s: %s, 304" % (server, path))
 
     def test_whole_answers_are_compressed_but_the_streams(self):
         for server, serve in SERVERS:
@@ -145,6 +149,188 @@ class ServedHeadersTest(unittest.TestCase):
                     else:
                         self.assertEqual((status, encoding), (200, "gzip"), "%s: %s" % (server, path))
                         self.assertEqual(gzip.decompress(body), (self.folder / name).read_bytes(), path)
+
+
+def exchange(url, request):
+    """(status or None, [(header, value)] in order, body) of the raw bytes of request sent on their
+    own connection, read until the server closes it."""
+    address = urllib.parse.urlsplit(url)
+    with socket.create_connection((address.hostname, address.port), timeout=10) as connection:
+        try:
+            connection.sendall(request)
+        except OSError:
+            pass  # a server may answer and close before all of a too long request is sent
+        answer = b""
+        try:
+            while True:
+                part = connection.recv(65536)
+                if not part:
+                    break
+                answer += part
+        except ConnectionResetError:
+            pass
+    head, _, body = answer.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    if not lines[0].startswith("HTTP/"):
+        return None, [], answer
+    headers = [tuple(part.strip() for part in line.split(":", 1)) for line in lines[1:]]
+    return int(lines[0].split()[1]), headers, body
+
+
+def request(line, *headers, body=b""):
+    return ("\r\n".join((line,) + headers + ("Connection: close", "", ""))).encode("latin-1") + body
+
+
+HOST = "Host: 127.0.0.1"
+# The headers each kind's answers carry, (Content-Security-Policy, Cache-Control), and refusals'.
+PAGE_MARKS = (PAGE[1], "no-cache")
+SCRIPT_MARKS = (None, "no-cache")
+STREAM_MARKS = (STREAM[1], None)
+REFUSED_MARKS = (REFUSED_POLICY, None)
+# (what, the request's bytes, lighttpd's status and marks, nginx's status and marks). No answer goes
+# without nosniff; a status of None: the server closes the connection without an answer (nginx, for
+# HTTP/0.9, whose answer would have no header at all).
+ANSWERS = [
+    ("a file", request("GET /index.html HTTP/1.1", HOST), (200, PAGE_MARKS), (200, PAGE_MARKS)),
+    ("HEAD", request("HEAD /live.js HTTP/1.1", HOST), (200, SCRIPT_MARKS), (200, SCRIPT_MARKS)),
+    ("HTTP/1.0", request("GET /live.js HTTP/1.0"), (200, SCRIPT_MARKS), (200, SCRIPT_MARKS)),
+    ("a page name no file has", request("GET /nothing.js HTTP/1.1", HOST), (404, SCRIPT_MARKS), (404, SCRIPT_MARKS)),
+    ("a refused name", request("GET /Zolvarin.log HTTP/1.1", HOST), (403, REFUSED_MARKS), (403, REFUSED_MARKS)),
+    ("a folder", request("GET /sub/ HTTP/1.1", HOST), (403, REFUSED_MARKS), (403, REFUSED_MARKS)),
+    ("%00 in the path", request("GET /live%00.js HTTP/1.1", HOST), (400, REFUSED_MARKS), (400, REFUSED_MARKS)),
+    ("a control byte in the path", request("GET /live\x01.js HTTP/1.1", HOST), (400, REFUSED_MARKS),
+     (400, REFUSED_MARKS)),
+    ("an escaped climb", request("GET /..%2FZolvarin.log HTTP/1.1", HOST), (403, REFUSED_MARKS), (400, REFUSED_MARKS)),
+    ("a bad escape", request("GET /%zz HTTP/1.1", HOST), (403, REFUSED_MARKS), (400, REFUSED_MARKS)),
+    ("a POST without a length", request("POST /index.html HTTP/1.1", HOST), (411, REFUSED_MARKS), (405, PAGE_MARKS)),
+    ("a POST", request("POST /index.html HTTP/1.1", HOST, "Content-Length: 2", body=b"ab"), (200, PAGE_MARKS),
+     (405, PAGE_MARKS)),
+    ("PUT", request("PUT /index.html HTTP/1.1", HOST, "Content-Length: 2", body=b"ab"), (501, PAGE_MARKS),
+     (405, PAGE_MARKS)),
+    ("DELETE", request("DELETE /LastSessionStream.xml HTTP/1.1", HOST), (501, STREAM_MARKS), (405, STREAM_MARKS)),
+    ("TRACE", request("TRACE /index.html HTTP/1.1", HOST), (501, PAGE_MARKS), (405, REFUSED_MARKS)),
+    ("a method no server knows", request("BREW /index.html HTTP/1.1", HOST), (501, REFUSED_MARKS),
+     (405, PAGE_MARKS)),
+    ("OPTIONS *", request("OPTIONS * HTTP/1.1", HOST), (403, REFUSED_MARKS), (400, REFUSED_MARKS)),
+    ("a body in an unknown coding", request("POST /index.html HTTP/1.1", HOST, "Transfer-Encoding: gzip"),
+     (501, REFUSED_MARKS), (501, REFUSED_MARKS)),
+    ("a negative length", request("POST /index.html HTTP/1.1", HOST, "Content-Length: -1"), (400, REFUSED_MARKS),
+     (400, REFUSED_MARKS)),
+    ("a failed If-Match", request("GET /index.html HTTP/1.1", HOST, 'If-Match: "other"'), (200, PAGE_MARKS),
+     (412, PAGE_MARKS)),
+    ("a stream past its end", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-"),
+     (416, STREAM_MARKS), (416, STREAM_MARKS)),
+    ("a script past its end", request("GET /live.js HTTP/1.1", HOST, "Range: bytes=99999999-"),
+     (416, SCRIPT_MARKS), (416, SCRIPT_MARKS)),
+    ("a script past its end, compressed: the Range is not looked at",
+     request("GET /live.js HTTP/1.1", HOST, "Range: bytes=99999999-", "Accept-Encoding: gzip"), (200, SCRIPT_MARKS),
+     (200, SCRIPT_MARKS)),
+    ("a range of no byte", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=-0"),
+     (416, STREAM_MARKS), (416, STREAM_MARKS)),
+    ("two ranges past the end",
+     request("GET /LastSessionStream.xml HTTP/1.1", HOST, "Range: bytes=99999998-,99999999-"),
+     (416, STREAM_MARKS), (416, STREAM_MARKS)),
+    ("a range past the end and one in", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-,0-9"),
+     (206, STREAM_MARKS), (206, STREAM_MARKS)),
+    ("the last byte", request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=-1"), (206, STREAM_MARKS),
+     (206, STREAM_MARKS)),
+    ("a range past the end of a HEAD", request("HEAD /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-"),
+     (200, STREAM_MARKS), (416, STREAM_MARKS)),
+    ("a range past the end under a failed If-Range",
+     request("GET /CurrentStream.xml HTTP/1.1", HOST, "Range: bytes=99999999-", 'If-Range: "other"'),
+     (200, STREAM_MARKS), (200, STREAM_MARKS)),
+    ("no Host", request("GET /index.html HTTP/1.1"), (400, REFUSED_MARKS), (400, REFUSED_MARKS)),
+    ("two Hosts", request("GET /index.html HTTP/1.1", HOST, "Host: example.com"), (400, REFUSED_MARKS),
+     (400, REFUSED_MARKS)),
+    ("a Host with a space", request("GET /index.html HTTP/1.1", "Host: a b"), (400, REFUSED_MARKS),
+     (400, REFUSED_MARKS)),
+    ("no request line", b"HELLO\r\n\r\n", (400, REFUSED_MARKS), (400, REFUSED_MARKS)),
+    ("HTTP/2.0 as text", request("GET /index.html HTTP/2.0", HOST), (505, REFUSED_MARKS), (505, REFUSED_MARKS)),
+    ("HTTP/9.9", request("GET /index.html HTTP/9.9", HOST), (505, REFUSED_MARKS), (505, REFUSED_MARKS)),
+    # HTTP/0.9: a request line alone; nginx would answer it with the file and no header at all
+    ("HTTP/0.9", b"GET /index.html\r\n\r\n", (400, REFUSED_MARKS), (None, None)),
+    ("a 70,000-byte path", request("GET /%s HTTP/1.1" % ("a" * 70000), HOST), (431, REFUSED_MARKS),
+     (414, REFUSED_MARKS)),
+    ("a 70,000-byte header", request("GET /index.html HTTP/1.1", HOST, "X-Long: " + "a" * 70000),
+     (431, REFUSED_MARKS), (400, REFUSED_MARKS)),
+]
+
+
+class EveryAnswerTest(unittest.TestCase):
+    """Every answer of both servers carries nosniff and its kind's headers, error answers too: those a
+    server makes before it reads the path (lighttpd's 400 and 411, nginx's 400 and 405), and the
+    416s (lighttpd drops every header of its own). Requests sent as raw bytes on their own
+    connection, so that malformed ones reach the server as they are."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Path(tempfile.mkdtemp(prefix="viewer-answers-"))
+        fill(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_every_answer_carries_its_kinds_headers(self):
+        for column, (server, serve) in enumerate(SERVERS):
+            with self.subTest(server), serve(self.folder) as url:
+                for what, raw, *expected in ANSWERS:
+                    status, headers, body = exchange(url, raw)
+                    want_status, marks = expected[column]
+                    self.assertEqual(status, want_status, "%s: %s" % (server, what))
+                    self.assertNotIn(b"secret", body, what)
+                    if status is None:
+                        self.assertEqual(body, b"", "%s: %s is closed unanswered" % (server, what))
+                        continue
+                    policy, cache = marks
+                    self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"], "%s: %s" % (server, what))
+                    self.assertEqual(values(headers, "Content-Security-Policy"), [policy] if policy else [],
+                                     "%s: %s" % (server, what))
+                    self.assertEqual(values(headers, "Cache-Control"), [cache] if cache else [],
+                                     "%s: %s" % (server, what))
+
+    def test_a_range_from_the_last_byte_is_served_and_one_past_it_is_a_416(self):
+        whole = (self.folder / "CurrentStream.xml").read_bytes()
+        length = len(whole)
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(self.folder) as url:
+                status, headers, body = exchange(url, request("GET /CurrentStream.xml HTTP/1.1", HOST,
+                                                              "Range: bytes=%d-" % (length - 1)))
+                self.assertEqual((status, body), (206, whole[-1:]))
+                self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"])
+                status, headers, _ = exchange(url, request("GET /CurrentStream.xml HTTP/1.1", HOST,
+                                                           "Range: bytes=%d-" % length))
+                self.assertEqual(status, 416)
+                self.assertEqual(values(headers, "Content-Range"), ["bytes */%d" % length])
+                self.assertEqual(values(headers, "Content-Type"), ["text/html" if server == "lighttpd" else
+                                                                   "text/html; charset=utf-8"])
+
+    def test_lighttpds_http2_answers_carry_them_too(self):
+        """lighttpd also speaks HTTP/2 on a plain connection to a client that starts with it (curl's
+        prior knowledge); nginx answers such a start with a 400 (the table's HTTP/2.0 rows)."""
+        curl = shutil.which("curl")
+        self.assertIsNotNone(curl, "no curl (scripts/setup.sh test installs it)")
+        cases = [("a file", "index.html", [], 200, PAGE_MARKS),
+                 ("%00 in the path", "live%00.js", [], 400, REFUSED_MARKS),
+                 ("a refused name", "Zolvarin.log", [], 403, REFUSED_MARKS),
+                 ("a stream past its end", "CurrentStream.xml", ["-H", "Range: bytes=99999999-"], 416, STREAM_MARKS),
+                 ("the stream's last byte", "CurrentStream.xml", ["-H", "Range: bytes=-1"], 206, STREAM_MARKS)]
+        with Lighttpd(self.folder) as url:
+            for what, path, options, status, (policy, cache) in cases:
+                with self.subTest(what):
+                    result = subprocess.run([curl, "-s", "--http2-prior-knowledge", "-D", "-", "-o", os.devnull,
+                                             "--path-as-is", *options, url + path],
+                                            capture_output=True, text=True, timeout=10)
+                    lines = result.stdout.splitlines()
+                    self.assertEqual(lines[0].split()[:2], ["HTTP/2", str(status)])
+                    headers = [tuple(part.strip() for part in line.split(":", 1)) for line in lines[1:] if line]
+                    self.assertEqual(values(headers, "X-Content-Type-Options"), ["nosniff"])
+                    self.assertEqual(values(headers, "Content-Security-Policy"), [policy] if policy else [])
+                    self.assertEqual(values(headers, "Cache-Control"), [cache] if cache else [])
+
+
+def values(headers, name):
+    return [value for key, value in headers if key.lower() == name.lower()]
 
 
 class LinkTest(unittest.TestCase):
