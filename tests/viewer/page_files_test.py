@@ -14,6 +14,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "serving"))
 import page_files  # noqa: E402
+import server_config  # noqa: E402
 
 XSL = {"CurrentScoring.xsl": "<xsl:stylesheet/>"}
 
@@ -162,6 +163,31 @@ class PageFilesTest(unittest.TestCase):
                          (1, "page_files: index.html: modules without a modulepreload link: core.js\n"))
         self.assertEqual((missing.returncode, missing.stdout), (1, ""))
         self.assertIn("main.js names core.js, which the page's folder does not hold", missing.stderr)
+
+
+class ServedListTest(unittest.TestCase):
+    """serving/served_files.ini's kinds of the page admit the listed files only (served_headers_test.py
+    asks the servers over HTTP)."""
+
+    def test_the_page_s_kinds_hold_exactly_the_listed_files(self):
+        served, _ = server_config.load(page_names=["index.html", "live.css", "live.js", "core.js", "CurrentScoring.xsl"])
+        names = {kind.name: kind.names for kind in served}
+        self.assertEqual(names["page"], ["index.html"])
+        self.assertEqual(names["script"], ["live.js", "core.js"])
+        self.assertEqual(names["style"], ["live.css"])
+        self.assertEqual(names["stylesheet"], ["CurrentScoring.xsl"])
+        self.assertEqual(names["scoring"], ["CurrentScoring.xml", "LastSessionScoring.xml"], "not of the page")
+        kind = {name: server_config.kind_of(name, served) for name in ("", "live.js", "stray.js", "draft.html")}
+        self.assertEqual({name: k and k.name for name, k in kind.items()},
+                         {"": "page", "live.js": "script", "stray.js": None, "draft.html": None})
+
+    def test_a_page_file_of_no_kind_or_a_kind_without_files_is_refused(self):
+        with self.assertRaises(ValueError) as caught:
+            server_config.load(page_names=["index.html", "words.json"])
+        self.assertEqual(str(caught.exception), "the page's file words.json is of no kind of the page")
+        served, _ = server_config.load(page_names=["index.html"])
+        style = next(kind for kind in served if kind.name == "style")
+        self.assertEqual(style.pattern(), "^$", "no URL path, not the folder's own address")
 
 
 if __name__ == "__main__":
