@@ -27,11 +27,12 @@ class PageError(ValueError):
 class Page:
     """The page's files as its module graph, each list in the order the page reaches them (depth
     first): files (all), entries (index.html's module scripts), imported (modules some file imports)
-    and preloads (index.html's modulepreload links)."""
+    and preloads (index.html's modulepreload links); imports maps each script to what it imports."""
 
     def __init__(self, read):
         self.read = read
         self.files, self.entries, self.imported, self.preloads = [], [], [], []
+        self.imports = {}
 
     def add(self, name, how, referrer):
         """how: file, entry, preload or import."""
@@ -51,8 +52,9 @@ class Page:
             for reference in css_references(data.decode("utf-8")):
                 self.add(flat_name(reference, name), "file", name)
         elif name.endswith(".js"):
-            for specifier in js_imports(data.decode("utf-8"), name):
-                self.add(module_name(specifier, name), "import", name)
+            self.imports[name] = [module_name(specifier, name) for specifier in js_imports(data.decode("utf-8"), name)]
+            for imported in self.imports[name]:
+                self.add(imported, "import", name)
 
     def html(self, text, name):
         tags = Tags()

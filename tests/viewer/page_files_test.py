@@ -86,7 +86,8 @@ ERRORS = [
     ("a missing script", page('<script src="gone.js"></script>'), "index.html names gone.js, which"),
     ("no stylesheet of the documents", {"index.html": "<p></p>"}, "names CurrentScoring.xsl, which"),
     ("an import from the folder above", page(MAIN, main_js='import "../up.js";'), "../up.js names a file above"),
-    ("an import down a folder", page(MAIN, main_js='import "./core/timing.js";'), "./core/timing.js names a file in a folder"),
+    ("an import down a folder", page(MAIN, main_js='import "./core/timing.js";'),
+     "./core/timing.js names a file in a folder"),
     ("an up-folder inside a name", page(MAIN, main_js='import "./a/../b.js";'), "names a file in a folder"),
     ("an absolute import", page(MAIN, main_js='import {a} from "/timing.js";'), "/timing.js is an absolute path"),
     ("an import of another server", page(MAIN, main_js='import "https://cdn.example/x.js";'), "another server"),
@@ -99,7 +100,8 @@ ERRORS = [
     ("a stylesheet of another server", page('<link rel="stylesheet" href="//cdn.example/x.css">'), "another server"),
     ("a name with a query", page('<script src="live.js?v=2"></script>', live_js=""), "is not a plain file name"),
     ("a hidden file", page('<script src=".live.js"></script>'), "is not a plain file name"),
-    ("a picture of a stylesheet in a folder", page('<link rel="stylesheet" href="a.css">', a_css="b{background:url(img/x.png)}"),
+    ("a picture of a stylesheet in a folder",
+     page('<link rel="stylesheet" href="a.css">', a_css="b{background:url(img/x.png)}"),
      "img/x.png names a file in a folder"),
 ]
 
@@ -129,6 +131,12 @@ class PageFilesTest(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(walked(tree).files, expected)
 
+    def test_each_script_s_imports_are_kept_for_a_check_of_cycles(self):
+        tree = page(MAIN, main_js='import "./a.js"; import "./b.js";', a_js='import "./b.js"; import "./main.js";',
+                    b_js='import "./a.js";')
+        self.assertEqual(walked(tree).imports,
+                         {"main.js": ["a.js", "b.js"], "a.js": ["b.js", "main.js"], "b.js": ["a.js"]})
+
     def test_a_missing_file_or_a_name_outside_the_folder_is_an_error_naming_it(self):
         for what, tree, words in ERRORS:
             with self.subTest(what), self.assertRaises(page_files.PageError) as caught:
@@ -157,7 +165,8 @@ class PageFilesTest(unittest.TestCase):
             check = subprocess.run(command + ["--check", folder], capture_output=True, text=True)
             Path(folder, "core.js").unlink()
             missing = subprocess.run(command + [folder], capture_output=True, text=True)
-        self.assertEqual((listed.returncode, listed.stdout), (0, "index.html\nlive.css\nmain.js\ncore.js\nCurrentScoring.xsl\n"))
+        self.assertEqual((listed.returncode, listed.stdout),
+                         (0, "index.html\nlive.css\nmain.js\ncore.js\nCurrentScoring.xsl\n"))
         self.assertEqual(links.stdout, '  <link rel="modulepreload" href="core.js">\n')
         self.assertEqual((check.returncode, check.stderr),
                          (1, "page_files: index.html: modules without a modulepreload link: core.js\n"))
@@ -170,7 +179,8 @@ class ServedListTest(unittest.TestCase):
     asks the servers over HTTP)."""
 
     def test_the_page_s_kinds_hold_exactly_the_listed_files(self):
-        served, _ = server_config.load(page_names=["index.html", "live.css", "live.js", "core.js", "CurrentScoring.xsl"])
+        listed = ["index.html", "live.css", "live.js", "core.js", "CurrentScoring.xsl"]
+        served, _ = server_config.load(page_names=listed)
         names = {kind.name: kind.names for kind in served}
         self.assertEqual(names["page"], ["index.html"])
         self.assertEqual(names["script"], ["live.js", "core.js"])
