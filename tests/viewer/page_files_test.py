@@ -153,6 +153,17 @@ class PageFilesTest(unittest.TestCase):
         self.assertEqual(page.files[0], "index.html")
         self.assertIsNone(page_files.preload_problem(page))
 
+    def test_the_scanner_keeps_in_step_through_each_script_of_the_page(self):
+        """An import after each of the page's scripts is still found: no string, template, comment or
+        regular expression of its code runs past its end."""
+        for name in page_files.page_files(REPO / "viewer"):
+            if name.endswith(".js"):
+                text = (REPO / "viewer" / name).read_text(encoding="utf-8")
+                own = page_files.js_imports(text, name)
+                with self.subTest(name):
+                    found = page_files.js_imports(text + '\nimport "./after.js";\n', name)
+                    self.assertEqual(found, own + ["./after.js"])
+
     def test_the_command_prints_the_list_and_the_links_and_checks_them(self):
         tree = page('<link rel="stylesheet" href="live.css">' + MAIN, live_css="", main_js='import "./core.js";',
                     core_js="")
