@@ -1,19 +1,21 @@
 """What the live page's measuring tools share: a race of the race host at real time in the
-background, its output folder served with the page by the project's lighttpd configuration,
-headless Chromium watching it, lighttpd's access log read back, and the machine described.
+background, its output folder served with the page (today's or a commit's) by the project's lighttpd
+configuration, headless Chromium watching it, lighttpd's access log read back, and the machine
+described.
 """
 import os
 import platform
 import re
-import shutil
 import signal
 import socket
 import subprocess
+import sys
 import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
-PAGE_SUFFIXES = (".html", ".css", ".js", ".xsl")
+sys.path.insert(0, str(REPO / "serving"))
+import page_files  # noqa: E402
 
 
 def free_port():
@@ -75,24 +77,50 @@ STORY_SCRIPTS = ("ranged_file.js", "race_history.js", "story.js", "lap_chart.js"
                  "race_control.js", "results_export.js")
 
 
-def put_page(folder, story=True):
-    """The page's files beside the plugin's documents, as the demo puts them; without story, the
-    page without the race story's scripts (to tell its cost from the rest)."""
-    for path in sorted((REPO / "viewer").iterdir()):
-        if path.suffix in PAGE_SUFFIXES:
-            shutil.copy(path, folder)
+def page_at(commit=None):
+    """The page's files (name -> bytes, serving/page_files.py's list): the checkout's viewer/, or
+    viewer/ as it was at a commit (its list walked from its own index.html)."""
+    if not commit:
+        return {name: (REPO / "viewer" / name).read_bytes() for name in page_files.page_files()}
+
+    def read(name):
+        shown = subprocess.run(["git", "-C", str(REPO), "show", "%s:viewer/%s" % (commit, name)], capture_output=True)
+        if shown.returncode != 0:
+            raise FileNotFoundError(name)
+        return shown.stdout
+
+    page = page_files.walk(read)
+    return {name: read(name) for name in page.files}
+
+
+def put_page(folder, story=True, commit=None):
+    """The page's files beside the plugin's documents, as the demo puts them (at a commit: the page
+    as it was then); without story, the page without the race story's scripts (to tell its cost from
+    the rest). Returns the names, for serve."""
+    files = page_at(commit)
+    for name, data in files.items():
+        (Path(folder) / name).write_bytes(data)
     if not story:
         index = Path(folder) / "index.html"
         text = index.read_text(encoding="utf-8")
+        if 'type="module"' in text:
+            raise SystemExit("without the race story: its script tags are taken out of index.html, and a page "
+                             "of modules has none")
         for name in STORY_SCRIPTS:
             text = text.replace('  <script src="%s"></script>\n' % name, "")
         index.write_text(text, encoding="utf-8")
+    return list(files)
 
 
-def serve(folder, access_log):
-    """scripts/serve_live_page.sh on folder; returns (process, address)."""
+def serve(folder, access_log, page=None, uncompressed=False):
+    """scripts/serve_live_page.sh on folder; returns (process, address). page: the names of the
+    page's files to serve, when they are not today's (put_page's answer for a commit)."""
+    environment = dict(os.environ, ZOLVARIN_SERVE_UNCOMPRESSED="1" if uncompressed else "0")
+    if page is not None:
+        environment["ZOLVARIN_PAGE_FILES"] = " ".join(page)
     port = free_port()
-    process = start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(folder), str(port), str(access_log)])
+    process = start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(folder), str(port), str(access_log)],
+                    env=environment)
     wait_for_port(port)
     return process, "http://127.0.0.1:%d/" % port
 

@@ -11,14 +11,19 @@ devtools.timeline, v8.execute) at 1920x1080. From the page's renderer main threa
 each summed between two reads of CurrentScoring.xml, one poll. The first poll, with the whole
 stream, is given apart from the rest.
 
+--against COMMIT measures the page as it was at COMMIT too (its viewer/ files, served by the list its
+own index.html gives): for each field size a race of the same seed for each page, the commit's first,
+then today's, and today's figures less the commit's: a change's cost, side by side in one run.
+
 Usage: python3 benchmarks/page_script_time.py [WIN64_BUILD_DIR] [--cars 20,128] [--seconds 60] [--without-story]
-       [--keep-trace FILE]
-About four minutes per field size.
+       [--against COMMIT] [--keep-trace FILE]
+About four minutes per field size and page.
 """
 import argparse
 import json
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -76,14 +81,15 @@ def per_poll(events):
     return rows
 
 
-def measure(build, cars, seconds, story=True, keep=None):
+def measure(build, cars, seconds, story=True, keep=None, commit=None):
+    """Per poll (script, busy) of the page (at commit, else today's)."""
     work = Path(tempfile.mkdtemp(prefix="page-cost-"))
     race = server = viewer = None
     try:
         race = live.race(work, build, cars, "--laps", "4")
         live.wait_for_stream(work, " lap=1 point=0 ", cars * 3 // 4)
-        live.put_page(work / "Zolvarin", story)
-        server, address = live.serve(work / "Zolvarin", work / "access.log")
+        names = live.put_page(work / "Zolvarin", story, commit)
+        server, address = live.serve(work / "Zolvarin", work / "access.log", names)
         trace = work / "trace.json"
         categories = "toplevel,devtools.timeline,v8.execute" + (",disabled-by-default-v8.cpu_profiler" if keep else "")
         viewer = live.watch(address + "index.html", work / "profile",
@@ -101,9 +107,19 @@ def measure(build, cars, seconds, story=True, keep=None):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def summary(values):
+def figures(values):
+    """Median, 95th percentile and most."""
     ordered = sorted(values)
-    return "%.2f / %.2f / %.2f" % (statistics.median(ordered), ordered[int(0.95 * (len(ordered) - 1))], ordered[-1])
+    return statistics.median(ordered), ordered[int(0.95 * (len(ordered) - 1))], ordered[-1]
+
+
+def summary(values):
+    return "%.2f / %.2f / %.2f" % figures(values)
+
+
+def short(commit):
+    return subprocess.run(["git", "-C", str(live.REPO), "rev-parse", "--short", commit + "^{commit}"],
+                          capture_output=True, text=True, check=True).stdout.strip()
 
 
 def main():
@@ -113,17 +129,28 @@ def main():
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--without-story", action="store_true", help="also the page without the race story")
     parser.add_argument("--keep-trace", help="keep the trace, with V8's sampling profile, in this file")
+    parser.add_argument("--against", metavar="COMMIT", help="the page at COMMIT too, measured right before today's")
     options = parser.parse_args()
+    pages = [(options.against, "at " + short(options.against)), (None, "today")] if options.against else [(None, "")]
     print("machine:", live.machine())
     print("ms per poll, median / 95th percentile / most; the first poll (the whole stream) apart")
     print("%5s %6s  %22s  %22s  %16s" % ("cars", "polls", "script", "busy", "first poll s/b"))
     for cars in [int(n) for n in options.cars.split(",")]:
         for story in (True, False) if options.without_story else (True,):
-            rows = measure(Path(options.build), cars, options.seconds, story, options.keep_trace)
-            first, rest = rows[0], rows[1:]
-            print("%5d %6d  %22s  %22s  %7.1f / %6.1f%s" % (cars, len(rows), summary([r[0] for r in rest]),
-                                                            summary([r[1] for r in rest]), first[0], first[1],
-                                                            "" if story else "  (without the race story)"))
+            measured = {}
+            for commit, what in pages:
+                rows = measure(Path(options.build), cars, options.seconds, story, options.keep_trace, commit)
+                measured[what] = rows[1:]
+                first, rest = rows[0], rows[1:]
+                print("%5d %6d  %22s  %22s  %7.1f / %6.1f  %s%s" % (
+                    cars, len(rows), summary([r[0] for r in rest]), summary([r[1] for r in rest]), first[0],
+                    first[1], what, "" if story else " (without the race story)"))
+            if options.against:
+                old, new = measured[pages[0][1]], measured["today"]
+                less = ["%+.2f / %+.2f / %+.2f" % tuple(n - o for n, o in zip(figures([r[i] for r in new]),
+                                                                               figures([r[i] for r in old])))
+                        for i in (0, 1)]
+                print("%5s %6s  %22s  %22s  %16s  today less %s" % ("", "", less[0], less[1], "", pages[0][1][3:]))
 
 
 if __name__ == "__main__":

@@ -22,13 +22,12 @@ import os
 import shutil
 import socket
 import struct
-import subprocess
 import tempfile
 import time
 import urllib.request
 from pathlib import Path
 
-from live_page_support import chromium_flags, free_port, start, stop
+from live_page_support import chromium_flags, free_port, put_page, serve, start, stop
 
 REPO = Path(__file__).resolve().parents[1]
 SETTLE_SECONDS = 25  # past the start: the race is running when the first view opens
@@ -112,18 +111,6 @@ class DevTools:
                 collected.extend(message["params"]["value"])
             elif message.get("method") == "Tracing.tracingComplete":
                 return collected
-
-
-def page_files(commit):
-    """The page's files (name -> bytes): today's viewer/, or viewer/ at a commit."""
-    if not commit:
-        return {path.name: path.read_bytes() for path in (REPO / "viewer").iterdir()
-                if path.suffix in (".html", ".css", ".js")}
-    names = subprocess.run(["git", "-C", str(REPO), "ls-tree", "--name-only", commit, "viewer/"],
-                           capture_output=True, text=True, check=True).stdout.split()
-    return {Path(name).name: subprocess.run(["git", "-C", str(REPO), "show", "%s:%s" % (commit, name)],
-                                            capture_output=True, check=True).stdout
-            for name in names if Path(name).suffix in (".html", ".css", ".js")}
 
 
 SCRIPT_EVENTS = {"EvaluateScript", "FunctionCall", "TimerFire", "RunMicrotasks", "EventDispatch",
@@ -212,17 +199,14 @@ def main():
                       str(options.cars), "--sessions", "race", "--laps", "5", "--realtime"])
         output = work / "Zolvarin"
         time.sleep(SETTLE_SECONDS)
-        for name, data in page_files(options.page).items():
-            (output / name).write_bytes(data)
-        port = free_port()
-        server = start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(output), str(port)])
-        time.sleep(1)
+        names = put_page(output, commit=options.page)
+        server, address = serve(output, work / "access.log", names)
         print("the page%s, %d cars, a real-time race; per poll, in ms of the main thread"
               % (" at " + options.page if options.page else "", options.cars))
         print("%-18s %6s %8s %13s %8s %8s %9s" % ("view", "polls", "script", "style+layout", "tasks", "nodes",
                                                   "elements"))
         for index, (name, query, width, height) in enumerate(VIEWS):
-            figures = measure_view("http://127.0.0.1:%d/index.html%s" % (port, query), width, height,
+            figures = measure_view(address + "index.html" + query, width, height,
                                    work / ("profile-%d" % index))
             print("%-18s %6d %8.2f %13.2f %8.2f %8d %9d" % (name, figures["polls"], figures["script"],
                                                            figures["style+layout"], figures["tasks"], figures["nodes"],

@@ -16,38 +16,19 @@ longer change: what a page open between sessions costs.
 
 Usage: python3 benchmarks/viewer_traffic.py [WIN64_BUILD_DIR]   (about two minutes per field size)
 """
-import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-from live_page_support import chromium_flags, free_port, start, stop
+from live_page_support import chromium_flags, put_page, serve, start, stop
 
 REPO = Path(__file__).resolve().parents[1]
 BEFORE = "47b205c"
-PAGE_BEFORE = ("index.html", "live.css", "live.js")
-PAGE_NOW = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
-            "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
-PAGE_NOW += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js", "pit_history.js",
-             "race_control.js", "results_export.js", "print.css", "delay.js")
 DOCUMENTS = ("CurrentScoring.xml", "CurrentStreamFiltered.xml", "LastSessionScoring.xml")
 WATCH_SECONDS = 60
 SETTLE_SECONDS = 25  # past the start: the race is running when the viewers start
-
-
-def add_page(folder, page_files, source):
-    """The page's files beside the plugin's documents."""
-    folder.mkdir(parents=True, exist_ok=True)
-    for name in page_files:
-        (folder / name).write_bytes(source(name))
-
-
-def page_at(commit):
-    return lambda name: subprocess.run(["git", "-C", str(REPO), "show", "%s:viewer/%s" % (commit, name)],
-                                       capture_output=True, check=True).stdout
 
 
 def race_host(work, cars, build, *arguments):
@@ -58,9 +39,7 @@ def race_host(work, cars, build, *arguments):
 
 
 def watch(work, cars, build, paced=True):
-    viewers = {"before": (page_at(BEFORE), PAGE_BEFORE, "1"),
-               "after": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "1"),
-               "compressed": (lambda name: (REPO / "viewer" / name).read_bytes(), PAGE_NOW, "0")}
+    viewers = {"before": (BEFORE, True), "after": (None, True), "compressed": (None, False)}  # page, uncompressed
     races = []
     if paced:
         races = [race_host(work / name, cars, build, "--realtime") for name in viewers]
@@ -76,16 +55,14 @@ def watch(work, cars, build, paced=True):
     servers, browsers, logs = [], [], {}
     try:
         time.sleep(SETTLE_SECONDS if paced else 0)
-        for name, (source, files, uncompressed) in viewers.items():
+        for name, (commit, uncompressed) in viewers.items():
             root = work / name / "Zolvarin"
-            add_page(root, files, source)
-            port = free_port()
+            root.mkdir(parents=True, exist_ok=True)
             logs[name] = work / ("access-%s.log" % name)
-            servers.append(start(["bash", str(REPO / "scripts/serve_live_page.sh"), str(root), str(port),
-                                  str(logs[name])], env=dict(os.environ, ZOLVARIN_SERVE_UNCOMPRESSED=uncompressed)))
-            time.sleep(0.5)
+            server, address = serve(root, logs[name], put_page(root, commit=commit), uncompressed)
+            servers.append(server)
             flags = chromium_flags(work / ("profile-" + name)) + ["--remote-debugging-port=0"]
-            browsers.append(start(["chromium"] + flags + ["http://127.0.0.1:%d/" % port]))
+            browsers.append(start(["chromium"] + flags + [address]))
         time.sleep(WATCH_SECONDS)
     finally:
         for process in browsers + servers + races:

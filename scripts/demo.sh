@@ -199,10 +199,13 @@ stop_live_page() {
 # The live timing page: the viewer's files beside the plugin's output, served by lighttpd on
 # 127.0.0.1 (only the page and the documents it reads) for as long as the demo runs.
 start_live_page() {
-  local folder wanted port attempt
+  local folder wanted port attempt names name
   folder=$(output_folder)
   mkdir -p "$folder"
-  cp "$root"/viewer/*.html "$root"/viewer/*.css "$root"/viewer/*.js "$root"/viewer/CurrentScoring.xsl "$folder"/
+  names=$(python3 "$root/serving/page_files.py") # the page's files, the stylesheet too
+  for name in $names; do
+    cp "$root/viewer/$name" "$folder"/
+  done
   server_log=$(mktemp)
   undo_steps+=(stop_live_page)
   wanted=${ZOLVARIN_LIVE_PORT:-$default_port}

@@ -3,8 +3,9 @@
 
 Every entry gets the time of the sources: SOURCE_DATE_EPOCH when set, else the checkout's last
 commit, else the newest input file; so the same inputs give the same zip byte for byte, dated when
-they were made. The texts meant for Notepad get Windows line ends. The nginx configuration is made
-from serving/served_files.ini, as the live page's lighttpd configuration is.
+they were made. The texts meant for Notepad get Windows line ends. The live page's files are those
+serving/page_files.py lists; the nginx configuration is made from serving/served_files.ini, as the
+live page's lighttpd configuration is.
 Usage: package_zip.py CHECKOUT BUILD_DIR ZIP
 """
 import os
@@ -20,14 +21,8 @@ WINDOWS_TEXT = (".txt", ".ini", ".conf")
 def entries(root, build):
     """(name in the zip, file) in the order they are written."""
     yield "Bin64/Plugins/InternalsPlugin.dll", build / "InternalsPlugin.dll"
-    for name in ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js",
-                 "track_map.js", "stream_reader.js", "tower.js", "tower_overlay.js", "live.js"):
+    for name in checkout_module(root, "page_files").page_files(root / "viewer"):  # CurrentScoring.xsl too
         yield "Zolvarin/" + name, root / "viewer" / name
-    # the race story below the tower
-    for name in ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js",
-                 "pit_history.js", "race_control.js", "results_export.js", "print.css", "delay.js"):
-        yield "Zolvarin/" + name, root / "viewer" / name
-    yield "Zolvarin/CurrentScoring.xsl", root / "viewer" / "CurrentScoring.xsl"
     yield "Zolvarin.example.ini", root / "package" / "Zolvarin.example.ini"
     yield "Zolvarin-INSTALL.txt", root / "docs" / "install.txt"
     yield "Zolvarin-nginx.conf", NginxConfiguration(root)
@@ -41,15 +36,20 @@ class NginxConfiguration:
 
     def __init__(self, root):
         self.source = root / "serving" / "served_files.ini"
-        sys.path.insert(0, str(root / "serving"))
-        import server_config
-        self.text = server_config.nginx_config(path=self.source)
+        self.text = checkout_module(root, "server_config").nginx_config(path=self.source)
 
     def read_bytes(self):
         return self.text.encode("utf-8")
 
     def stat(self):
         return self.source.stat()
+
+
+def checkout_module(root, name):
+    """A module of the checkout's serving/."""
+    if str(root / "serving") not in sys.path:
+        sys.path.insert(0, str(root / "serving"))
+    return __import__(name)
 
 
 def sources_time(root, files):

@@ -8,6 +8,8 @@
 #
 # Usage: bash scripts/serve_live_page.sh FOLDER PORT [ACCESS_LOG]
 # ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out (benchmarks/viewer_traffic.py compares).
+# The page's files are those serving/page_files.py lists; ZOLVARIN_PAGE_FILES="NAME ..." serves
+# those names instead (the benchmarks, serving the page of an older commit).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The folder's physical path: lighttpd refuses every file below a link, the path to the folder too.

@@ -6,7 +6,9 @@ with the same headers, and refuse everything else.
 Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout, and
            the script it runs at every answer written into STATE_FOLDER)
        server_config.py nginx [FOLDER]   (the nginx configuration; without FOLDER, for Windows)
-ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one.
+ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one. The page's files are those
+serving/page_files.py lists for viewer/; ZOLVARIN_PAGE_FILES (names, space-separated) stands for them
+in the lighttpd one, to serve another version of the page (its kinds' patterns still bound them).
 """
 import configparser
 import os
@@ -14,13 +16,15 @@ import re
 import sys
 from pathlib import Path
 
+import page_files
+
 SERVED_FILES = Path(__file__).resolve().parent / "served_files.ini"
 NAME = "[A-Za-z_]+"  # what * stands for: letters and underscores, so no dot, no folder
 INDEX = "index.html"
 # The simulator's folder of a Steam install; the shipped nginx configuration says to change it.
 WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
 WINDOWS_LISTEN = "127.0.0.1:8080"
-SETTINGS = ("files", "type", "compress")
+SETTINGS = ("files", "type", "compress", "page")
 # Every answer carries it (the README says so); an answer that has it has been given a kind's headers.
 MARK = ("X-Content-Type-Options", "nosniff")
 ANSWER_SCRIPT = "answer_headers.lua"
@@ -32,6 +36,7 @@ class Kind:
         self.names = section.get("files", "").split()
         self.type = section.get("type", "")
         self.compress = section.get("compress", "no") == "yes"
+        self.page = section.get("page", "no") == "yes"
         self.headers = [(key, value) for key, value in section.items() if key not in SETTINGS]
 
     def pattern(self, index=True):
@@ -40,14 +45,16 @@ class Kind:
         names = [re.escape(name).replace(r"\*", NAME) for name in self.names]
         if index and self.matches(INDEX):
             names.append("")
-        return "^/(%s)$" % "|".join(names)
+        return "^/(%s)$" % "|".join(names) if names else "^$"  # no name: no URL path (each has its /)
 
     def matches(self, name):
         return any(re.fullmatch(re.escape(own).replace(r"\*", NAME), name) for own in self.names)
 
 
-def load(path=SERVED_FILES):
-    """(the served kinds, the refused kind), checked: no name in two kinds, one type per ending."""
+def load(path=SERVED_FILES, page_names=None):
+    """(the served kinds, the refused kind), checked: no name in two kinds, one type per ending. A
+    kind of the page serves those of page_names (by default the page's files of viewer/) that its
+    patterns match, and every one of them has such a kind."""
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str  # header names keep their case
     parser.read(path, encoding="utf-8")
@@ -57,6 +64,14 @@ def load(path=SERVED_FILES):
     for kind in kinds:
         if MARK not in kind.headers:
             raise ValueError("[%s] lacks %s: %s" % (kind.name, *MARK))
+    if page_names is None:
+        page_names = page_files.page_files()
+    page_kinds = [kind for kind in served if kind.page]
+    for name in page_names:
+        if not any(kind.matches(name) for kind in page_kinds):
+            raise ValueError("the page's file %s is of no kind of the page" % name)
+    for kind in page_kinds:
+        kind.names = [name for name in page_names if kind.matches(name)]
     for kind in served:
         for name in kind.names:
             others = [other.name for other in served if other is not kind and other.matches(name.replace("*", "x"))]
@@ -99,8 +114,8 @@ def quoted(text):
 
 # ---- lighttpd
 
-def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES):
-    served, refused = load(path)
+def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES, page_names=None):
+    served, refused = load(path, page_names)
     script = os.path.join(state, ANSWER_SCRIPT)
     with open(script, "w", encoding="utf-8") as f:
         f.write(lighttpd_answer_script(refused))
@@ -167,8 +182,8 @@ def lua_string(text):
 
 # ---- nginx
 
-def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES):
-    served, refused = load(path)
+def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES, page_names=None):
+    served, refused = load(path, page_names)
     compressed = sorted({mime(kind.type) for kind in served if kind.compress} - {"text/html"})
     # nginx adds the charset to the types named in charset_types (text/html always): a charset in
     # a type itself would keep gzip_types from matching it.
@@ -248,9 +263,18 @@ def nginx_headers(kind, indent="            "):
 
 
 def main(argv):
+    try:
+        write(argv)
+    except ValueError as error:  # a fault of served_files.ini or of the page's list, named
+        sys.exit("server_config: %s" % error)
+
+
+def write(argv):
     if len(argv) >= 5 and argv[1] == "lighttpd":
         compress = os.environ.get("ZOLVARIN_SERVE_UNCOMPRESSED", "0") != "1"
-        sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress))
+        names = os.environ.get("ZOLVARIN_PAGE_FILES")
+        sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress,
+                                         page_names=names.split() if names is not None else None))
     elif len(argv) in (2, 3) and argv[1] == "nginx":
         sys.stdout.write(nginx_config(*argv[2:]))
     else:

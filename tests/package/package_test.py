@@ -15,34 +15,14 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(REPO / "serving"))
+import page_files  # noqa: E402
 import pe_version  # noqa: E402
 
 BUILD_DIR = Path(os.environ.get("ZOLVARIN_WIN64_DIR", REPO / "build" / "win64"))
 
-EXPECTED_ENTRIES = [
-    "Bin64/Plugins/InternalsPlugin.dll",
-    "Zolvarin/index.html",
-    "Zolvarin/live.css",
-    "Zolvarin/words.js",
-    "Zolvarin/dom_update.js",
-    "Zolvarin/document_reader.js",
-    "Zolvarin/timing.js",
-    "Zolvarin/track_map.js",
-    "Zolvarin/stream_reader.js",
-    "Zolvarin/tower.js",
-    "Zolvarin/tower_overlay.js",
-    "Zolvarin/live.js",
-    "Zolvarin/story.css",
-    "Zolvarin/ranged_file.js",
-    "Zolvarin/race_history.js",
-    "Zolvarin/story.js",
-    "Zolvarin/lap_chart.js",
-    "Zolvarin/pit_history.js",
-    "Zolvarin/race_control.js",
-    "Zolvarin/results_export.js",
-    "Zolvarin/print.css",
-    "Zolvarin/delay.js",
-    "Zolvarin/CurrentScoring.xsl",
+# The page's files (serving/page_files.py's list, index.html first) come between the DLL and the rest.
+EXPECTED_ENTRIES = ["Bin64/Plugins/InternalsPlugin.dll"] + ["Zolvarin/" + name for name in page_files.page_files()] + [
     "Zolvarin.example.ini",
     "Zolvarin-INSTALL.txt",
     "Zolvarin-nginx.conf",
@@ -85,6 +65,19 @@ class PackageTest(unittest.TestCase):
         with zipfile.ZipFile(self.zip_path) as archive:
             self.assertIsNone(archive.testzip())
             self.assertEqual(archive.namelist(), EXPECTED_ENTRIES)
+
+    def test_the_packed_page_is_whole_and_the_checkout_s(self):
+        """Walked from the zip's own index.html, the packed page names every file Zolvarin/ holds and
+        finds each there, as the checkout has it."""
+        with zipfile.ZipFile(self.zip_path) as archive:
+            packed = {name[len("Zolvarin/"):]: archive.read(name) for name in archive.namelist()
+                      if name.startswith("Zolvarin/")}
+        reached = page_files.walk(lambda name: packed[name] if name in packed else missing(name)).files
+        self.assertEqual(sorted(reached), sorted(packed))
+        self.assertEqual(reached[0], "index.html")
+        self.assertIn("CurrentScoring.xsl", reached)
+        for name, data in packed.items():
+            self.assertEqual(data, (REPO / "viewer" / name).read_bytes(), name)
 
     def test_the_dll_inside_is_the_one_built_and_says_what_it_is(self):
         with zipfile.ZipFile(self.zip_path) as archive:
@@ -143,6 +136,10 @@ class PackageTest(unittest.TestCase):
         steps = steps.split("\nWatching the live timing page", 1)[0].strip()
         readme = (REPO / "README.md").read_text()
         self.assertIn(steps, readme)
+
+
+def missing(name):
+    raise FileNotFoundError(name)
 
 
 if __name__ == "__main__":

@@ -45,17 +45,18 @@ SERVED = [
     ("CurrentStream.xml", "CurrentStream.xml", STREAM),
     ("LastSessionStream.xml", "LastSessionStream.xml", STREAM),
 ]
-# Files the folder holds that no one may read: the log, the settings, a temporary file, other names.
+# Files the folder holds that no one may read: the log, the settings, a temporary file, other names,
+# and files named like the page's kinds that are none of its files.
 OTHER_FILES = ["Zolvarin.log", "Zolvarin.ini", "CurrentScoring.tmp~", "CurrentScoring.1.tmp~", "Zolvarin.lock",
-               "notes.txt", "CurrentScoring.XML", "index.html.bak"]
+               "notes.txt", "CurrentScoring.XML", "index.html.bak", "stray.js", "draft.html", "old.css",
+               "Other.xsl"]
 REFUSED = OTHER_FILES + ["sub/index.html", "sub/", "Zolvarin%2Elog", "live.js/", "..%2FZolvarin.log"]
 SERVERS = [("lighttpd", Lighttpd), ("nginx", Nginx)]
 
 
 def fill(folder):
-    for name in PAGE_FILES:
+    for name in PAGE_FILES:  # CurrentScoring.xsl too
         shutil.copy(VIEWER / name, folder)
-    shutil.copy(VIEWER / "CurrentScoring.xsl", folder)
     race = RUNS["20"] / "RaceHost" / "Race"
     shutil.copy(race_document(), folder / "CurrentScoring.xml")
     shutil.copy(RUNS["20"] / "Zolvarin" / "LastSessionScoring.xml", folder / "LastSessionScoring.xml")

@@ -26,17 +26,18 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "race"))
 sys.path.insert(0, str(REPO / "serving"))
+import page_files  # noqa: E402
 import race_host_test  # noqa: E402
 import server_config  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
-              "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
-PAGE_FILES += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js", "pit_history.js",
-               "race_control.js", "results_export.js", "print.css", "delay.js")  # the race story
+PAGE_FILES = tuple(page_files.page_files(VIEWER))  # CurrentScoring.xsl too
 MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
-SERVED, REFUSED = server_config.load()
+# The tests' own pages, served beside the page's files with the headers of their kinds.
+TEST_PAGES = ("measure.html", "measure.js", "probe.html", "probe.js", "origin_probe.html", "origin_probe.js",
+              "function_cases.html", "function_cases.js", "story_frame.html", "story_frame.js", "story_measure.html")
+SERVED, REFUSED = server_config.load(page_names=PAGE_FILES + TEST_PAGES)
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
 RUNS = {}  # name -> work folder, filled by set_up_runs
@@ -303,7 +304,8 @@ class Lighttpd:
             raise unittest.SkipTest("no lighttpd (scripts/setup.sh installs it)")
         self.process = subprocess.Popen(["bash", str(REPO / "scripts" / "serve_live_page.sh"), str(self.folder),
                                          str(self.port), str(self.log)], start_new_session=True,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES)))
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             try:
@@ -341,7 +343,8 @@ class Nginx:
             raise unittest.SkipTest("no nginx (scripts/setup.sh installs it)")
         (self.prefix / "logs").mkdir()
         config = self.prefix / "zolvarin.conf"
-        config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port))
+        config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port,
+                                                     page_names=PAGE_FILES + TEST_PAGES))
         # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
         # test's folders.
         directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")
