@@ -297,21 +297,23 @@ int main(int argc, char** argv) {
     fflush(stdout);
     int index = 0;
     bool allOk = true;
-    for (int cars : kCarCounts) {
+    // --cars takes any field size, the large fields of a league server among them.
+    const int* carCounts = options.cars != 0 ? &options.cars : kCarCounts;
+    const size_t carCases = options.cars != 0 ? 1 : sizeof kCarCounts / sizeof kCarCounts[0];
+    for (const int* cars = carCounts; cars < carCounts + carCases; ++cars) {
         for (long stream : kStreamSizes) {
-            if ((options.cars != 0 && options.cars != cars) ||
-                (options.stream >= 0 && options.stream != stream)) {
+            if (options.stream >= 0 && options.stream != stream) {
                 continue;
             }
             Result result;
             char message[4400];
-            if (!RunCase(options, index++, cars, stream, result, message, sizeof message)) {
-                fprintf(stderr, "scoring_benchmark: FAILED at %d cars, %ld stream bytes: %s\n", cars, stream,
+            if (!RunCase(options, index++, *cars, stream, result, message, sizeof message)) {
+                fprintf(stderr, "scoring_benchmark: FAILED at %d cars, %ld stream bytes: %s\n", *cars, stream,
                         message);
                 allOk = false;
                 continue;
             }
-            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f\n", cars,
+            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f\n", *cars,
                    stream, result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6, result.ratio,
                    result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs,
                    result.pluginFileQueries);
