@@ -4,6 +4,7 @@
 // the host's text, written straight from it.
 #include "benchmarks/support/floor_stream.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "environment/text_search.h"
@@ -103,14 +104,21 @@ void MakeTexts(const char* text, const char* end, const char* lineEnd, bool plai
     Lines lines = {stream, filtered, end, lineEnd, strlen(lineEnd), plain, text, false};
     const char* at = text;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, as masks: the line ends, and the "<" followed by "S" (the next block
-    // read one byte on). A line costs one look at each of its blocks, however many "<" it holds.
-    for (; end - at > static_cast<ptrdiff_t>(sizeof(Block)); at += sizeof(Block)) {
-        Block block = Load(at);
-        unsigned ends = Matches(block, '\n');
-        unsigned events = ends | (Matches(block, '<') & Matches(Load(at + 1), 'S'));
+    // Sixty-four bytes at a time, as masks of four blocks: the line ends, and the "<" followed by "S"
+    // (each block read once more one byte on). A line costs one look at each of its blocks, however
+    // many "<" it holds, and the masks' bits are walked with few branches.
+    constexpr ptrdiff_t kStep = 4 * sizeof(Block);
+    for (; end - at > kStep; at += kStep) {
+        uint64_t ends = 0, nodes = 0;
+        for (int i = 0; i < 4; ++i) {
+            Block block = Load(at + 16 * i);
+            ends |= static_cast<uint64_t>(Matches(block, '\n')) << (16 * i);
+            nodes |= static_cast<uint64_t>(Matches(block, '<') & Matches(Load(at + 16 * i + 1), 'S'))
+                     << (16 * i);
+        }
+        uint64_t events = ends | nodes;
         while (events != 0) {
-            unsigned bit = static_cast<unsigned>(__builtin_ctz(events));
+            unsigned bit = static_cast<unsigned>(__builtin_ctzll(events));
             events &= events - 1;
             if ((ends >> bit) & 1) {
                 lines.EndLine(at + bit);
