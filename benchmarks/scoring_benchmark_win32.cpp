@@ -52,6 +52,7 @@ struct Result {
     double pluginHeapCrt;
     double floorHeapCrt;
     double pluginFileQueries; // per update: the plugin's look at its files' information
+    double pluginSeeks;       // per update: the plugin's moves of a file's position
     long creationHeapOurs;    // CreatePluginObject's calls, seen by the same hooks
 };
 
@@ -201,6 +202,7 @@ void CountHeapCalls(UpdateDuel& duel, Result& result) {
             static_cast<double>(plugin.heapAllocations - plugin.pluginAllocations) / kCountedUpdates;
         result.floorHeapCrt += static_cast<double>(floor.heapAllocations) / kCountedUpdates;
         result.pluginFileQueries += static_cast<double>(plugin.fileQueries) / kCountedUpdates;
+        result.pluginSeeks += static_cast<double>(plugin.seeks) / kCountedUpdates;
     }
 }
 
@@ -291,9 +293,9 @@ int main(int argc, char** argv) {
     printf("scoring_benchmark: %s, folder %s\n", options.dll, options.folder);
     // Heap calls per update: the plugin's own (malloc and kin), the C runtime's HeapAlloc calls during
     // the plugin's update, and during the floor's; then CreatePluginObject's own calls, and the
-    // plugin's queries of file information per update.
+    // plugin's queries of file information and seeks per update.
     printf("cars  stream  updates  plugin_us  floor_us  ratio  heap: ours  plugin crt  floor crt  creation"
-           "  file queries\n");
+           "  file queries  seeks\n");
     fflush(stdout);
     int index = 0;
     bool allOk = true;
@@ -313,10 +315,10 @@ int main(int argc, char** argv) {
                 allOk = false;
                 continue;
             }
-            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f\n", *cars,
-                   stream, result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6, result.ratio,
-                   result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs,
-                   result.pluginFileQueries);
+            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f  %5.1f\n",
+                   *cars, stream, result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6,
+                   result.ratio, result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt,
+                   result.creationHeapOurs, result.pluginFileQueries, result.pluginSeeks);
             fflush(stdout);
         }
     }
