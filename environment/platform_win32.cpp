@@ -128,8 +128,7 @@ FileOutcome RemovePlainFile(const wchar_t* path, uint64_t pathKey) {
 }
 
 // The files open for writing, with the size they have (counted here, so that noting them as this
-// backend leaves them takes one query, and each write says where it goes, so that an appended file
-// needs no seek to its end): an appended file and a temporary one may be open at once.
+// backend leaves them takes one query): an appended file and a temporary one may be open at once.
 // pathKey is the appended file's, noted when it closes; a temporary is noted when it is renamed.
 struct WrittenFile {
     HANDLE handle;
@@ -148,13 +147,11 @@ WrittenFile* Written(HANDLE handle) {
     return nullptr;
 }
 
-// False when no entry is free: the file is then written where its position stands.
-bool Track(HANDLE handle, uint64_t pathKey, unsigned long long size) {
+void Track(HANDLE handle, uint64_t pathKey, unsigned long long size) {
     WrittenFile* free = Written(INVALID_HANDLE_VALUE);
     if (free != nullptr) {
         *free = {handle, pathKey, size};
     }
-    return free != nullptr;
 }
 
 // Write access, and delete access for the rename through this handle; no one else may write it.
@@ -209,10 +206,11 @@ FileOutcome OpenForAppendingWin32(const char* path, int createMissing, PlatformF
     }
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(*size);
-    if (!Track(opened, key, *size) && SetFilePointerEx(opened, end, nullptr, FILE_BEGIN) == 0) {
+    if (SetFilePointerEx(opened, end, nullptr, FILE_BEGIN) == 0) {
         CloseHandle(opened);
         return FileOutcome::kFailed;
     }
+    Track(opened, key, *size);
     *file = AsPlatformFile(opened);
     return FileOutcome::kDone;
 }
@@ -249,26 +247,18 @@ size_t ReadFileWin32(PlatformFile file, void* bytes, size_t count) {
 
 size_t WriteFileWin32(PlatformFile file, const void* bytes, size_t count) {
     constexpr size_t kLargestWrite = 1u << 30; // WriteFile counts in 32 bits
-    WrittenFile* tracked = Written(AsHandle(file));
     size_t written = 0;
     while (written < count) {
         size_t piece = count - written < kLargestWrite ? count - written : kLargestWrite;
         DWORD taken = 0;
-        // A tracked file is written at its end as counted here: the handle is not overlapped, so the
-        // write is done on return and the position follows it.
-        OVERLAPPED at = {};
-        if (tracked != nullptr) {
-            unsigned long long offset = tracked->size + written;
-            at.Offset = static_cast<DWORD>(offset);
-            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        }
         if (WriteFile(AsHandle(file), static_cast<const char*>(bytes) + written, static_cast<DWORD>(piece),
-                      &taken, tracked != nullptr ? &at : nullptr) == 0 ||
+                      &taken, nullptr) == 0 ||
             taken == 0) {
             break;
         }
         written += taken;
     }
+    WrittenFile* tracked = Written(AsHandle(file));
     if (tracked != nullptr) {
         tracked->size += written;
     }
