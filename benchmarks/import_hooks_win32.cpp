@@ -20,6 +20,7 @@ typedef LPVOID(WINAPI* HeapReAllocFunction)(HANDLE, DWORD, LPVOID, SIZE_T);
 typedef BOOL(WINAPI* FileInfoFunction)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
 typedef BOOL(WINAPI* FileInfoExFunction)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 typedef DWORD(WINAPI* FinalPathFunction)(HANDLE, LPWSTR, DWORD, DWORD);
+typedef BOOL(WINAPI* SeekFunction)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
 
 MallocFunction originalMalloc = nullptr;
 CallocFunction originalCalloc = nullptr;
@@ -29,6 +30,7 @@ HeapReAllocFunction originalHeapReAlloc = nullptr;
 FileInfoFunction originalFileInfo = nullptr;
 FileInfoExFunction originalFileInfoEx = nullptr;
 FinalPathFunction originalFinalPath = nullptr;
+SeekFunction originalSeek = nullptr;
 
 void* CountedMalloc(size_t size) {
     counts.pluginAllocations += counting ? 1 : 0;
@@ -62,6 +64,10 @@ BOOL WINAPI CountedFileInfoEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOI
 DWORD WINAPI CountedFinalPath(HANDLE file, LPWSTR path, DWORD capacity, DWORD flags) {
     counts.fileQueries += counting ? 1 : 0;
     return originalFinalPath(file, path, capacity, flags);
+}
+BOOL WINAPI CountedSeek(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {
+    counts.seeks += counting ? 1 : 0;
+    return originalSeek(file, distance, position, method);
 }
 
 struct Hook {
@@ -148,6 +154,7 @@ bool InstallHeapHooks(void* pluginModule, char* message, int capacity) {
         reinterpret_cast<FileInfoExFunction>(GetProcAddress(kernel, "GetFileInformationByHandleEx"));
     originalFinalPath =
         reinterpret_cast<FinalPathFunction>(GetProcAddress(kernel, "GetFinalPathNameByHandleW"));
+    originalSeek = reinterpret_cast<SeekFunction>(GetProcAddress(kernel, "SetFilePointerEx"));
     // The file queries the DLL does not import are simply not found.
     const Hook pluginHooks[] = {
         {"ucrtbase.dll", "malloc", reinterpret_cast<void*>(CountedMalloc)},
@@ -156,12 +163,13 @@ bool InstallHeapHooks(void* pluginModule, char* message, int capacity) {
         {"kernel32.dll", "GetFileInformationByHandle", reinterpret_cast<void*>(CountedFileInfo)},
         {"kernel32.dll", "GetFileInformationByHandleEx", reinterpret_cast<void*>(CountedFileInfoEx)},
         {"kernel32.dll", "GetFinalPathNameByHandleW", reinterpret_cast<void*>(CountedFinalPath)},
+        {"kernel32.dll", "SetFilePointerEx", reinterpret_cast<void*>(CountedSeek)},
     };
     const Hook runtimeHooks[] = {
         {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountedHeapAlloc)},
         {"kernel32.dll", "HeapReAlloc", reinterpret_cast<void*>(CountedHeapReAlloc)},
     };
-    int ours = PatchImports(static_cast<HMODULE>(pluginModule), pluginHooks, 6);
+    int ours = PatchImports(static_cast<HMODULE>(pluginModule), pluginHooks, 7);
     int runtimes = PatchImports(runtime, runtimeHooks, 2);
     if (ours < 0 || runtimes <= 0) {
         snprintf(message, static_cast<size_t>(capacity), "cannot rewrite the import tables (%d, %d)", ours,

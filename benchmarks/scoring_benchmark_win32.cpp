@@ -52,6 +52,7 @@ struct Result {
     double pluginHeapCrt;
     double floorHeapCrt;
     double pluginFileQueries; // per update: the plugin's look at its files' information
+    double pluginSeeks;       // per update: the plugin's moves of a file's position
     long creationHeapOurs;    // CreatePluginObject's calls, seen by the same hooks
 };
 
@@ -201,6 +202,7 @@ void CountHeapCalls(UpdateDuel& duel, Result& result) {
             static_cast<double>(plugin.heapAllocations - plugin.pluginAllocations) / kCountedUpdates;
         result.floorHeapCrt += static_cast<double>(floor.heapAllocations) / kCountedUpdates;
         result.pluginFileQueries += static_cast<double>(plugin.fileQueries) / kCountedUpdates;
+        result.pluginSeeks += static_cast<double>(plugin.seeks) / kCountedUpdates;
     }
 }
 
@@ -291,30 +293,32 @@ int main(int argc, char** argv) {
     printf("scoring_benchmark: %s, folder %s\n", options.dll, options.folder);
     // Heap calls per update: the plugin's own (malloc and kin), the C runtime's HeapAlloc calls during
     // the plugin's update, and during the floor's; then CreatePluginObject's own calls, and the
-    // plugin's queries of file information per update.
+    // plugin's queries of file information and seeks per update.
     printf("cars  stream  updates  plugin_us  floor_us  ratio  heap: ours  plugin crt  floor crt  creation"
-           "  file queries\n");
+           "  file queries  seeks\n");
     fflush(stdout);
     int index = 0;
     bool allOk = true;
-    for (int cars : kCarCounts) {
+    // --cars takes any field size, the large fields of a league server among them.
+    const int* carCounts = options.cars != 0 ? &options.cars : kCarCounts;
+    const size_t carCases = options.cars != 0 ? 1 : sizeof kCarCounts / sizeof kCarCounts[0];
+    for (const int* cars = carCounts; cars < carCounts + carCases; ++cars) {
         for (long stream : kStreamSizes) {
-            if ((options.cars != 0 && options.cars != cars) ||
-                (options.stream >= 0 && options.stream != stream)) {
+            if (options.stream >= 0 && options.stream != stream) {
                 continue;
             }
             Result result;
             char message[4400];
-            if (!RunCase(options, index++, cars, stream, result, message, sizeof message)) {
-                fprintf(stderr, "scoring_benchmark: FAILED at %d cars, %ld stream bytes: %s\n", cars, stream,
+            if (!RunCase(options, index++, *cars, stream, result, message, sizeof message)) {
+                fprintf(stderr, "scoring_benchmark: FAILED at %d cars, %ld stream bytes: %s\n", *cars, stream,
                         message);
                 allOk = false;
                 continue;
             }
-            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f\n", cars,
-                   stream, result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6, result.ratio,
-                   result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt, result.creationHeapOurs,
-                   result.pluginFileQueries);
+            printf("%4d  %6ld  %7ld  %9.1f  %8.1f  %5.2f  %10.1f  %10.1f  %9.1f  %8ld  %12.1f  %5.1f\n",
+                   *cars, stream, result.updates, result.pluginMedian * 1e6, result.floorMedian * 1e6,
+                   result.ratio, result.pluginHeapOurs, result.pluginHeapCrt, result.floorHeapCrt,
+                   result.creationHeapOurs, result.pluginFileQueries, result.pluginSeeks);
             fflush(stdout);
         }
     }

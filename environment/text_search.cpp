@@ -141,3 +141,77 @@ const char* FindEitherByte(const char* at, const char* end, char a, char b) {
     }
     return at;
 }
+
+namespace {
+
+// The lines marked so far, and the line under way.
+struct LineMarks {
+    const char* text;
+    const char* end;
+    const char* node;
+    size_t nodeLength;
+    uint32_t* marks;
+    size_t capacity;
+    size_t count;
+    const char* line; // where the line under way begins
+    uint32_t holdsNode;
+
+    // False, with nothing marked, once the marks are full.
+    bool EndLine(const char* lineEnd) {
+        if (count == capacity) {
+            return false;
+        }
+        marks[count++] = static_cast<uint32_t>(lineEnd - text) | holdsNode;
+        line = lineEnd + 1;
+        holdsNode = 0;
+        return true;
+    }
+    // The node's first two bytes lie at at.
+    void MaybeNode(const char* at) {
+        if (holdsNode == 0 && static_cast<size_t>(end - at) >= nodeLength &&
+            memcmp(at, node, nodeLength) == 0) {
+            holdsNode = kLineHoldsNode;
+        }
+    }
+};
+
+} // namespace
+
+const char* MarkLines(const char* text, const char* end, const char* node, size_t nodeLength, uint32_t* marks,
+                      size_t capacity, size_t* count) {
+    LineMarks lines = {text, end, node, nodeLength, marks, capacity, 0, text, 0};
+    const char* at = text;
+#ifdef ZOLVARIN_SEARCH_BLOCKS
+    const Block lineFeed = Splat('\n'), first = Splat(node[0]), second = Splat(node[1]);
+    // Each block's second byte pattern is read one byte on, so a block needs one byte after it.
+    for (; end - at > static_cast<ptrdiff_t>(kBlock); at += kBlock) {
+        Block block = Load(at);
+        unsigned ends = Matches(block, lineFeed);
+        unsigned events = ends | (Matches(block, first) & Matches(Load(at + 1), second));
+        while (events != 0) {
+            unsigned bit = LowestBit(events);
+            events &= events - 1;
+            if (((ends >> bit) & 1) == 0) {
+                lines.MaybeNode(at + bit);
+            } else if (!lines.EndLine(at + bit)) {
+                *count = lines.count;
+                return lines.line;
+            }
+        }
+    }
+#endif
+    for (; at < end; ++at) {
+        if (*at == node[0]) {
+            lines.MaybeNode(at);
+        } else if (*at == '\n' && !lines.EndLine(at)) {
+            *count = lines.count;
+            return lines.line;
+        }
+    }
+    *count = lines.count;
+    if (lines.line == end || lines.count == capacity) {
+        return lines.line;
+    }
+    marks[(*count)++] = static_cast<uint32_t>(end - text) | lines.holdsNode; // a last line without "\n"
+    return end;
+}

@@ -1,8 +1,8 @@
 // Publishes the result stream straight from the host's text: lines are found by their bounds rather
 // than by cutting a copy, so a text of any length reaches both files whole and the host's text is
-// never changed. The text is searched sixteen bytes at a time (text_search.h): one pass over each
-// line finds its end and its score node. While a stream file cannot be written (a reader holds it, its form
-// could not be put in place) its text is kept by the stream file (stream_files.h) until it can.
+// never changed. One pass over the text, sixteen bytes at a time (text_search.h), marks each line's
+// end and score node for both files. While a stream file cannot be written (a reader holds it, its
+// form could not be put in place) its text is kept by the stream file (stream_files.h) until it can.
 #include "publish/result_stream.h"
 
 #include <string.h>
@@ -20,6 +20,27 @@ namespace {
 
 constexpr char kScoreNode[] = "<Score";
 constexpr size_t kScoreNodeLength = sizeof kScoreNode - 1;
+
+// An update's lines, found once for both files. A megabyte of the host's text has some 13,000
+// lines; the lines of a text with more are found by each file's own pass past the last mark.
+constexpr size_t kMarkedLines = 32 * 1024;
+uint32_t lineMarks[kMarkedLines];
+
+struct MarkedText {
+    const char* text;
+    const char* end;
+    const char* markedEnd; // where the first line without a mark begins
+    size_t marks;
+};
+
+MarkedText MarkedLinesOf(const char* text, size_t length) {
+    MarkedText marked = {text, text + length, text, 0};
+    if (length <= kLongestMarkedText) {
+        marked.markedEnd =
+            MarkLines(text, marked.end, kScoreNode, kScoreNodeLength, lineMarks, kMarkedLines, &marked.marks);
+    }
+    return marked;
+}
 
 // The end of the line that starts at line (its "\n", or end), found together with the line's first
 // score node in one pass over the line.
@@ -75,6 +96,10 @@ public:
         }
     }
 
+    // True where the text goes to the file or to its keep as it stands: with "\n" as the line end,
+    // and while the text is kept.
+    bool TakesTextAsItIs() const { return !open_ || strcmp(out_.LineEnd(), "\n") == 0; }
+
     // False when the file took the text only in part: it is cut back to where it was, the text kept
     // before is kept again, and the caller writes this update's text once more, to be kept.
     bool Finish() {
@@ -118,9 +143,9 @@ void AppendUpdate(OutputFile file, WriteText writeText) {
     }
 }
 
-void WriteKeptLines(StreamAppend& filtered, const char* text, size_t length) {
-    const char* end = text + length;
-    for (const char* line = text; line < end;) {
+// The lines from line on, past the last mark, each found by its own pass.
+void WriteKeptLinesFrom(StreamAppend& filtered, const char* line, const char* end) {
+    while (line < end) {
         bool holdsScoreNode = false;
         const char* lineEnd = EndOfLine(line, end, &holdsScoreNode);
         if (lineEnd > line && !holdsScoreNode) {
@@ -130,15 +155,59 @@ void WriteKeptLines(StreamAppend& filtered, const char* text, size_t length) {
     }
 }
 
-void AppendWholeText(const char* text, size_t length) {
-    AppendUpdate(OutputFile::kStream, [text, length](StreamAppend& stream) { stream.Write(text, length); });
+void WriteKeptLines(StreamAppend& filtered, const MarkedText& marked) {
+    const char* line = marked.text;
+    for (size_t i = 0; i < marked.marks; ++i) {
+        const char* lineEnd = marked.text + (lineMarks[i] & ~kLineHoldsNode);
+        if (lineEnd > line && (lineMarks[i] & kLineHoldsNode) == 0) {
+            filtered.WriteLine(line, static_cast<size_t>(lineEnd - line), marked.end);
+        }
+        if (lineEnd == marked.end) {
+            return;
+        }
+        line = lineEnd + 1;
+    }
+    WriteKeptLinesFrom(filtered, line, marked.end);
+}
+
+// The whole text, its line ends put in from the marks where the file's line end is not "\n".
+void WriteWholeText(StreamAppend& stream, const MarkedText& marked) {
+    const char* line = marked.text;
+    if (stream.TakesTextAsItIs()) {
+        stream.Write(line, static_cast<size_t>(marked.end - line));
+        return;
+    }
+    for (size_t i = 0; i < marked.marks; ++i) {
+        const char* lineEnd = marked.text + (lineMarks[i] & ~kLineHoldsNode);
+        if (lineEnd == marked.end) {
+            break; // a last line without "\n", written as it stands
+        }
+        stream.WriteLine(line, static_cast<size_t>(lineEnd - line), marked.end);
+        line = lineEnd + 1;
+    }
+    stream.Write(line, static_cast<size_t>(marked.end - line));
+}
+
+void AppendWholeText(const MarkedText& marked) {
+    AppendUpdate(OutputFile::kStream, [&marked](StreamAppend& stream) { WriteWholeText(stream, marked); });
+}
+
+bool FilterMarkedText(const MarkedText& marked) {
+    try {
+        AppendUpdate(OutputFile::kFiltered,
+                     [&marked](StreamAppend& filtered) { WriteKeptLines(filtered, marked); });
+        return true;
+    } catch (...) {
+        Log("General exception FilterResultStream().");
+        return false;
+    }
 }
 
 } // namespace
 
 void DeliverKeptStreamText() {
     if (StreamOwesText(OutputFile::kStream)) {
-        AppendWholeText("", 0);
+        AppendWholeText(MarkedLinesOf("", 0));
     }
 }
 
@@ -147,14 +216,7 @@ bool FilterResultStream(const char* text) {
 }
 
 bool FilterResultStream(const char* text, size_t length) {
-    try {
-        AppendUpdate(OutputFile::kFiltered,
-                     [text, length](StreamAppend& filtered) { WriteKeptLines(filtered, text, length); });
-        return true;
-    } catch (...) {
-        Log("General exception FilterResultStream().");
-        return false;
-    }
+    return FilterMarkedText(MarkedLinesOf(text, length));
 }
 
 void CaptureResultStream(const CheckedRecord& checked) {
@@ -165,14 +227,14 @@ void CaptureResultStream(const CheckedRecord& checked) {
         if (checked.streamFault != kRecordWhole) {
             NoteBrokenRecord(checked.streamFault, 0); // a text that cannot be read is left out
         }
-        const char* text = checked.streamText;
-        size_t length = checked.streamLength;
         // Without text of its own an update still delivers what a held file kept waiting.
-        if (length == 0 && !OwesStreamText()) {
+        if (checked.streamLength == 0 && !OwesStreamText()) {
             return;
         }
-        AppendWholeText(text, length);
-        FilterResultStream(text, length);
+        // One pass finds the lines for both files; the whole text goes first.
+        const MarkedText marked = MarkedLinesOf(checked.streamText, checked.streamLength);
+        AppendWholeText(marked);
+        FilterMarkedText(marked);
     } catch (...) {
         Log("General exception in UpdateScoring().");
     }

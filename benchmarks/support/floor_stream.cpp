@@ -1,9 +1,10 @@
-// One pass over the text: each line's end and score node are found with the sixteen-byte searches
-// (the machine's widest compare, so nothing is cheaper), and the line is copied whole to one or both
-// halves of the room, sixteen bytes at a time and inline. With "\n" as the line end the stream text is
+// One pass over the text: each line's end and score node are found sixteen bytes at a time, from
+// masks that stop the pass only at a line's end or a "<S", and the line is copied whole to one or
+// both halves of the room, sixteen bytes at a time and inline. With "\n" as the line end the stream text is
 // the host's text, written straight from it.
 #include "benchmarks/support/floor_stream.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "environment/text_search.h"
@@ -56,18 +57,19 @@ void PutLine(Piece& piece, const char* line, size_t length, const char* limit, c
     piece.used += length + endLength;
 }
 
-void MakeTexts(const char* text, const char* end, const char* lineEnd, bool plain, Piece& stream,
-               Piece& filtered) {
-    size_t endLength = strlen(lineEnd);
-    const char* line = text;
-    bool score = false;
-    for (const char* at = text; line < end;) {
-        const char* mark = score ? FindByte(at, end, '\n') : FindEitherByte(at, end, '\n', '<');
-        if (mark < end && *mark == '<') {
-            score = end - mark >= 6 && memcmp(mark, "<Score", 6) == 0;
-            at = mark + 1;
-            continue;
-        }
+// Each line's end: the line goes whole to the stream text and, when it is not empty and holds no
+// score node, to the filtered text. A last line without "\n" gets no line end in the stream text.
+struct Lines {
+    Piece& stream;
+    Piece& filtered;
+    const char* end;
+    const char* lineEnd;
+    size_t endLength;
+    bool plain;
+    const char* line;
+    bool score;
+
+    void EndLine(const char* mark) {
         size_t length = static_cast<size_t>(mark - line);
         if (!plain) {
             PutLine(stream, line, length, end, lineEnd, mark < end ? endLength : 0);
@@ -75,8 +77,66 @@ void MakeTexts(const char* text, const char* end, const char* lineEnd, bool plai
         if (length > 0 && !score) {
             PutLine(filtered, line, length, end, lineEnd, endLength);
         }
-        line = at = mark + 1;
+        line = mark + 1;
         score = false;
+    }
+    // A "<" at mark, which may begin a score node.
+    void Node(const char* mark) { score = score || (end - mark >= 6 && memcmp(mark, "<Score", 6) == 0); }
+};
+
+#if defined(__SSE2__)
+typedef char Block __attribute__((vector_size(16), may_alias));
+
+Block Load(const char* at) {
+    Block block;
+    memcpy(&block, at, sizeof block);
+    return block;
+}
+
+unsigned Matches(Block block, char c) {
+    Block pattern = {};
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(block == pattern + c));
+}
+#endif
+
+void MakeTexts(const char* text, const char* end, const char* lineEnd, bool plain, Piece& stream,
+               Piece& filtered) {
+    Lines lines = {stream, filtered, end, lineEnd, strlen(lineEnd), plain, text, false};
+    const char* at = text;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time, as masks of four blocks: the line ends, and the "<" followed by "S"
+    // (each block read once more one byte on). A line costs one look at each of its blocks, however
+    // many "<" it holds, and the masks' bits are walked with few branches.
+    constexpr ptrdiff_t kStep = 4 * sizeof(Block);
+    for (; end - at > kStep; at += kStep) {
+        uint64_t ends = 0, nodes = 0;
+        for (int i = 0; i < 4; ++i) {
+            Block block = Load(at + 16 * i);
+            ends |= static_cast<uint64_t>(Matches(block, '\n')) << (16 * i);
+            nodes |= static_cast<uint64_t>(Matches(block, '<') & Matches(Load(at + 16 * i + 1), 'S'))
+                     << (16 * i);
+        }
+        uint64_t events = ends | nodes;
+        while (events != 0) {
+            unsigned bit = static_cast<unsigned>(__builtin_ctzll(events));
+            events &= events - 1;
+            if ((ends >> bit) & 1) {
+                lines.EndLine(at + bit);
+            } else {
+                lines.Node(at + bit);
+            }
+        }
+    }
+#endif
+    for (; at < end; ++at) {
+        if (*at == '\n') {
+            lines.EndLine(at);
+        } else if (*at == '<') {
+            lines.Node(at);
+        }
+    }
+    if (lines.line < end) {
+        lines.EndLine(end);
     }
 }
 

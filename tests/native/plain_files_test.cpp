@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/native/support/files.h"
 #include "tests/native/support/scenario.h"
@@ -92,6 +93,50 @@ TEST_P(PlainFilesTest, AFileToAppendToOrTheTemporaryIsNeverWrittenThroughALink) 
                               ? "<missing>"
                               : MaskTimestamps(Output("Zolvarin/Zolvarin.log"));
         EXPECT_EQ(log, c.logged);
+    }
+}
+
+// A link put at a stream file's name between two updates, once this load has written the file and
+// knows it as it left it, is refused as at the first open. The outside file has the size the plugin
+// left, so its size alone does not tell the two apart. The host waits for the link.
+TEST_P(PlainFilesTest, ALinkPlantedBetweenTwoUpdatesIsRefused) {
+    const LinkCase cases[] = {
+        {"Zolvarin/CurrentStream.xml", true, nullptr},
+        {"Zolvarin/CurrentStream.xml", false, nullptr},
+        {"Zolvarin/CurrentStreamFiltered.xml", true, nullptr},
+    };
+    constexpr char kLeft[] = "<Line>out</Line>\n"; // the size of "<Line>one</Line>\n"
+    RecordBuilder record;
+    record.Stream("<Line>one</Line>\n");
+    const std::string turns = dir() / "turns";
+    const std::string script = "load\ncreate 0\nscoring 0 " + RecordFile(record) + "\nmake-file " + turns +
+                               "/written\nwait-for " + turns + "/planted\nscoring 0 " + RecordFile(record) +
+                               "\ndestroy 0\nunload\n";
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.symbolic ? " as a symbolic link" : " as a hard link"));
+        std::filesystem::remove_all(dir() / "Zolvarin");
+        std::filesystem::remove_all(outside_.path() + "/Zolvarin");
+        std::filesystem::remove_all(turns);
+        std::filesystem::create_directories(turns);
+        std::thread planter([&] {
+            for (int waited = 0; !Exists(turns + "/written") && waited < 60000; waited += 10) {
+                usleep(10000);
+            }
+            std::filesystem::remove(dir() / c.name);
+            Plant(c.name, c.symbolic ? Link::kSymbolic : Link::kHard);
+            WriteBytes(outside_ / c.name, kLeft);
+            WriteBytes(turns + "/planted", "");
+        });
+        Run(script);
+        planter.join();
+        EXPECT_EQ(ReadBytes(outside_ / c.name), kLeft) << "the outside file is as it was";
+        std::string stream = std::string(c.name) == "Zolvarin/CurrentStream.xml"
+                                 ? "stream data file"
+                                 : "filtered stream data file";
+        EXPECT_EQ(
+            MaskTimestamps(Output("Zolvarin/Zolvarin.log")),
+            "<TIME>: The " + stream + " '" + std::string(c.name).replace(8, 1, "\\") +
+                "' is a link or has a second name and is left alone; its text is kept until it works.\n");
     }
 }
 

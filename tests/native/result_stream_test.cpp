@@ -555,6 +555,34 @@ TEST_P(ResultStreamScenarioTest, ATextOfHundredsOfKilobytesReachesBothFilesWhole
     ExpectSameBytes(Output("Zolvarin/CurrentStreamFiltered.xml"), text.kept, "CurrentStreamFiltered.xml");
 }
 
+// One pass marks the lines of up to 32,768 for both files; the lines of a text with more are found
+// past the last mark by each file's pass of its own. Exactly as many lines as marks, and one more,
+// with a score line, an empty line and a kept one about the last mark.
+TEST_P(ResultStreamScenarioTest, ATextOfMoreLinesThanOnePassMarksReachesBothFilesWhole) {
+    ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+    LongText texts[2];
+    for (int lines : {32768, 32769}) {
+        LongText& text = texts[lines - 32768];
+        for (int n = 0; n + 1 < lines; ++n) {
+            std::string number = std::to_string(n);
+            if (n == 32766 || n % 3 == 2) {
+                text.Score("<Score n=\"" + number + "\"/>");
+            } else if (n == 32767 || n % 50 == 0) {
+                text.text += "\n";
+            } else {
+                text.Kept("<P>" + number + "</P>");
+            }
+        }
+        text.text += "<End/>"; // the last line, without line end: the stream runs on into the next text
+        text.kept += "<End/>\n";
+    }
+    Run("load\ncreate 0\nscoring 0 " + RecordFile(RecordBuilder().Stream(texts[0].text)) + "\nscoring 0 " +
+        RecordFile(RecordBuilder().Stream(texts[1].text)) + "\n");
+    ExpectSameBytes(Output("Zolvarin/CurrentStream.xml"), texts[0].text + texts[1].text, "CurrentStream.xml");
+    ExpectSameBytes(Output("Zolvarin/CurrentStreamFiltered.xml"), texts[0].kept + texts[1].kept,
+                    "CurrentStreamFiltered.xml");
+}
+
 // Whether the host's last four answers are two scoring updates and the end of the script.
 bool BothUpdatesReturned(const std::string& printed) {
     std::vector<std::string> lines;
