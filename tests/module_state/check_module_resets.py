@@ -26,6 +26,7 @@ NOT_STATE = {
     ("publish/document_file.cpp", "lineBuffer"): "a line's bytes, composed anew for each line",
     ("publish/document_file.cpp", "standInPaths"): "a path composed whole before each use",
     ("publish/last_session_document.cpp", "chunk"): "the bytes of one read, taken whole before use",
+    ("publish/result_stream.cpp", "lineMarks"): "the line ends of one update's text, marked anew each time",
     ("publish/last_session_document.cpp", "keptTemporaryPath"): "a path composed whole before each use",
     ("publish/last_session_document.cpp", "linkPath"): "a path composed whole before each use",
 }
