@@ -1,7 +1,10 @@
 // The session's last full document survives a full disk at session end; a holder of a temporary
-// name stops no publication and its file goes once it lets go; every failure of the kept document is
-// logged once a streak, with its recovery. Run on both hosts: under Wine a hold is a real handle
-// without sharing, natively a folder in the file's place.
+// name stops no publication and its file goes once it lets go, with the stand-ins made for it only;
+// a reader sharing all but removal gets the kept documents as copies and no "~" file is left; the
+// kept pair is one session's; every failure of the kept document is logged once a streak, with its
+// recovery. Run on both hosts: under Wine a hold is a real handle without sharing (hold-shared one
+// that shares reading and writing), natively a folder in the file's place (hold-shared an open
+// descriptor, which stops nothing on POSIX).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
