@@ -146,7 +146,8 @@ FileOutcome CreateTemporaryPosix(const char* path, PlatformFile* file) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int descriptor = open(posix.text, kFlags, 0666);
     if (descriptor < 0 && errno == EEXIST) {
-        FileOutcome removed = RemovePlainFile(posix.text, 0); // left by a publication that failed
+        // Left by a publication that failed, or a kept link noted at this name.
+        FileOutcome removed = RemovePlainFile(posix.text, PathKey(path));
         if (removed == FileOutcome::kRefused) {
             return removed;
         }

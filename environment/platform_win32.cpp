@@ -168,8 +168,9 @@ FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
     }
     HANDLE created = CreateNew(wide.text);
     if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        // Left by a replacement that failed. A name that exists but opens as nothing is a dangling link.
-        FileOutcome removed = RemovePlainFile(wide.text, 0);
+        // Left by a replacement that failed, or a kept link a reader kept there and has let go. A name
+        // that exists but opens as nothing is a dangling link.
+        FileOutcome removed = RemovePlainFile(wide.text, PathKey(path));
         if (removed == FileOutcome::kRefused || removed == FileOutcome::kMissing) {
             return FileOutcome::kRefused;
         }
@@ -406,16 +407,16 @@ LinkOutcome MakeLink(const wchar_t* temporary, const wchar_t* source) {
 // of its own, with retries; it goes again whenever it is not put in place. The retries reuse the one
 // link: Wine removes a name marked for deletion only once the file's last handle closes, and the
 // source is open.
-LinkOutcome PlaceLink(const wchar_t* temporary, FileIdentity identity, uint64_t sourceKey,
-                      const char* destination, int retries) {
+LinkOutcome PlaceLink(const wchar_t* temporary, uint64_t temporaryKey, FileIdentity identity,
+                      uint64_t sourceKey, const char* destination, int retries) {
     HANDLE link = OpenName(temporary, DELETE);
     if (link == INVALID_HANDLE_VALUE) {
         if (GetLastError() != ERROR_SHARING_VIOLATION || !NameIsFile(temporary, identity)) {
             return LinkOutcome::kFailed;
         }
-        // A reader came between the look and the link: the link stays until it lets go, and the
-        // source with it is still the plugin's own file for its copy.
-        NoteKeptLink(identity, sourceKey, PathKey(destination));
+        // A reader came between the look and the link: the link stays until it lets go. The file's
+        // two names are the plugin's own, for the copy that reads it and the removal of the link.
+        NoteKeptLink(identity, sourceKey, temporaryKey);
         return LinkOutcome::kSourceHeld;
     }
     FileIdentity found = {};
@@ -459,9 +460,9 @@ LinkOutcome LinkInPlaceWin32(PlatformFile source, const char* sourcePath, const 
         return LinkOutcome::kSourceHeld;
     }
     LinkOutcome made = MakeLink(temporaryWide.text, sourceWide.text);
-    return made == LinkOutcome::kLinked
-               ? PlaceLink(temporaryWide.text, identity, PathKey(sourcePath), destination, retries)
-               : made;
+    return made == LinkOutcome::kLinked ? PlaceLink(temporaryWide.text, PathKey(temporaryPath), identity,
+                                                    PathKey(sourcePath), destination, retries)
+                                        : made;
 }
 
 void DiscardFileWin32(PlatformFile temporary, const char*) {

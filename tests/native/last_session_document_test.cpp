@@ -289,9 +289,10 @@ TEST_F(LastSessionDocumentTest, TheStreamIsKeptOnlyBesideANewFullScoringForm) {
 
 // What the Windows backend answers while a reader holds the scoring file without sharing its
 // removal; with linkLeft, a reader that came between its look and its link, so that the link stays
-// at the temporary name (noted as the kept link, as the backend notes it).
+// at the temporary name (noted as the backend notes it: the file's two names are the plugin's own).
 bool linkLeft = false;
-bool readerHolds = false;
+bool readerAtLink = false; // the link cannot be removed at once
+bool readerAtCopy = false; // nor anything made over it for the copy
 
 LinkOutcome SourceHeld(PlatformFile source, const char* sourcePath, const char* temporaryPath, const char*,
                        int) {
@@ -303,13 +304,13 @@ LinkOutcome SourceHeld(PlatformFile source, const char* sourcePath, const char* 
         EXPECT_TRUE(link(from.c_str(), to.c_str()) == 0 || errno == EEXIST);
         EXPECT_EQ(fstat(static_cast<int>(source), &status), 0);
         NoteKeptLink({static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)},
-                     PathKey(sourcePath), PathKey("Zolvarin\\LastSessionScoring.xml"));
+                     PathKey(sourcePath), PathKey(temporaryPath));
     }
     return LinkOutcome::kSourceHeld;
 }
 
 FileOutcome SecondNameWhileHeld(const char* path, const char* documentPath) {
-    return readerHolds ? FileOutcome::kFailed : BackendServices().removeSecondName(path, documentPath);
+    return readerAtLink ? FileOutcome::kFailed : BackendServices().removeSecondName(path, documentPath);
 }
 
 // Windows removes no name of the held file: a temporary file made over the link left there fails.
@@ -317,7 +318,7 @@ FileOutcome (*createTemporaryBeforeHeld)(const char*, PlatformFile*) = nullptr;
 FileOutcome CreateTemporaryWhileHeld(const char* path, PlatformFile* file) {
     std::string posix = path;
     std::replace(posix.begin(), posix.end(), '\\', '/');
-    return readerHolds && Exists(posix) ? FileOutcome::kFailed : createTemporaryBeforeHeld(path, file);
+    return readerAtCopy && Exists(posix) ? FileOutcome::kFailed : createTemporaryBeforeHeld(path, file);
 }
 
 TEST_F(LastSessionDocumentTest, AReaderHoldingTheScoringFileGetsACopyKeptAndALinkLeftGoesWhenLetGo) {
@@ -325,8 +326,18 @@ TEST_F(LastSessionDocumentTest, AReaderHoldingTheScoringFileGetsACopyKeptAndALin
         "<TIME>: A reader holds the scoring data file 'Zolvarin\\CurrentScoring.xml'; the "
         "last session's scoring document 'Zolvarin\\LastSessionScoring.xml' is copied from "
         "it.\n";
-    for (bool left : {false, true}) {
-        SCOPED_TRACE(left ? "a link left at the temporary name" : "no link made");
+    const struct {
+        const char* name;
+        bool linkLeft;
+        bool readerAtCopy;
+        bool linkAfterCopy; // the link is still at the temporary name once the copy is in place
+    } cases[] = {
+        {"no link made", false, true, false},
+        {"a link left, the reader holding on", true, true, true},
+        {"a link left, the reader gone before the copy", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Fresh();
         WorkDir dir;
         ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
@@ -336,15 +347,16 @@ TEST_F(LastSessionDocumentTest, AReaderHoldingTheScoringFileGetsACopyKeptAndALin
         platform.services.removeSecondName = SecondNameWhileHeld;
         createTemporaryBeforeHeld = platform.services.createTemporary;
         platform.services.createTemporary = CreateTemporaryWhileHeld;
-        linkLeft = left;
-        readerHolds = true;
+        linkLeft = c.linkLeft;
+        readerAtLink = true;
+        readerAtCopy = c.readerAtCopy;
         KeepLastSessionDocument();
         KeepLastSessionDocument(); // the same reader at the next session end: said once
         EXPECT_EQ(Contents(dir / kKept), kFull);
         EXPECT_FALSE(SameFile(dir / kKept, dir / kScoring)) << "a copy";
         EXPECT_EQ(MaskTimestamps(Contents(dir / "Zolvarin/Zolvarin.log")), line);
-        EXPECT_EQ(Contents(dir / kTemporary), left ? kFull : "<missing>");
-        readerHolds = false;
+        EXPECT_EQ(Contents(dir / kTemporary), c.linkAfterCopy ? kFull : "<missing>");
+        readerAtLink = readerAtCopy = false;
         RemoveLetGoTemporaries();
         EXPECT_EQ(Contents(dir / kTemporary), "<missing>") << "removed once let go";
         EXPECT_EQ(Contents(dir / "Zolvarin/LastSessionScoring.1.tmp~"), "<missing>");
