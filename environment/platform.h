@@ -95,7 +95,8 @@ struct PlatformServices {
     // of destination gets the old file or this one. No data is copied, so it works on a full disk.
     // Nothing stays at temporaryPath once source is closed. Where destination is that file already,
     // nothing is done. The plain-file checks take the file with both names as the plugin's own, not
-    // as a foreign link (see NoteKeptLink).
+    // as a foreign link (see NoteKeptLink). A source that a reader holds without delete sharing is
+    // looked at again as often before the answer is kSourceHeld (on Windows; never elsewhere).
     LinkOutcome (*linkInPlace)(PlatformFile source, const char* sourcePath, const char* temporaryPath,
                                const char* destination, int retries);
     // Closes; nonzero only when the close succeeded.

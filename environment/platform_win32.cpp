@@ -456,7 +456,13 @@ LinkOutcome LinkInPlaceWin32(PlatformFile source, const char* sourcePath, const 
     if (NameIsFile(destinationWide.text, identity)) {
         return LinkOutcome::kLinked;
     }
-    if (HeldWithoutDeleteSharing(sourceWide.text)) {
+    // A reader that reads and closes lets go within the retries; the link needs no room, a copy does.
+    bool held = HeldWithoutDeleteSharing(sourceWide.text);
+    for (int retry = 0; held && retry < retries; ++retry) {
+        PauseBrieflyWin32();
+        held = HeldWithoutDeleteSharing(sourceWide.text);
+    }
+    if (held) {
         return LinkOutcome::kSourceHeld;
     }
     LinkOutcome made = MakeLink(temporaryWide.text, sourceWide.text);
