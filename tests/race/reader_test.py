@@ -5,7 +5,8 @@ Usage: python3 tests/race/reader_test.py [WIN64_BUILD_DIR] [unittest options]
 
 Readers on both sides of Wine poll CurrentScoring.xml and CurrentStream.xml while the race host runs
 unpaced; a reader holds each file without sharing for a while, and the stream file over the end of a
-session; the disk fills up for a while. Every read must be a whole document, the stream files must
+session; one that shares all but deletion holds the scoring file over the end of a session; the disk
+fills up for a while. Every read must be a whole document, the stream files must
 end up with every line sent, in order, and the log must stay short. The figures go to standard
 error. Documents are judged with xml.etree here and, on the Windows side, by
 tests/wine/document_shape.cpp, whose verdicts are checked against these.
