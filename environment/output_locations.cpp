@@ -147,10 +147,14 @@ void ResolveFlatLocations() {
     NotePathForm(run.scoringTempPath);
 }
 
-// Besides settling the locations: removes temporaries let go, and takes the profile's folder.
+// Besides settling the locations: removes temporaries let go and links left by a reader (before the
+// flat files go, which such a link would keep), and takes the profile's folder.
 int32_t InitScoringOutput() {
     try {
         RemoveLetGoTemporaries();
+        if (PublishesHere()) {
+            RemoveStaleKeptLinks(run.scoringDataPath);
+        }
         AskForFolderAgain();
         if (run.useSubfolders != 1) {
             Own::outputReady() = 1;

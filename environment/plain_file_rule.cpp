@@ -7,7 +7,10 @@ struct KeptLink {
     FileIdentity identity;
     uint64_t pathKeys[2]; // 0 while nothing is noted
 };
-KeptLink keptLink = {};
+// The scoring file's and the stream file's, each replaced by the next of its own source path.
+constexpr int kKeptLinkCount = 2;
+KeptLink keptLinks[kKeptLinkCount] = {};
+int nextKeptLink = 0;
 
 } // namespace
 
@@ -34,14 +37,29 @@ PlainFileVerdict JudgePlainFile(const PlainFileFacts& facts) {
 }
 
 void NoteKeptLink(FileIdentity identity, uint64_t firstPathKey, uint64_t secondPathKey) {
-    keptLink = {identity, {firstPathKey, secondPathKey}};
+    for (KeptLink& link : keptLinks) {
+        if (link.pathKeys[0] == firstPathKey) {
+            link = {identity, {firstPathKey, secondPathKey}};
+            return;
+        }
+    }
+    keptLinks[nextKeptLink] = {identity, {firstPathKey, secondPathKey}};
+    nextKeptLink = (nextKeptLink + 1) % kKeptLinkCount;
 }
 
 bool IsKeptLink(FileIdentity identity, uint64_t pathKey) {
-    return pathKey != 0 && (keptLink.pathKeys[0] == pathKey || keptLink.pathKeys[1] == pathKey) &&
-           keptLink.identity == identity;
+    for (const KeptLink& link : keptLinks) {
+        if (pathKey != 0 && (link.pathKeys[0] == pathKey || link.pathKeys[1] == pathKey) &&
+            link.identity == identity) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ForgetKeptLink() {
-    keptLink = KeptLink{};
+    for (KeptLink& link : keptLinks) {
+        link = KeptLink{};
+    }
+    nextKeptLink = 0;
 }

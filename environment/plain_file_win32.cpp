@@ -147,11 +147,52 @@ bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned
     return verdict == PlainFileVerdict::kPlain;
 }
 
+bool IsSecondNameOf(HANDLE file, const wchar_t* path, const wchar_t* documentPath, bool* isFolder) {
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!StandardInfo(file, &standard) || !BasicInfo(file, &basic)) {
+        return false;
+    }
+    FileIdentity identity = {};
+    FileIdentity documentIdentity = {};
+    bool secondName = standard.NumberOfLinks == 2 && IdentityOf(file, &identity) &&
+                      IdentityAt(documentPath, &documentIdentity) && identity == documentIdentity;
+    PlainFileFacts facts = {
+        standard.Directory != 0,
+        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+        standard.NumberOfLinks,
+        secondName,
+        false,
+        NameLook::kNotLooked,
+    };
+    PlainFileVerdict verdict = JudgePlainFile(facts);
+    if (verdict == PlainFileVerdict::kLookAtName) {
+        facts.name = NamedAsItsFolder(file, path) ? NameLook::kSame : NameLook::kOther;
+        verdict = JudgePlainFile(facts);
+    }
+    *isFolder = verdict == PlainFileVerdict::kFolder;
+    return verdict == PlainFileVerdict::kPlain && secondName;
+}
+
 void NoteOwnFile(HANDLE file, uint64_t pathKey, unsigned long long size) {
     FILE_BASIC_INFO basic;
     if (BasicInfo(file, &basic)) {
         NoteKnown(pathKey, size, basic.ChangeTime.QuadPart);
     }
+}
+
+bool IdentityAt(const wchar_t* path, FileIdentity* identity) {
+    HANDLE file =
+        CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILE_BASIC_INFO basic;
+    bool found = BasicInfo(file, &basic) && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                 IdentityOf(file, identity);
+    CloseHandle(file);
+    return found;
 }
 
 bool IdentityOf(HANDLE file, FileIdentity* identity) {

@@ -17,5 +17,12 @@ bool IsOwnPlainFile(HANDLE file, const wchar_t* path, uint64_t pathKey, unsigned
 // Remembers the open file, which this backend left at the path of pathKey with size bytes, as it is.
 void NoteOwnFile(HANDLE file, uint64_t pathKey, unsigned long long size);
 
+// Whether file, opened by path as for IsOwnPlainFile, has exactly two names, path and documentPath:
+// a second name the plugin gave its own document. A file of one name is not one.
+bool IsSecondNameOf(HANDLE file, const wchar_t* path, const wchar_t* documentPath, bool* isFolder);
+
 // The open file's identity; false when the system does not tell it.
 bool IdentityOf(HANDLE file, FileIdentity* identity);
+
+// The identity of the file at path, itself no reparse point; false when there is none.
+bool IdentityAt(const wchar_t* path, FileIdentity* identity);

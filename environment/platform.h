@@ -44,6 +44,10 @@ enum class LinkOutcome : uint32_t {
     kTemporaryHeld, // the temporary name is taken by something that cannot be removed now (held)
     kNotReplaced,   // the destination could not be replaced (a reader holds it)
     kFailed,        // no link was made: the source is held, or a link lies at the temporary name
+    kSourceHeld,    // the source is held without delete sharing (a reader): none of its names can be
+                    // renamed or removed, so no second name of it can be put in place now. Nothing is
+                    // made, unless the holder came between: then the link stays at the temporary name
+                    // until the holder lets go (removeSecondName removes it then)
 };
 
 // What a name in a folder stands for, as pathKind finds it.
@@ -91,7 +95,8 @@ struct PlatformServices {
     // of destination gets the old file or this one. No data is copied, so it works on a full disk.
     // Nothing stays at temporaryPath once source is closed. Where destination is that file already,
     // nothing is done. The plain-file checks take the file with both names as the plugin's own, not
-    // as a foreign link (see NoteKeptLink).
+    // as a foreign link (see NoteKeptLink). A source that a reader holds without delete sharing is
+    // looked at again as often before the answer is kSourceHeld (on Windows; never elsewhere).
     LinkOutcome (*linkInPlace)(PlatformFile source, const char* sourcePath, const char* temporaryPath,
                                const char* destination, int retries);
     // Closes; nonzero only when the close succeeded.
@@ -100,6 +105,11 @@ struct PlatformServices {
     void (*discardFile)(PlatformFile temporary, const char* temporaryPath);
     // Removes the file at path, only when it is the folder's own plain file.
     FileOutcome (*removeFile)(const char* path);
+    // Removes the name path only where the file there has exactly two names and the other is
+    // documentPath: a second name the plugin gave its own document and could not put in place (a
+    // load does not remember the links an earlier one left). The document keeps its bytes and its
+    // name; anything else at path, a plain file with one name included, is kRefused.
+    FileOutcome (*removeSecondName)(const char* path, const char* documentPath);
     // Takes the lock of an output folder for this caller alone: kRefused while another holds it, in
     // this process (a second copy of the DLL) or another. unlockFolder lets it go, as does the end of
     // the process. On Windows it is a named mutex of the system's, named after the folder's full path,

@@ -146,7 +146,8 @@ FileOutcome CreateTemporaryPosix(const char* path, PlatformFile* file) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int descriptor = open(posix.text, kFlags, 0666);
     if (descriptor < 0 && errno == EEXIST) {
-        FileOutcome removed = RemovePlainFile(posix.text, 0); // left by a publication that failed
+        // Left by a publication that failed, or a kept link noted at this name.
+        FileOutcome removed = RemovePlainFile(posix.text, PathKey(path));
         if (removed == FileOutcome::kRefused) {
             return removed;
         }
@@ -325,6 +326,43 @@ FileOutcome RemoveFilePosix(const char* path) {
     return posix.valid ? RemovePlainFile(posix.text, PathKey(path)) : FileOutcome::kFailed;
 }
 
+// Only a regular file whose one other name is the document's, itself no symbolic link, is taken.
+FileOutcome RemoveSecondNamePosix(const char* path, const char* documentPath) {
+    PosixPath posix = ToPosixPath(path);
+    PosixPath document = ToPosixPath(documentPath);
+    struct stat status;
+    if (!posix.valid || !document.valid) {
+        return FileOutcome::kFailed;
+    }
+    if (lstat(posix.text, &status) != 0) {
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    struct stat documentStatus;
+    bool secondName = status.st_nlink == 2 && lstat(document.text, &documentStatus) == 0 &&
+                      S_ISREG(documentStatus.st_mode) && IdentityIn(documentStatus) == IdentityIn(status);
+    PlainFileFacts facts = {
+        S_ISDIR(status.st_mode),
+        !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode),
+        static_cast<uint32_t>(status.st_nlink),
+        secondName,
+        true,
+        NameLook::kNotLooked,
+    };
+    switch (JudgePlainFile(facts)) {
+    case PlainFileVerdict::kPlain:
+        break;
+    case PlainFileVerdict::kFolder:
+        return FileOutcome::kFailed;
+    case PlainFileVerdict::kNotPlain:
+    case PlainFileVerdict::kLookAtName:
+        return FileOutcome::kRefused;
+    }
+    if (!secondName) {
+        return FileOutcome::kRefused; // a file of one name is removeFile's to judge
+    }
+    return unlink(posix.text) == 0 ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
 // The folder's lock file: a second copy, in this process or another, finds its first byte locked.
 PosixPath LockFileOf(const char* folder) {
     char path[kPosixPathCapacity];
@@ -429,6 +467,7 @@ extern const PlatformServices kBackendServices = {
     CloseFilePosix,        // closeFile
     DiscardFilePosix,      // discardFile
     RemoveFilePosix,       // removeFile
+    RemoveSecondNamePosix, // removeSecondName
     LockFolderPosix,       // lockFolder
     UnlockFolderPosix,     // unlockFolder
     PauseBrieflyPosix,     // pauseBriefly

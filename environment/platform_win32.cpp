@@ -168,8 +168,9 @@ FileOutcome CreateTemporaryWin32(const char* path, PlatformFile* file) {
     }
     HANDLE created = CreateNew(wide.text);
     if (created == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        // Left by a replacement that failed. A name that exists but opens as nothing is a dangling link.
-        FileOutcome removed = RemovePlainFile(wide.text, 0);
+        // Left by a replacement that failed, or a kept link a reader kept there and has let go. A name
+        // that exists but opens as nothing is a dangling link.
+        FileOutcome removed = RemovePlainFile(wide.text, PathKey(path));
         if (removed == FileOutcome::kRefused || removed == FileOutcome::kMissing) {
             return FileOutcome::kRefused;
         }
@@ -367,6 +368,17 @@ bool NameIsFile(const wchar_t* path, FileIdentity identity) {
     return same;
 }
 
+// A reader that opened the file without delete sharing (as fopen does) keeps every name of it from
+// being renamed or removed: a link made now could be neither put in place nor taken away again.
+bool HeldWithoutDeleteSharing(const wchar_t* path) {
+    HANDLE probe = OpenName(path, DELETE);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(probe);
+    return false;
+}
+
 // The stale plain file a failed keep left at the temporary name goes first; a holder keeps it there.
 LinkOutcome MakeLink(const wchar_t* temporary, const wchar_t* source) {
     if (CreateHardLinkW(temporary, source, nullptr) != 0) {
@@ -395,11 +407,17 @@ LinkOutcome MakeLink(const wchar_t* temporary, const wchar_t* source) {
 // of its own, with retries; it goes again whenever it is not put in place. The retries reuse the one
 // link: Wine removes a name marked for deletion only once the file's last handle closes, and the
 // source is open.
-LinkOutcome PlaceLink(const wchar_t* temporary, FileIdentity identity, uint64_t sourceKey,
-                      const char* destination, int retries) {
+LinkOutcome PlaceLink(const wchar_t* temporary, uint64_t temporaryKey, FileIdentity identity,
+                      uint64_t sourceKey, const char* destination, int retries) {
     HANDLE link = OpenName(temporary, DELETE);
     if (link == INVALID_HANDLE_VALUE) {
-        return LinkOutcome::kFailed;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || !NameIsFile(temporary, identity)) {
+            return LinkOutcome::kFailed;
+        }
+        // A reader came between the look and the link: the link stays until it lets go. The file's
+        // two names are the plugin's own, for the copy that reads it and the removal of the link.
+        NoteKeptLink(identity, sourceKey, temporaryKey);
+        return LinkOutcome::kSourceHeld;
     }
     FileIdentity found = {};
     if (!IdentityOf(link, &found) || !(found == identity)) {
@@ -438,10 +456,19 @@ LinkOutcome LinkInPlaceWin32(PlatformFile source, const char* sourcePath, const 
     if (NameIsFile(destinationWide.text, identity)) {
         return LinkOutcome::kLinked;
     }
+    // A reader that reads and closes lets go within the retries; the link needs no room, a copy does.
+    bool held = HeldWithoutDeleteSharing(sourceWide.text);
+    for (int retry = 0; held && retry < retries; ++retry) {
+        PauseBrieflyWin32();
+        held = HeldWithoutDeleteSharing(sourceWide.text);
+    }
+    if (held) {
+        return LinkOutcome::kSourceHeld;
+    }
     LinkOutcome made = MakeLink(temporaryWide.text, sourceWide.text);
-    return made == LinkOutcome::kLinked
-               ? PlaceLink(temporaryWide.text, identity, PathKey(sourcePath), destination, retries)
-               : made;
+    return made == LinkOutcome::kLinked ? PlaceLink(temporaryWide.text, PathKey(temporaryPath), identity,
+                                                    PathKey(sourcePath), destination, retries)
+                                        : made;
 }
 
 void DiscardFileWin32(PlatformFile temporary, const char*) {
@@ -458,6 +485,30 @@ FileOutcome RemoveFileWin32(const char* path) {
     static WidePath wide;
     ToWidePath(path, wide);
     return wide.valid ? RemovePlainFile(wide.text, PathKey(path)) : FileOutcome::kFailed;
+}
+
+FileOutcome RemoveSecondNameWin32(const char* path, const char* documentPath) {
+    static WidePath wide;
+    static WidePath documentWide;
+    ToWidePath(path, wide);
+    ToWidePath(documentPath, documentWide);
+    if (!wide.valid || !documentWide.valid) {
+        return FileOutcome::kFailed;
+    }
+    HANDLE file = OpenName(wide.text, DELETE);
+    if (file == INVALID_HANDLE_VALUE) {
+        return IsMissing(GetLastError()) ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    bool isFolder = false;
+    if (!IsSecondNameOf(file, wide.text, documentWide.text, &isFolder)) {
+        CloseHandle(file);
+        return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool removed =
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    CloseHandle(file);
+    return removed ? FileOutcome::kDone : FileOutcome::kFailed;
 }
 
 // A named mutex of the system's, one per output folder: its name is made from the folder's full
@@ -617,6 +668,7 @@ extern const PlatformServices kBackendServices = {
     CloseFileWin32,        // closeFile
     DiscardFileWin32,      // discardFile
     RemoveFileWin32,       // removeFile
+    RemoveSecondNameWin32, // removeSecondName
     LockFolderWin32,       // lockFolder
     UnlockFolderWin32,     // unlockFolder
     PauseBrieflyWin32,     // pauseBriefly

@@ -84,6 +84,7 @@ void HandleEndSession() {
     KeepLastSessionDocument(); // before the status document takes the full one's place
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
     DropKeptStreamWhereStillCurrent();
+    NoteFullFormStillCurrent();
     EndFailureStreaks();
     EndBrokenRecordStreak();
 }

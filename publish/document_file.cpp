@@ -32,11 +32,13 @@ FileOutcome CreateStandIn(const char* path, PlatformFile* file, const char** ope
     NoteHeldTemporary(path);
     char(&standIn)[kPathCapacity] = standInPaths[nextStandInPath];
     FileOutcome outcome = FileOutcome::kFailed;
-    for (int choice = 1; choice <= kStandInNames && outcome == FileOutcome::kFailed; ++choice) {
-        StandInPathOf(path, choice, standIn);
+    int choice = 0;
+    while (choice < kStandInNames && outcome == FileOutcome::kFailed) {
+        StandInPathOf(path, ++choice, standIn);
         outcome = Platform().createTemporary(standIn, file);
     }
     if (outcome == FileOutcome::kDone) {
+        NoteStandInMade(path, choice); // removed with the held file, if it is still there then
         nextStandInPath = (nextStandInPath + 1) % 2;
         *openedPath = standIn;
     }

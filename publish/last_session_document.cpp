@@ -44,11 +44,15 @@ const KeptKind kStreamKind = {
     kLastSessionStreamName, "the last session's stream", "stream data file", "<Stream>", 4096, false};
 
 // One streak for each kept file, which is tried once a session end: its first success after a
-// failure ends it at once, with its line. And that this file system keeps no hard links, once a load.
+// failure ends it at once, with its line. And that this file system keeps no hard links, once a load;
+// that a reader held the file, once until a link is put in place again.
 struct KeptState {
     FailureStreak streak;
     bool copyLogged;
-    bool linkedAtThisEnd; // the kept name is a second name of its file since this session end
+    bool heldCopyLogged;
+    bool linkedAtThisEnd;   // the kept name is a second name of its file since this session end
+    bool fullFormStayed;    // the full form kept at the last session end is still its file
+    FileStamp keptFullForm; // the version of the file the last session end found
     char keptPath[kPathCapacity];
 };
 KeptState scoringState = {};
@@ -177,11 +181,13 @@ bool ReadsWhole(const Source& source, size_t count) {
 }
 
 // The kept name given to the scoring file itself, through the usual temporary name or a stand-in
-// while that is held, retried within the replacement's budget while a reader holds the kept one.
+// while that is held, retried within the replacement's budget while a reader holds the kept one. A
+// link that a reader kept from being put in place goes once the reader lets go.
 LinkOutcome LinkInPlace(const Keeping& keeping, const Source& source, const char* temporaryPath) {
     static char linkPath[kPathCapacity];
     LinkOutcome linked = LinkOutcome::kTemporaryHeld;
-    for (int choice = 0; choice <= kStandInNames && linked == LinkOutcome::kTemporaryHeld; ++choice) {
+    int choice = 0;
+    for (; choice <= kStandInNames && linked == LinkOutcome::kTemporaryHeld; ++choice) {
         if (choice == 1) {
             NoteHeldTemporary(temporaryPath);
         }
@@ -189,7 +195,27 @@ LinkOutcome LinkInPlace(const Keeping& keeping, const Source& source, const char
         linked = Platform().linkInPlace(source.file, keeping.sourcePath, linkPath, keeping.state.keptPath,
                                         kReplacementRetries);
     }
+    if (linked == LinkOutcome::kSourceHeld &&
+        Platform().removeSecondName(linkPath, keeping.sourcePath) == FileOutcome::kFailed) {
+        NoteStandInMade(temporaryPath, choice - 1);
+    }
     return linked;
+}
+
+bool SameVersion(const FileStamp& a, const FileStamp& b) {
+    return a.size == b.size && a.writeTime == b.writeTime;
+}
+
+// Whether the file found now is not the one an earlier session end found and no status form
+// replaced since (a reader held the file): a session without any scoring update leaves that one in
+// place, and it is not the session's own.
+bool NewFullForm(const Keeping& keeping) {
+    FileStamp stamp = {};
+    bool stamped = Platform().fileStamp(keeping.sourcePath, &stamp) != 0;
+    bool seen = stamped && keeping.state.fullFormStayed && SameVersion(stamp, keeping.state.keptFullForm);
+    keeping.state.fullFormStayed = false;
+    keeping.state.keptFullForm = stamp;
+    return !seen;
 }
 
 // Where no hard links can be made: a copy through the temporary file, read from the start again.
@@ -221,32 +247,39 @@ void CopyInPlace(const Keeping& keeping, Source& source, const char* temporaryPa
     }
 }
 
-void Keep(const Keeping& keeping) {
+// Keeps the file of one kind; false when the session had no full form of its own there: none, a
+// status form, or the one an earlier session end found already.
+bool Keep(const Keeping& keeping) {
     char(&temporaryPath)[kPathCapacity] = keptTemporaryPath;
     KeptPathOf(keeping.sourcePath, keeping.kind.keptName, keeping.state.keptPath);
     TemporaryPathOf(keeping.state.keptPath, temporaryPath);
     Source source;
     FileOutcome opened = Platform().openForReading(keeping.sourcePath, &source.file);
     if (opened == FileOutcome::kMissing) {
-        return; // no file of the plugin's own to keep
+        return false; // no file of the plugin's own to keep
     }
     if (opened != FileOutcome::kDone) {
+        if (Platform().pathKind(keeping.sourcePath) == kPathOther) {
+            NewFullForm(keeping); // what it holds is not known; a later end with no new one tries again
+        }
         NoteKeepFailure(keeping, kSourceNotOpened);
-        return;
+        return true;
     }
     size_t count = Platform().readFile(source.file, chunk, kChunkSize);
     if (!StartsAsFullForm(keeping.kind, chunk, count)) {
-        return; // a status form: the session had no full document or stream
+        return false; // a status form: the session had no full document or stream
     }
+    bool isNew = NewFullForm(keeping);
     if (keeping.kind.endsWhole && !ReadsWhole(source, count)) {
         NoteKeepFailure(keeping, kNotWhole);
-        return;
+        return isNew;
     }
     switch (LinkInPlace(keeping, source, temporaryPath)) {
     case LinkOutcome::kLinked:
         keeping.state.linkedAtThisEnd = true;
+        keeping.state.heldCopyLogged = false;
         NoteKeepSuccess(keeping);
-        return;
+        return isNew;
     case LinkOutcome::kNoLinks:
         if (!keeping.state.copyLogged) {
             keeping.state.copyLogged = true;
@@ -254,19 +287,30 @@ void Keep(const Keeping& keeping) {
                 keeping.kind.noun);
         }
         CopyInPlace(keeping, source, temporaryPath);
-        return;
+        return isNew;
     case LinkOutcome::kNotReplaced:
         NoteKeepFailure(keeping, kNotReplaced);
-        return;
+        return isNew;
+    case LinkOutcome::kSourceHeld:
+        // A reader holds the source without sharing its removal: a second name could be neither put
+        // in place nor removed, but the reader allows a copy.
+        if (!keeping.state.heldCopyLogged) {
+            keeping.state.heldCopyLogged = true;
+            Log("A reader holds the %s '%s'; %s '%s' is copied from it.", keeping.kind.sourceNoun,
+                keeping.sourcePath, keeping.kind.noun, keeping.state.keptPath);
+        }
+        CopyInPlace(keeping, source, temporaryPath);
+        return isNew;
     case LinkOutcome::kFailed:
         // The source takes no second name now (a reader holds it without sharing its writing):
         // what the reader allows is a copy.
         CopyInPlace(keeping, source, temporaryPath);
-        return;
+        return isNew;
     case LinkOutcome::kTemporaryHeld:
         NoteKeepFailure(keeping, kTemporaryNotMade);
-        return;
+        return isNew;
     }
+    return isNew;
 }
 
 void EndStreakOf(const Keeping& keeping) {
@@ -281,14 +325,19 @@ void KeepLastSessionDocument() {
     if (run.outputReady != 1 || !TakeOutputFolder()) {
         return;
     }
+    // The two are a pair: a session without a full scoring form of its own keeps neither, so that
+    // the kept stream is never a later session's bare header beside an earlier session's result.
+    bool sessionHadFullForm = true;
     try {
-        Keep({kScoringKind, scoringState, run.scoringDataPath});
+        sessionHadFullForm = Keep({kScoringKind, scoringState, run.scoringDataPath});
     } catch (...) {
         Log("General exception while keeping the last session's scoring document.");
     }
     try {
         DeliverKeptStreamText(); // the text still kept for a held stream goes out first, where it can
-        Keep({kStreamKind, streamState, run.streamPath});
+        if (sessionHadFullForm) {
+            Keep({kStreamKind, streamState, run.streamPath});
+        }
     } catch (...) {
         Log("General exception while keeping the last session's stream.");
     }
@@ -312,6 +361,12 @@ void DropKeptStreamWhereStillCurrent() {
     } catch (...) {
         Log("General exception while keeping the last session's stream.");
     }
+}
+
+void NoteFullFormStillCurrent() {
+    FileStamp stamp = {};
+    scoringState.fullFormStayed = Platform().fileStamp(run.scoringDataPath, &stamp) != 0 &&
+                                  SameVersion(stamp, scoringState.keptFullForm);
 }
 
 void EndKeepingStreak() {

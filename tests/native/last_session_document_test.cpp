@@ -1,13 +1,19 @@
 // The last session's scoring document kept at session end: the full document itself under a second
 // name (a copy where the file system has no hard links), nothing for a status form or a document
 // that is not whole, the earlier one kept on a failure, and each failure one line a streak.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "environment/plain_file_rule.h"
 #include "environment/run_state.h"
+#include "environment/temporary_names.h"
+#include "environment/text_hash.h"
 #include "plugin/module_state.h"
 #include "publish/last_session_document.h"
 #include "publish/status_documents.h"
@@ -231,6 +237,133 @@ TEST_F(LastSessionDocumentTest, FailuresAreOneStreakEndedByItsFirstSuccessOrAtSh
         "fails; 1 attempt failed so far.\n");
 }
 
+// The kept pair tells one session: the stream is kept only beside a full scoring form this session
+// end is the first to find (a session without any update keeps neither).
+TEST_F(LastSessionDocumentTest, TheStreamIsKeptOnlyBesideANewFullScoringForm) {
+    const std::string stream = "<rFactorStream>\n<Stream>\n<Chat>this session</Chat>\n";
+    enum class Before { kNothing, kStayed, kReplaced }; // what an earlier session end found and left
+    const struct {
+        const char* name;
+        const char* scoring; // nullptr: no scoring file
+        Before before;
+        bool streamKept;
+    } cases[] = {
+        {"a full form", kFull.c_str(), Before::kNothing, true},
+        {"a status form", kStatus.c_str(), Before::kNothing, false},
+        {"no scoring file", nullptr, Before::kNothing, false},
+        {"the full form an earlier end found, never replaced", kFull.c_str(), Before::kStayed, false},
+        {"a full form like the one an earlier end found, after a status form", kFull.c_str(),
+         Before::kReplaced, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        WorkDir dir;
+        ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+        WriteBytes(dir / "Zolvarin/CurrentStream.xml", "<rFactorStream>\n<Stream>\n<Chat>earlier</Chat>\n");
+        if (c.scoring != nullptr) {
+            WriteBytes(dir / kScoring, c.scoring);
+        }
+        if (c.before != Before::kNothing) {
+            KeepLastSessionDocument();
+            if (c.before == Before::kReplaced) {
+                ASSERT_EQ(unlink(kScoring), 0); // the status form, then the same bytes again as a new file
+                WriteBytes(dir / kScoring, kStatus);
+                NoteFullFormStillCurrent();
+                ASSERT_EQ(unlink(kScoring), 0);
+                WriteBytes(dir / kScoring, c.scoring);
+            } else {
+                NoteFullFormStillCurrent();
+            }
+        } else {
+            WriteBytes(dir / "Zolvarin/LastSessionStream.xml",
+                       "<rFactorStream>\n<Stream>\n<Chat>earlier</Chat>\n");
+        }
+        ASSERT_EQ(unlink("Zolvarin/CurrentStream.xml"), 0); // a new stream, not the kept one's bytes
+        WriteBytes(dir / "Zolvarin/CurrentStream.xml", stream);
+        KeepLastSessionDocument();
+        EXPECT_EQ(Contents(dir / "Zolvarin/LastSessionStream.xml"),
+                  c.streamKept ? stream : "<rFactorStream>\n<Stream>\n<Chat>earlier</Chat>\n");
+    }
+}
+
+// What the Windows backend answers while a reader holds the scoring file without sharing its
+// removal; with linkLeft, a reader that came between its look and its link, so that the link stays
+// at the temporary name (noted as the backend notes it: the file's two names are the plugin's own).
+bool linkLeft = false;
+bool readerAtLink = false; // the link cannot be removed at once
+bool readerAtCopy = false; // nor anything made over it for the copy
+
+LinkOutcome SourceHeld(PlatformFile source, const char* sourcePath, const char* temporaryPath, const char*,
+                       int) {
+    if (linkLeft) {
+        std::string from = sourcePath, to = temporaryPath;
+        std::replace(from.begin(), from.end(), '\\', '/');
+        std::replace(to.begin(), to.end(), '\\', '/');
+        struct stat status;
+        EXPECT_TRUE(link(from.c_str(), to.c_str()) == 0 || errno == EEXIST);
+        EXPECT_EQ(fstat(static_cast<int>(source), &status), 0);
+        NoteKeptLink({static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)},
+                     PathKey(sourcePath), PathKey(temporaryPath));
+    }
+    return LinkOutcome::kSourceHeld;
+}
+
+FileOutcome SecondNameWhileHeld(const char* path, const char* documentPath) {
+    return readerAtLink ? FileOutcome::kFailed : BackendServices().removeSecondName(path, documentPath);
+}
+
+// Windows removes no name of the held file: a temporary file made over the link left there fails.
+FileOutcome (*createTemporaryBeforeHeld)(const char*, PlatformFile*) = nullptr;
+FileOutcome CreateTemporaryWhileHeld(const char* path, PlatformFile* file) {
+    std::string posix = path;
+    std::replace(posix.begin(), posix.end(), '\\', '/');
+    return readerAtCopy && Exists(posix) ? FileOutcome::kFailed : createTemporaryBeforeHeld(path, file);
+}
+
+TEST_F(LastSessionDocumentTest, AReaderHoldingTheScoringFileGetsACopyKeptAndALinkLeftGoesWhenLetGo) {
+    const std::string line =
+        "<TIME>: A reader holds the scoring data file 'Zolvarin\\CurrentScoring.xml'; the "
+        "last session's scoring document 'Zolvarin\\LastSessionScoring.xml' is copied from "
+        "it.\n";
+    const struct {
+        const char* name;
+        bool linkLeft;
+        bool readerAtCopy;
+        bool linkAfterCopy; // the link is still at the temporary name once the copy is in place
+    } cases[] = {
+        {"no link made", false, true, false},
+        {"a link left, the reader holding on", true, true, true},
+        {"a link left, the reader gone before the copy", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        WorkDir dir;
+        ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
+        WriteBytes(dir / kScoring, kFull);
+        FakePlatform platform;
+        platform.services.linkInPlace = SourceHeld;
+        platform.services.removeSecondName = SecondNameWhileHeld;
+        createTemporaryBeforeHeld = platform.services.createTemporary;
+        platform.services.createTemporary = CreateTemporaryWhileHeld;
+        linkLeft = c.linkLeft;
+        readerAtLink = true;
+        readerAtCopy = c.readerAtCopy;
+        KeepLastSessionDocument();
+        KeepLastSessionDocument(); // the same reader at the next session end: said once
+        EXPECT_EQ(Contents(dir / kKept), kFull);
+        EXPECT_FALSE(SameFile(dir / kKept, dir / kScoring)) << "a copy";
+        EXPECT_EQ(MaskTimestamps(Contents(dir / "Zolvarin/Zolvarin.log")), line);
+        EXPECT_EQ(Contents(dir / kTemporary), c.linkAfterCopy ? kFull : "<missing>");
+        readerAtLink = readerAtCopy = false;
+        RemoveLetGoTemporaries();
+        EXPECT_EQ(Contents(dir / kTemporary), "<missing>") << "removed once let go";
+        EXPECT_EQ(Contents(dir / "Zolvarin/LastSessionScoring.1.tmp~"), "<missing>");
+        EXPECT_EQ(ReadBytes(dir / kScoring), kFull);
+    }
+}
+
 int RefuseStreamReplacement(PlatformFile temporary, const char* temporaryPath, const char* destination) {
     return std::string(destination).find("CurrentStream.xml") != std::string::npos
                ? 0
@@ -244,6 +377,7 @@ TEST_F(LastSessionDocumentTest, TheKeptStreamGoesWhenTheStatusFormCannotReplaceT
     ASSERT_EQ(mkdir("Zolvarin", 0777), 0);
     const std::string stream = "<rFactorStream>\n<Stream>\n<Chat>hello</Chat>\n";
     WriteBytes(dir / "Zolvarin/CurrentStream.xml", stream);
+    WriteBytes(dir / kScoring, kFull); // the session's full form: without it the stream is not kept
     KeepLastSessionDocument();
     EXPECT_TRUE(SameFile(dir / "Zolvarin/LastSessionStream.xml", dir / "Zolvarin/CurrentStream.xml"));
     FakePlatform platform;

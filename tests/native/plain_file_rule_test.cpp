@@ -52,4 +52,20 @@ TEST(PlainFileRuleTest, TheKeptLinkCountsOnlyAtItsTwoPathsAndForItsFile) {
     EXPECT_FALSE(IsKeptLink(kept, 11));
 }
 
+// The scoring file's kept link and the stream file's stand side by side; a source's next link
+// replaces its own earlier one only.
+TEST(PlainFileRuleTest, EachSourcesLastKeptLinkCounts) {
+    ForgetKeptLink();
+    const FileIdentity scoring = {7, 42}, stream = {7, 43}, nextScoring = {7, 44};
+    NoteKeptLink(scoring, 11, 12);
+    NoteKeptLink(stream, 21, 22);
+    EXPECT_TRUE(IsKeptLink(scoring, 11)) << "the stream's link leaves the scoring file's";
+    EXPECT_TRUE(IsKeptLink(stream, 21));
+    NoteKeptLink(nextScoring, 11, 12);
+    EXPECT_FALSE(IsKeptLink(scoring, 11)) << "replaced by the scoring file's next";
+    EXPECT_TRUE(IsKeptLink(nextScoring, 12));
+    EXPECT_TRUE(IsKeptLink(stream, 22));
+    ForgetKeptLink();
+}
+
 } // namespace

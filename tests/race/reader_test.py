@@ -5,7 +5,8 @@ Usage: python3 tests/race/reader_test.py [WIN64_BUILD_DIR] [unittest options]
 
 Readers on both sides of Wine poll CurrentScoring.xml and CurrentStream.xml while the race host runs
 unpaced; a reader holds each file without sharing for a while, and the stream file over the end of a
-session; the disk fills up for a while. Every read must be a whole document, the stream files must
+session; one that shares all but deletion holds the scoring file over the end of a session; the disk
+fills up for a while. Every read must be a whole document, the stream files must
 end up with every line sent, in order, and the log must stay short. The figures go to standard
 error. Documents are judged with xml.etree here and, on the Windows side, by
 tests/wine/document_shape.cpp, whose verdicts are checked against these.
@@ -674,6 +675,66 @@ class StreamHeldAcrossSessionsTest(unittest.TestCase):
         # when the session ends; and the kept stream's failure at the session's end, with its recovery.
         self.assertLessEqual(len(self.log), 8, "a failure and its summary, for the stream text and its form, "
                              "and for the kept stream")
+
+
+class ScoringSharedOverTheSessionEndTest(unittest.TestCase):
+    """A reader that shares reading and writing but not deletion, as fopen does, holds
+    CurrentScoring.xml from early in practice into qualifying: Windows renames and removes no name of
+    it, so the kept document of practice is a copy, and no name ending in "~" is left."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="reader-shared-test-"))
+        cls.work = cls.scratch / "work"
+        cls.folder = cls.work / "Zolvarin"
+        cls.folder.mkdir(parents=True)
+        copies = cls.work / "RaceHost"
+        out = cls.scratch / "holder.txt"
+        holder = wine(program("file_holder.exe"), "--out", windows_path(out), "--scoring",
+                      windows_path(cls.folder / "CurrentScoring.xml"), "--start-after",
+                      windows_path(copies / "Practice" / "SentStream.txt"), "--release-after",
+                      windows_path(copies / "Qualifying" / "SentStream.txt"), "--hold", "500", "--gap", "400",
+                      "--share", windows_path(cls.folder / "CurrentScoring.xml"))
+        cls.reads, cls.log = race_with_a_reader(
+            cls.work, cls.scratch, [cls.folder / "CurrentScoring.xml", cls.folder / "CurrentStream.xml"], 0.01,
+            ("--cars", "20", "--sessions", "practice,qualifying", "--minutes", "2", "--speed", "100"),
+            lambda: holder.wait(timeout=60))
+        cls.holds = [line.split() for line in out.read_text().splitlines()]
+        report_log("\nscoring file held sharing into the next session: %s ms; log lines about failures: %d"
+                   % (cls.holds[0][6] if cls.holds else "not", len(cls.log)), cls.log)
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_scratch(cls.scratch)
+
+    def test_the_scoring_file_was_held_over_the_end_of_practice(self):
+        self.assertEqual(len(self.holds), 1)
+        self.assertEqual(self.holds[0][2], "F", "held while practice's full document was in place")
+
+    def test_practice_was_kept_by_a_copy_said_once(self):
+        copied = [line for line in self.log if ": A reader holds the scoring data file '" in line]
+        self.assertEqual(len(copied), 1, "\n".join(self.log))
+        self.assertTrue(copied[0].endswith("LastSessionScoring.xml' is copied from it."), copied[0])
+
+    def test_the_kept_document_never_failed(self):
+        self.assertFalse([line for line in self.log if "the last session's" in line and "copied" not in line],
+                         "\n".join(self.log))
+
+    def test_the_kept_pair_is_qualifyings(self):
+        session_start = "SessionInfo/SessionStart"
+        qualifying = ET.parse(self.work / "RaceHost" / "Qualifying" / "CurrentScoring.xml").getroot()
+        kept = ET.parse(self.folder / "LastSessionScoring.xml").getroot()
+        stream = (self.folder / "LastSessionStream.xml").read_text().replace("\r\n", "\n").splitlines()
+        header = ET.fromstring("\n".join(stream[:stream.index("<Stream>")]) + "</rFactorStream>")
+        self.assertEqual(kept.findtext(session_start), qualifying.findtext(session_start))
+        self.assertEqual(header.findtext(session_start), qualifying.findtext(session_start))
+        self.assertEqual(kept.findtext("SessionInfo/SessionTime"), qualifying.findtext("SessionInfo/SessionTime"))
+
+    def test_no_temporary_is_left(self):
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir() if p.name.endswith("~")), [])
+
+    def test_readers_meanwhile_get_whole_documents(self):
+        expect_whole_reads(self, self.reads)
 
 
 class TemporaryFileBlockedTest(unittest.TestCase):

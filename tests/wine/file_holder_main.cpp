@@ -1,5 +1,6 @@
-// A reader under Wine that holds the plugin's files the unfriendly way: opened without any sharing,
-// kept for a while, then let go, one file after the other, while the host runs. For each file it
+// A reader under Wine that holds the plugin's files the unfriendly way: opened without any sharing
+// (with --share, sharing reading and writing but not deletion, as fopen does), kept for a while, then
+// let go, one file after the other, while the host runs. For each file it
 // writes one line to the output file:
 //   PATH TRIES HELD_VERDICT HELD_TIME AFTER_VERDICT AFTER_TIME HELD_MS
 // HELD_* describe the document it held (TIME is the scoring document's SessionTime when the held
@@ -9,7 +10,7 @@
 // --release-after, each hold lasts until that file appears and then HOLD milliseconds more.
 //
 // usage: file_holder.exe --out FILE --scoring PATH --start-after PATH [--release-after PATH]
-//                        [--hold MS] [--gap MS] PATH...
+//                        [--hold MS] [--gap MS] [--share] PATH...
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +37,7 @@ struct Settings {
     int fileCount = 0;
     int holdMs = 1500;
     int gapMs = 500;
+    DWORD sharing = 0;
 };
 
 char documentBytes[kLargestDocument];
@@ -55,6 +57,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
             settings.holdMs = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--gap") == 0 && hasValue) {
             settings.gapMs = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--share") == 0) {
+            settings.sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
         } else if (argv[i][0] != '-' && settings.fileCount < kMostFiles) {
             settings.files[settings.fileCount++] = argv[i];
         } else {
@@ -94,10 +98,10 @@ bool WaitForFile(const char* path) {
     return false;
 }
 
-HANDLE OpenUnshared(const char* path, int* tries) {
+HANDLE OpenHeld(const char* path, DWORD sharing, int* tries) {
     for (*tries = 1; *tries <= kOpenTries; ++*tries) {
         HANDLE handle =
-            CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            CreateFileA(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             return handle;
         }
@@ -117,7 +121,7 @@ DocumentFacts ReadHeld(HANDLE handle, PublishedFile kind) {
 
 void HoldOne(const Settings& settings, const char* path, FILE* out) {
     int tries = 0;
-    HANDLE handle = OpenUnshared(path, &tries);
+    HANDLE handle = OpenHeld(path, settings.sharing, &tries);
     if (handle == INVALID_HANDLE_VALUE) {
         fprintf(out, "%s %d M -1.0 M -1.0 0\n", path, tries - 1);
         return;
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
         fprintf(stderr, "usage: file_holder.exe --out FILE --scoring PATH --start-after PATH "
-                        "[--release-after PATH] [--hold MS] [--gap MS] PATH...\n");
+                        "[--release-after PATH] [--hold MS] [--gap MS] [--share] PATH...\n");
         return 2;
     }
     FILE* out = fopen(settings.out, "w");

@@ -12,7 +12,8 @@
 //   repeat COUNT CMD   run CMD COUNT times, printing nothing for it
 //   chdir DIR | echo TEXT   (DIR in UTF-8)
 //   hold PATH          open the existing file PATH without sharing, so that nothing can replace it
-//   release            close the file that hold opened
+//   hold-shared PATH   open it sharing reading and writing but not its removal, as most readers do
+//   release            close the file that hold or hold-shared opened
 //   copy FROM TO       write the bytes of FROM into TO, as an editor saves a file: TO gets the time of
 //                      this write, not FROM's
 //   delete-tree PATH   remove the file or folder PATH with all it holds, as someone cleaning up does
@@ -357,12 +358,15 @@ void Run(Host& host, char* line) {
         Say(host, ChangeDirectory(rest) ? "chdir %s" : "chdir failed %s", rest);
     } else if (strcmp(word, "echo") == 0) {
         Say(host, "%s", rest);
-    } else if (strcmp(word, "hold") == 0) {
+    } else if (strcmp(word, "hold") == 0 || strcmp(word, "hold-shared") == 0) {
         // A share mode of 0 is what a reader that locks the file does: CopyFileA then cannot replace it.
+        // Reading and writing shared, as fopen and most readers open a file: the file can be read,
+        // written and given a second name, but neither renamed nor removed by any of its names.
+        DWORD sharing = strcmp(word, "hold") == 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
         bool held = host.held == INVALID_HANDLE_VALUE;
         if (held) {
-            host.held =
-                CreateFileA(rest, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            host.held = CreateFileA(rest, GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
             held = host.held != INVALID_HANDLE_VALUE;
         }
         Say(host, held ? "held %s" : "hold failed %s", rest);

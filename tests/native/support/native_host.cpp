@@ -163,7 +163,7 @@ private:
     // POSIX has no share modes; a folder in the file's place makes a copy over it fail as a locked
     // file does on Windows, and the file itself waits beside it with its contents unchanged.
     bool Hold(const std::string& path) {
-        if (!held_.empty() || rename(path.c_str(), (path + kHeldSuffix).c_str()) != 0) {
+        if (!held_.empty() || heldShared_ >= 0 || rename(path.c_str(), (path + kHeldSuffix).c_str()) != 0) {
             return false;
         }
         if (mkdir(path.c_str(), 0777) != 0) {
@@ -172,6 +172,17 @@ private:
         }
         held_ = path;
         return true;
+    }
+
+    // A reader that shares reading and writing but not removal stops nothing on POSIX, where an open
+    // file can still be renamed, replaced and removed: natively the file is only kept open, as such a
+    // reader keeps it. Only the Windows host shows what Windows refuses it.
+    bool HoldShared(const std::string& path) {
+        if (!held_.empty() || heldShared_ >= 0) {
+            return false;
+        }
+        heldShared_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return heldShared_ >= 0;
     }
 
     // The lock another copy of the plugin holds: an open file description's lock of the first byte.
@@ -188,6 +199,11 @@ private:
     }
 
     bool Release() {
+        if (heldShared_ >= 0) {
+            bool closed = close(heldShared_) == 0;
+            heldShared_ = -1;
+            return closed;
+        }
         if (held_.empty()) {
             return false;
         }
@@ -285,6 +301,10 @@ private:
             std::string path;
             words >> path;
             Say((Hold(path) ? "held " : "hold failed ") + path);
+        } else if (word == "hold-shared") {
+            std::string path;
+            words >> path;
+            Say((HoldShared(path) ? "held " : "hold failed ") + path);
         } else if (word == "delete-tree") {
             std::string path;
             words >> path;
@@ -335,6 +355,7 @@ private:
     std::ostringstream out_;
     bool quiet_ = false;
     std::string held_;
+    int heldShared_ = -1;
     int locked_ = -1;
 };
 
