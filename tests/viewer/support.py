@@ -30,10 +30,12 @@ import race_host_test  # noqa: E402
 import server_config  # noqa: E402
 
 VIEWER = REPO / "viewer"
-PAGE_FILES = ("index.html", "live.css", "words.js", "dom_update.js", "document_reader.js", "timing.js", "track_map.js",
-              "stream_reader.js", "tower.js", "tower_overlay.js", "live.js")
-PAGE_FILES += ("story.css", "ranged_file.js", "race_history.js", "story.js", "lap_chart.js", "pit_history.js",
-               "race_control.js", "results_export.js", "print.css", "delay.js")  # the race story
+PAGE_FILES = ("index.html", "live.css", "words.js", "say.js", "address.js", "class_colours.js", "dom_update.js",
+              "document_reader.js", "timing.js", "live_rules.js", "track_map.js", "ranged_file.js", "stream_reader.js",
+              "session_head.js", "state_line.js", "tower.js", "tower_overlay.js", "battles.js", "delay.js", "live.js")
+PAGE_FILES += ("story.css", "race_history.js", "stints.js", "race_story.js", "results_table.js", "story_parts.js",
+               "story.js", "lap_chart.js", "pit_history.js", "race_control.js", "results_export.js",
+               "print.css")  # the race story
 MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.html", "measure.js")]
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 SERVED, REFUSED = server_config.load()
