@@ -49,10 +49,12 @@ function renderState(history, ended, error) {
       text = say("story.readFailedKept", {state: text, message: error});
     }
   }
+  const lastLap = history && history.lapLines > 0 ? lastLapTime(history).toFixed(3) : "";
   line.textContent = text;
   line.dataset.laps = history ? String(history.lapLines) : "0";
-  line.dataset.lastLap = history && history.lapLines > 0 ? lastLapTime(history).toFixed(3) : "";
+  line.dataset.lastLap = lastLap;
   line.dataset.session = history ? history.sessionStart : "";
+  return lastLap;
 }
 
 // Draws the story: story is {history, doc, shown, ended, error, choices: {chosen, gapToChosen,
@@ -61,13 +63,13 @@ export function renderStory(story, actions) {
   if (!section) {
     return;
   }
-  renderState(story.history, story.ended, story.error);
+  const lastLap = renderState(story.history, story.ended, story.error);
   const table = tableOf(story.history);
   const cars = storyCars(story.history, story.shown, table);
   const context = {history: story.history, shown: story.shown, doc: story.doc, ended: story.ended,
-    state: story.choices, table: table, cars: cars.cars, order: cars.order, lastLap: section.querySelector(
-      "#story-state").dataset.lastLap || "", rerender: actions.rerender, choose: actions.choose,
-    setFilters: actions.setFilters, setGapToChosen: actions.setGapToChosen};
+    state: story.choices, table: table, cars: cars.cars, order: cars.order, lastLap: lastLap,
+    rerender: actions.rerender, choose: actions.choose, setFilters: actions.setFilters,
+    setGapToChosen: actions.setGapToChosen};
   for (const panel of PANELS) {
     panel.render(context);
   }

@@ -244,8 +244,9 @@ function row(slot, context, relative) {
       (slot.Control === "0" ? " player" : "") + (slot.DriverName === context.view.focus ? " focus" : "") +
       (battle ? " battle" : ""),
     cells: COLUMNS.map(function (column, i) {
-      const [className, text, title] = column.cell(car, context);
-      return [CELL_CLASSES[i] + className, text, title];
+      const cell = column.cell(car, context); // a new array: its class takes the column's in place
+      cell[0] = CELL_CLASSES[i] + cell[0];
+      return cell;
     }),
   };
 }
