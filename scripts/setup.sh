@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever this machine lacks to build or test Zolvarin, in groups:
 #   bash scripts/setup.sh demo   the build tools (clang with lld-link 16 or later) and Wine
 #   bash scripts/setup.sh live   those, and a static web server for the live page (lighttpd)
-#   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, nginx
+#   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, Node, nginx
 #                                (its configuration for Windows servers is tested), and git
 # Safe to run again: it installs nothing that is already there, and says nothing then. For each group
 # it does install it prints one line: what, and how long it took.
@@ -72,6 +72,8 @@ fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
   add_group "the page and style checks" xsltproc chromium clang-format
+  # The page's core rules run under Node's own test runner (Debian 12's Node 18 or later).
+  add_group "the page's core tests (Node)" nodejs
   # The nginx configuration shipped for Windows servers is tested with Debian's nginx; lighttpd's
   # HTTP/2 answers with curl.
   add_group "the second web server" nginx curl

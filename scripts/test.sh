@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds the Windows DLL (win64) and the native core
+# Runs every test: installs what is missing, checks the live page's modules and runs its core's
+# rules under Node, builds the Windows DLL (win64) and the native core
 # (native, and again with AddressSanitizer and UndefinedBehaviorSanitizer), then runs the native
 # tests, the tests that drive the real DLL under Wine, the race host's end-to-end tests, and readers
 # of the published files under load and faults.
@@ -27,6 +28,13 @@ cxx_sources | xargs -0 clang-format --dry-run -Werror
 
 step "The live page's file list (serving/page_files.py) and its modulepreload links"
 python3 tests/viewer/page_files_test.py
+
+# The page's core and its modules need no Wine and no browser: a JavaScript change is tested here,
+# early. Without Node the run fails rather than skips them.
+step "The live page's modules and core rules (Node)"
+python3 tests/layers/check_page_modules_test.py
+command -v node >/dev/null || { echo "node is missing: bash scripts/setup.sh test installs Debian's nodejs" >&2; exit 1; }
+node --test tests/viewer/core/*.test.js
 
 step "Windows DLL and Windows-side test programs (win64)"
 bash scripts/configure.sh win64 build/win64 -DZOLVARIN_WERROR=ON >/dev/null

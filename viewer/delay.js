@@ -1,20 +1,19 @@
 // Zolvarin live timing: ?delay=S shows every view and overlay S seconds late, to match a video
-// stream's delay. The page's own reads of the documents pass through here: each is made at once,
-// and answered with what the file held S seconds before (the first answer until the delay has run).
-// Scoring documents are kept whole for S seconds; a stream is kept once, with the length it had at
-// each read, so Range requests are answered from it as the server would have answered them then.
-"use strict";
+// stream's delay. delayedFetcher() makes the fetcher the page's readers read the documents through:
+// each read is made at once, and answered with what the file held S seconds before (the first
+// answer until the delay has run). Scoring documents are kept whole for S seconds; a stream is kept
+// once, with the length it had at each read, so Range requests are answered from it as the server
+// would have answered them then. No page access: it reads through the fetcher it is given.
+import {follow} from "./ranged_file.js";
 
-window.ZolvarinDelay = (function () {
-  const MOST_SECONDS = 3600;
-  const asked = parseFloat(new URLSearchParams(window.location.search).get("delay"));
-  const delay = Number.isFinite(asked) && asked > 0 ? Math.min(asked, MOST_SECONDS) * 1000 : 0;
-  const realFetch = window.fetch.bind(window);
+// A fetcher (fetch's signature) that answers the documents' reads seconds late, reading them with
+// base; other files are read with base at once.
+export function delayedFetcher(base, seconds) {
+  const delay = seconds * 1000;
   const files = new Map(); // file name -> its timeline
 
   function fileName(input) {
-    const url = new URL(typeof input === "string" ? input : input.url, window.location.href);
-    return url.origin === window.location.origin ? url.pathname.split("/").pop() : "";
+    return String(typeof input === "string" ? input : input.url).split("?")[0].split("/").pop();
   }
 
   // The entry of a timeline to show now: the newest that is old enough, else the oldest.
@@ -40,7 +39,7 @@ window.ZolvarinDelay = (function () {
     const timeline = files.get(name) || (files.set(name, []), files.get(name));
     const entry = {at: Date.now()};
     try {
-      const response = await realFetch(input, options);
+      const response = await base(input, options);
       entry.status = response.status;
       entry.headers = {"Content-Type": response.headers.get("Content-Type") || "application/xml"};
       entry.body = response.status === 304 ? "" : await response.text();
@@ -58,7 +57,7 @@ window.ZolvarinDelay = (function () {
   // A stream: its bytes followed as the page follows them, each read noting the length then.
   function streamOf(name) {
     if (!files.has(name)) {
-      files.set(name, {follower: window.ZolvarinRanged.follow(name, realFetch), timeline: [], buffer: null, length: 0});
+      files.set(name, {follower: follow(name, base), timeline: [], buffer: null, length: 0});
     }
     return files.get(name);
   }
@@ -113,32 +112,11 @@ window.ZolvarinDelay = (function () {
     return rangeAnswer(shown, headers.get("Range"));
   }
 
-  if (delay > 0) {
-    window.fetch = function (input, options) {
-      const name = fileName(input);
-      if (!/\.xml$/.test(name)) {
-        return realFetch(input, options);
-      }
-      return /Stream/.test(name) ? readStream(name, options) : readDocument(name, input, options);
-    };
-  }
-
-  // Said in the page's head, where a viewer looks for how old the data are (not on an overlay).
-  function showNote() {
-    const line = document.querySelector(".head-state");
-    if (!line) {
-      return;
+  return function (input, options) {
+    const name = fileName(input);
+    if (!/\.xml$/.test(name)) {
+      return base(input, options);
     }
-    const note = document.createElement("div");
-    note.id = "delay-note";
-    note.className = "delay-note";
-    note.textContent = window.ZolvarinWords.say("delay.note", {seconds: delay / 1000});
-    line.insertBefore(note, line.firstChild);
-  }
-
-  if (delay > 0 && !new URLSearchParams(window.location.search).get("overlay")) {
-    showNote();
-  }
-
-  return {seconds: delay / 1000};
-})();
+    return /Stream/.test(name) ? readStream(name, options) : readDocument(name, input, options);
+  };
+}

@@ -1,141 +1,153 @@
 // Zolvarin live timing: changes the page in place, only where a poll changed something. A node's
 // text, class and attributes are set only when they differ, kept nodes are put in order with the
 // fewest moves, and a table body keeps its rows by key, so that a poll of 128 cars touches the
-// cells that changed instead of building a new table.
-"use strict";
+// cells that changed instead of building a new table. The page's own markup gets its words here.
+import {say} from "./say.js";
+import {LANGUAGE} from "./words.js";
 
-window.ZolvarinDom = (function () {
-  function setText(node, text) {
-    if (node.textContent !== text) {
-      node.textContent = text;
+export function setText(node, text) {
+  if (node.textContent !== text) {
+    node.textContent = text;
+  }
+}
+
+export function setClass(node, className) {
+  if (node.getAttribute("class") !== className) {
+    node.setAttribute("class", className);
+  }
+}
+
+// The values setAttributes last gave each node: comparing with them costs less than asking the
+// DOM, for a map that sets six attributes on each of 128 dots at every poll. A node's attributes
+// are therefore set through here only.
+const attributesSet = new WeakMap();
+
+export function setAttributes(node, attributes) {
+  let set = attributesSet.get(node);
+  if (!set) {
+    set = {};
+    attributesSet.set(node, set);
+  }
+  for (const name in attributes) {
+    const value = String(attributes[name]);
+    if (set[name] !== value) {
+      node.setAttribute(name, value);
+      set[name] = value;
     }
   }
+}
 
-  function setClass(node, className) {
-    if (node.getAttribute("class") !== className) {
-      node.setAttribute("class", className);
+export function removeAttribute(node, name) {
+  const set = attributesSet.get(node);
+  if (set) {
+    delete set[name];
+  }
+  node.removeAttribute(name);
+}
+
+// Makes nodes, in this order, the children of parent: a node already in its place stays; the
+// children that are not among nodes go.
+export function place(parent, nodes) {
+  nodes.forEach(function (node, index) {
+    const at = parent.childNodes[index];
+    if (at !== node) {
+      parent.insertBefore(node, at || null);
     }
+  });
+  while (parent.childNodes.length > nodes.length) {
+    parent.removeChild(parent.lastChild);
+  }
+}
+
+// A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as
+// [className, text, title] (the title may be left out), or {key, className, signature, fill} for a row of its own making,
+// filled anew only when its signature changes.
+export function rowKeeper(body) {
+  const rows = new Map(); // key -> {tr, cells, classes, texts, signature}
+
+  function made(want) {
+    const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], titles: [],
+      signature: null};
+    for (let i = 0; want.cells && i < want.cells.length; i++) {
+      row.cells.push(row.tr.appendChild(document.createElement("td")));
+    }
+    return row;
   }
 
-  // The values setAttributes last gave each node: comparing with them costs less than asking the
-  // DOM, for a map that sets six attributes on each of 128 dots at every poll. A node's attributes
-  // are therefore set through here only.
-  const attributesSet = new WeakMap();
-
-  function setAttributes(node, attributes) {
-    let set = attributesSet.get(node);
-    if (!set) {
-      set = {};
-      attributesSet.set(node, set);
-    }
-    for (const name in attributes) {
-      const value = String(attributes[name]);
-      if (set[name] !== value) {
-        node.setAttribute(name, value);
-        set[name] = value;
+  function refresh(row, want) {
+    setClass(row.tr, want.className);
+    if (!want.cells) {
+      if (row.signature !== want.signature) {
+        row.signature = want.signature;
+        row.tr.replaceChildren();
+        want.fill(row.tr);
       }
+      return;
     }
-  }
-
-  function removeAttribute(node, name) {
-    const set = attributesSet.get(node);
-    if (set) {
-      delete set[name];
-    }
-    node.removeAttribute(name);
-  }
-
-  // Makes nodes, in this order, the children of parent: a node already in its place stays; the
-  // children that are not among nodes go.
-  function place(parent, nodes) {
-    nodes.forEach(function (node, index) {
-      const at = parent.childNodes[index];
-      if (at !== node) {
-        parent.insertBefore(node, at || null);
+    // the values last set are kept beside the cells: comparing strings costs less than asking the DOM
+    want.cells.forEach(function ([className, text, title], i) {
+      if (row.classes[i] !== className) {
+        row.cells[i].className = row.classes[i] = className;
+      }
+      if (row.texts[i] !== text) {
+        row.cells[i].textContent = row.texts[i] = text;
+      }
+      if ((row.titles[i] || "") !== (title || "")) {
+        row.titles[i] = title || "";
+        if (title) {
+          row.cells[i].title = title;
+        } else {
+          row.cells[i].removeAttribute("title");
+        }
       }
     });
-    while (parent.childNodes.length > nodes.length) {
-      parent.removeChild(parent.lastChild);
-    }
   }
 
-  // A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as
-  // [className, text, title] (the title may be left out), or {key, className, signature, fill} for a row of its own making,
-  // filled anew only when its signature changes.
-  function rowKeeper(body) {
-    const rows = new Map(); // key -> {tr, cells, classes, texts, signature}
-
-    function made(want) {
-      const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], titles: [],
-        signature: null};
-      for (let i = 0; want.cells && i < want.cells.length; i++) {
-        row.cells.push(row.tr.appendChild(document.createElement("td")));
+  return function update(wanted) {
+    const keys = new Set();
+    const nodes = wanted.map(function (want) {
+      let row = rows.get(want.key);
+      if (!row || (want.cells ? row.cells.length !== want.cells.length : row.cells.length > 0)) {
+        row = made(want);
+        rows.set(want.key, row);
       }
-      return row;
+      refresh(row, want);
+      keys.add(want.key);
+      return row.tr;
+    });
+    for (const key of Array.from(rows.keys())) {
+      if (!keys.has(key)) {
+        rows.delete(key);
+      }
     }
+    place(body, nodes);
+  };
+}
 
-    function refresh(row, want) {
-      setClass(row.tr, want.className);
-      if (!want.cells) {
-        if (row.signature !== want.signature) {
-          row.signature = want.signature;
-          row.tr.replaceChildren();
-          want.fill(row.tr);
-        }
-        return;
-      }
-      // the values last set are kept beside the cells: comparing strings costs less than asking the DOM
-      want.cells.forEach(function ([className, text, title], i) {
-        if (row.classes[i] !== className) {
-          row.cells[i].className = row.classes[i] = className;
-        }
-        if (row.texts[i] !== text) {
-          row.cells[i].textContent = row.texts[i] = text;
-        }
-        if ((row.titles[i] || "") !== (title || "")) {
-          row.titles[i] = title || "";
-          if (title) {
-            row.cells[i].title = title;
-          } else {
-            row.cells[i].removeAttribute("title");
-          }
-        }
-      });
-    }
-
-    return function update(wanted) {
-      const keys = new Set();
-      const nodes = wanted.map(function (want) {
-        let row = rows.get(want.key);
-        if (!row || (want.cells ? row.cells.length !== want.cells.length : row.cells.length > 0)) {
-          row = made(want);
-          rows.set(want.key, row);
-        }
-        refresh(row, want);
-        keys.add(want.key);
-        return row.tr;
-      });
-      for (const key of Array.from(rows.keys())) {
-        if (!keys.has(key)) {
-          rows.delete(key);
-        }
-      }
-      place(body, nodes);
-    };
+// A new element with its class and text, for the parts a view makes once and then keeps.
+export function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) {
+    node.className = className;
   }
-
-  // A new element with its class and text, for the parts a view makes once and then keeps.
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) {
-      node.className = className;
-    }
-    if (text !== undefined) {
-      node.textContent = text;
-    }
-    return node;
+  if (text !== undefined) {
+    node.textContent = text;
   }
+  return node;
+}
 
-  return {setText: setText, setClass: setClass, setAttributes: setAttributes, removeAttribute: removeAttribute,
-    place: place, rowKeeper: rowKeeper, element: element};
-})();
+
+// The page's own markup names its words: data-word (the text), data-word-title, data-word-label.
+export function fillWords(root) {
+  document.documentElement.lang = LANGUAGE;
+  document.title = say("page.title");
+  for (const node of root.querySelectorAll("[data-word]")) {
+    node.textContent = say(node.dataset.word);
+  }
+  for (const node of root.querySelectorAll("[data-word-title]")) {
+    node.title = say(node.dataset.wordTitle);
+  }
+  for (const node of root.querySelectorAll("[data-word-label]")) {
+    node.setAttribute("aria-label", say(node.dataset.wordLabel));
+  }
+}

@@ -2,339 +2,329 @@
 // (each car's gap to the leader, or to the chosen car, lap by lap), as SVG lines in class colours,
 // the player and the chosen driver drawn on top. On a phone (700 px and less) both keep the top ten.
 // Each line carries its values (data-places, data-gaps) beside its points.
-"use strict";
+// A panel of story.js: it keeps its own nodes, and asks the page's owner through context's actions.
+import {element} from "./dom_update.js";
+import {say} from "./say.js";
+import {due, newMark, sayInto} from "./story_parts.js";
 
-(function () {
-  const S = window.ZolvarinStory;
-  const say = S.say;
-  const SVG = "http://www.w3.org/2000/svg";
-  const PHONE = window.matchMedia("(max-width: 700px)");
-  const TOP_TEN = 10;
-  const LABEL_GAP = 9; // the least room between two names at the lines' ends
-  // The drawing's own units: about a pixel each where the chart is shown (a phone's width, or half
-  // or all of a wider screen), so that the text stays readable.
-  const WIDE = {width: 900, left: 34, right: 150, top: 14, bottom: 24};
-  const NARROW = {width: 380, left: 28, right: 104, top: 12, bottom: 22};
-  let g = WIDE;
+const SVG = "http://www.w3.org/2000/svg";
+const PHONE = window.matchMedia("(max-width: 700px)");
+const TOP_TEN = 10;
+const LABEL_GAP = 9; // the least room between two names at the lines' ends
+// The drawing's own units: about a pixel each where the chart is shown (a phone's width, or half
+// or all of a wider screen), so that the text stays readable.
+const WIDE = {width: 900, left: 34, right: 150, top: 14, bottom: 24};
+const NARROW = {width: 380, left: 28, right: 104, top: 12, bottom: 22};
+let g = WIDE;
 
-  const boxes = {};
-  const mark = S.newMark();
+const boxes = {};
+const mark = newMark();
 
-  function svgNode(tag, attributes, text) {
-    const node = document.createElementNS(SVG, tag);
-    for (const name in attributes) {
-      node.setAttribute(name, attributes[name]);
-    }
-    if (text !== undefined) {
-      node.textContent = text;
-    }
-    return node;
+function svgNode(tag, attributes, text) {
+  const node = document.createElementNS(SVG, tag);
+  for (const name in attributes) {
+    node.setAttribute(name, attributes[name]);
   }
-
-  function figure(grid, id, captionKey) {
-    const box = S.element("figure", "story-panel chart");
-    box.id = id + "-box";
-    const caption = S.element("figcaption");
-    caption.appendChild(S.element("h3", "", say(captionKey)));
-    box.appendChild(caption);
-    const svg = svgNode("svg", {id: id, class: "chart-svg", role: "img", "aria-label": say(captionKey)});
-    box.appendChild(svg);
-    const note = S.element("p", "chart-note");
-    box.appendChild(note);
-    grid.appendChild(box);
-    return {box: box, caption: caption, svg: svg, note: note};
+  if (text !== undefined) {
+    node.textContent = text;
   }
+  return node;
+}
 
-  function mount(grid) {
-    boxes.laps = figure(grid, "lap-chart", "chart.laps");
-    boxes.gaps = figure(grid, "gap-chart", "chart.gaps");
-    boxes.reference = S.element("span", "chart-reference");
-    boxes.gaps.caption.appendChild(boxes.reference);
-    PHONE.addEventListener("change", function () {
-      S.render();
-    });
+function figure(grid, id, captionKey) {
+  const box = element("figure", "story-panel chart");
+  box.id = id + "-box";
+  const caption = element("figcaption");
+  caption.appendChild(element("h3", "", say(captionKey)));
+  box.appendChild(caption);
+  const svg = svgNode("svg", {id: id, class: "chart-svg", role: "img", "aria-label": say(captionKey)});
+  box.appendChild(svg);
+  const note = element("p", "chart-note");
+  box.appendChild(note);
+  grid.appendChild(box);
+  return {box: box, caption: caption, svg: svg, note: note};
+}
+
+export function mount(grid, actions) {
+  boxes.laps = figure(grid, "lap-chart", "chart.laps");
+  boxes.gaps = figure(grid, "gap-chart", "chart.gaps");
+  boxes.reference = element("span", "chart-reference");
+  boxes.gaps.caption.appendChild(boxes.reference);
+  PHONE.addEventListener("change", function () {
+    actions.rerender();
+  });
+}
+
+// The cars drawn, by place: all of them, or on a phone those in the top ten now.
+function carsDrawn(context) {
+  const ids = context.order.filter(function (id) {
+    return context.table.has(id) && context.table.get(id).places.length > 0;
+  });
+  return PHONE.matches ? ids.slice(0, TOP_TEN) : ids;
+}
+
+function lineClass(context, id) {
+  const car = context.cars.get(id);
+  const chosen = context.state.chosen && car.name === context.state.chosen;
+  return "car-line class-" + car.classIndex + (car.player ? " player" : "") + (chosen ? " chosen" : "");
+}
+
+function xAxis(svg, laps, x, height) {
+  const step = Math.max(1, Math.ceil(laps / (g === WIDE ? 16 : 6)));
+  for (let lap = 1; lap <= laps; lap += step) {
+    svg.appendChild(svgNode("line", {class: "grid", x1: x(lap), x2: x(lap), y1: g.top, y2: height - g.bottom}));
+    svg.appendChild(svgNode("text", {class: "tick", x: x(lap), y: height - 6, "text-anchor": "middle"},
+      String(lap)));
   }
+  svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: height - 6, "text-anchor": "end"},
+    say("chart.lap")));
+}
 
-  // The cars drawn, by place: all of them, or on a phone those in the top ten now.
-  function carsDrawn(context) {
-    const ids = context.order.filter(function (id) {
-      return context.table.has(id) && context.table.get(id).places.length > 0;
-    });
-    return PHONE.matches ? ids.slice(0, TOP_TEN) : ids;
+function xScale(laps) {
+  return function (lap) {
+    return g.left + (laps > 1 ? (lap - 1) / (laps - 1) : 0.5) * (g.width - g.left - g.right);
+  };
+}
+
+// Names at the lines' ends moved apart where they would overlap, kept within top and bottom.
+function spreadLabels(groups, top, bottom) {
+  const labels = groups.map(function (group) {
+    return group.querySelector(".car-label");
+  }).sort(function (a, b) {
+    return a.getAttribute("y") - b.getAttribute("y");
+  });
+  let next = top;
+  for (const label of labels) {
+    const y = Math.max(Number(label.getAttribute("y")), next);
+    label.setAttribute("y", y.toFixed(1));
+    next = y + LABEL_GAP;
   }
-
-  function lineClass(context, id) {
-    const car = context.cars.get(id);
-    const chosen = context.state.chosen && car.name === context.state.chosen;
-    return "car-line class-" + car.classIndex + (car.player ? " player" : "") + (chosen ? " chosen" : "");
+  let limit = bottom;
+  for (const label of labels.reverse()) {
+    const y = Math.min(Number(label.getAttribute("y")), limit);
+    label.setAttribute("y", y.toFixed(1));
+    limit = y - LABEL_GAP;
   }
+}
 
-  function xAxis(svg, laps, x, height) {
-    const step = Math.max(1, Math.ceil(laps / (g === WIDE ? 16 : 6)));
-    for (let lap = 1; lap <= laps; lap += step) {
-      svg.appendChild(svgNode("line", {class: "grid", x1: x(lap), x2: x(lap), y1: g.top, y2: height - g.bottom}));
-      svg.appendChild(svgNode("text", {class: "tick", x: x(lap), y: height - 6, "text-anchor": "middle"},
-        String(lap)));
-    }
-    svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: height - 6, "text-anchor": "end"},
-      say("chart.lap")));
+// One car's line: its points, its values, and its name at its last point.
+function carLine(context, id, points, values, valueName, label) {
+  const group = svgNode("g", {class: lineClass(context, id), "data-id": id,
+    "data-driver": context.cars.get(id).name});
+  group.setAttribute(valueName, values.join(" "));
+  group.appendChild(svgNode("polyline", {points: points.map(function (p) {
+    return p[0].toFixed(1) + "," + p[1].toFixed(1);
+  }).join(" ")}));
+  const end = points[points.length - 1];
+  group.appendChild(svgNode("circle", {cx: end[0].toFixed(1), cy: end[1].toFixed(1), r: 2.2}));
+  group.appendChild(svgNode("text", {class: "car-label", x: (end[0] + 6).toFixed(1), y: (end[1] + 3).toFixed(1)},
+    label));
+  group.addEventListener("click", function () {
+    context.choose(context.cars.get(id).name);
+  });
+  return group;
+}
+
+// Highlighted lines last, so that they lie on top.
+function appendInOrder(svg, groups) {
+  const plain = groups.filter(function (g) {
+    return !/\b(player|chosen)\b/.test(g.getAttribute("class"));
+  });
+  for (const group of plain.concat(groups.filter(function (g) {
+    return plain.indexOf(g) < 0;
+  }))) {
+    svg.appendChild(group);
   }
+}
 
-  function xScale(laps) {
-    return function (lap) {
-      return g.left + (laps > 1 ? (lap - 1) / (laps - 1) : 0.5) * (g.width - g.left - g.right);
-    };
+function drawLapChart(context, ids, laps) {
+  const svg = boxes.laps.svg;
+  const rows = PHONE.matches ? Math.min(TOP_TEN, context.table.size) : context.table.size;
+  const row = rows > 40 ? 6 : rows > 20 ? 10 : 16;
+  const height = g.top + g.bottom + rows * row;
+  const x = xScale(laps);
+  const y = function (place) {
+    return g.top + (place - 0.5) * row;
+  };
+  svg.setAttribute("viewBox", "0 0 " + g.width + " " + height);
+  svg.replaceChildren();
+  xAxis(svg, laps, x, height);
+  const placeStep = rows > 40 ? 10 : rows > 20 ? 5 : 1;
+  for (let place = 1; place <= rows; place += place === 1 && placeStep > 1 ? placeStep - 1 : placeStep) {
+    svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: y(place) + 3, "text-anchor": "end"},
+      String(place)));
   }
-
-  // Names at the lines' ends moved apart where they would overlap, kept within top and bottom.
-  function spreadLabels(groups, top, bottom) {
-    const labels = groups.map(function (group) {
-      return group.querySelector(".car-label");
-    }).sort(function (a, b) {
-      return a.getAttribute("y") - b.getAttribute("y");
-    });
-    let next = top;
-    for (const label of labels) {
-      const y = Math.max(Number(label.getAttribute("y")), next);
-      label.setAttribute("y", y.toFixed(1));
-      next = y + LABEL_GAP;
-    }
-    let limit = bottom;
-    for (const label of labels.reverse()) {
-      const y = Math.min(Number(label.getAttribute("y")), limit);
-      label.setAttribute("y", y.toFixed(1));
-      limit = y - LABEL_GAP;
-    }
-  }
-
-  // One car's line: its points, its values, and its name at its last point.
-  function carLine(context, id, points, values, valueName, label) {
-    const group = svgNode("g", {class: lineClass(context, id), "data-id": id,
-      "data-driver": context.cars.get(id).name});
-    group.setAttribute(valueName, values.join(" "));
-    group.appendChild(svgNode("polyline", {points: points.map(function (p) {
-      return p[0].toFixed(1) + "," + p[1].toFixed(1);
-    }).join(" ")}));
-    const end = points[points.length - 1];
-    group.appendChild(svgNode("circle", {cx: end[0].toFixed(1), cy: end[1].toFixed(1), r: 2.2}));
-    group.appendChild(svgNode("text", {class: "car-label", x: (end[0] + 6).toFixed(1), y: (end[1] + 3).toFixed(1)},
-      label));
-    group.addEventListener("click", function () {
-      context.choose(context.cars.get(id).name);
-    });
-    return group;
-  }
-
-  // Highlighted lines last, so that they lie on top.
-  function appendInOrder(svg, groups) {
-    const plain = groups.filter(function (g) {
-      return !/\b(player|chosen)\b/.test(g.getAttribute("class"));
-    });
-    for (const group of plain.concat(groups.filter(function (g) {
-      return plain.indexOf(g) < 0;
-    }))) {
-      svg.appendChild(group);
-    }
-  }
-
-  function drawLapChart(context, ids, laps) {
-    const svg = boxes.laps.svg;
-    const rows = PHONE.matches ? Math.min(TOP_TEN, context.table.size) : context.table.size;
-    const row = rows > 40 ? 6 : rows > 20 ? 10 : 16;
-    const height = g.top + g.bottom + rows * row;
-    const x = xScale(laps);
-    const y = function (place) {
-      return g.top + (place - 0.5) * row;
-    };
-    svg.setAttribute("viewBox", "0 0 " + g.width + " " + height);
-    svg.replaceChildren();
-    xAxis(svg, laps, x, height);
-    const placeStep = rows > 40 ? 10 : rows > 20 ? 5 : 1;
-    for (let place = 1; place <= rows; place += place === 1 && placeStep > 1 ? placeStep - 1 : placeStep) {
-      svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: y(place) + 3, "text-anchor": "end"},
-        String(place)));
-    }
-    const clip = svgNode("clipPath", {id: "lap-chart-clip"});
-    clip.appendChild(svgNode("rect", {x: 0, y: g.top - 4, width: g.width, height: rows * row + 8}));
-    svg.appendChild(clip);
-    const groups = ids.map(function (id) {
-      const places = context.table.get(id).places;
-      const points = [];
-      places.forEach(function (place, i) {
-        if (Number.isFinite(place)) {
-          points.push([x(i + 1), y(place)]);
-        }
-      });
-      const last = places[places.length - 1];
-      return carLine(context, id, points, places, "data-places", last + " " + context.cars.get(id).name);
-    });
-    if (row < LABEL_GAP) {
-      svg.classList.add("crowded"); // 128 cars: the names shrink to their rows
-    } else {
-      svg.classList.remove("crowded");
-      spreadLabels(groups, g.top + 3, height - g.bottom);
-    }
-    const lines = svgNode("g", {"clip-path": "url(#lap-chart-clip)"});
-    appendInOrder(lines, groups);
-    svg.appendChild(lines);
-  }
-
-  // The chosen car, when the gap chart is drawn against it and it has laps.
-  function reference(context) {
-    if (!context.state.gapToChosen || !context.state.chosen) {
-      return null;
-    }
-    for (const [id, car] of context.cars) {
-      if (car.name === context.state.chosen && context.table.has(id)) {
-        return id;
+  const clip = svgNode("clipPath", {id: "lap-chart-clip"});
+  clip.appendChild(svgNode("rect", {x: 0, y: g.top - 4, width: g.width, height: rows * row + 8}));
+  svg.appendChild(clip);
+  const groups = ids.map(function (id) {
+    const places = context.table.get(id).places;
+    const points = [];
+    places.forEach(function (place, i) {
+      if (Number.isFinite(place)) {
+        points.push([x(i + 1), y(place)]);
       }
-    }
+    });
+    const last = places[places.length - 1];
+    return carLine(context, id, points, places, "data-places", last + " " + context.cars.get(id).name);
+  });
+  if (row < LABEL_GAP) {
+    svg.classList.add("crowded"); // 128 cars: the names shrink to their rows
+  } else {
+    svg.classList.remove("crowded");
+    spreadLabels(groups, g.top + 3, height - g.bottom);
+  }
+  const lines = svgNode("g", {"clip-path": "url(#lap-chart-clip)"});
+  appendInOrder(lines, groups);
+  svg.appendChild(lines);
+}
+
+// The chosen car, when the gap chart is drawn against it and it has laps.
+function reference(context) {
+  if (!context.state.gapToChosen || !context.state.chosen) {
     return null;
   }
-
-  function gapsOf(context, id, against) {
-    const own = context.table.get(id).gaps;
-    if (against === null) {
-      return own;
+  for (const [id, car] of context.cars) {
+    if (car.name === context.state.chosen && context.table.has(id)) {
+      return id;
     }
-    const base = context.table.get(against).gaps;
-    return own.map(function (gap, i) {
-      return i < base.length ? Math.round((gap - base[i]) * 1000) / 1000 : NaN;
-    });
   }
+  return null;
+}
 
-  // The median lap time: a car a lap or more down leaves the gap chart at its foot, so that the
-  // gaps within the field stay apart.
-  function typicalLap(context) {
-    const times = [];
-    context.history.cars.forEach(function (car) {
-      for (let i = 0; i < car.count; i++) {
-        if (car.lapTimes[i] > 0) {
-          times.push(car.lapTimes[i]);
-        }
+function gapsOf(context, id, against) {
+  const own = context.table.get(id).gaps;
+  if (against === null) {
+    return own;
+  }
+  const base = context.table.get(against).gaps;
+  return own.map(function (gap, i) {
+    return i < base.length ? Math.round((gap - base[i]) * 1000) / 1000 : NaN;
+  });
+}
+
+// The median lap time: a car a lap or more down leaves the gap chart at its foot, so that the
+// gaps within the field stay apart.
+function typicalLap(context) {
+  const times = [];
+  context.history.cars.forEach(function (car) {
+    for (let i = 0; i < car.count; i++) {
+      if (car.lapTimes[i] > 0) {
+        times.push(car.lapTimes[i]);
+      }
+    }
+  });
+  times.sort(function (a, b) {
+    return a - b;
+  });
+  return times.length ? times[Math.floor(times.length / 2)] : 100;
+}
+
+function gapText(seconds) {
+  return (seconds > 0 ? "+" : seconds < 0 ? "\u2212" : "") + Math.abs(seconds).toFixed(3);
+}
+
+function drawGapChart(context, ids, laps) {
+  const svg = boxes.gaps.svg;
+  const against = reference(context);
+  const series = ids.map(function (id) {
+    return gapsOf(context, id, against);
+  });
+  const finite = [].concat.apply([], series).filter(Number.isFinite);
+  // The scale follows the field's bulk: a car a lap or more down leaves the chart at its foot.
+  const span = Math.max(1, Math.min(Math.max.apply(null, finite.map(Math.abs).concat([1])),
+    typicalLap(context)));
+  const low = against === null ? 0 : -span, high = span;
+  const height = g === WIDE ? 340 : 280;
+  const x = xScale(laps);
+  const y = function (gap) {
+    return g.top + (Math.max(low, Math.min(high, gap)) - low) / (high - low) * (height - g.top - g.bottom);
+  };
+  svg.setAttribute("viewBox", "0 0 " + g.width + " " + height);
+  svg.replaceChildren();
+  xAxis(svg, laps, x, height);
+  for (const tick of [low, (low + high) / 2, high]) {
+    svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: y(tick) + 3, "text-anchor": "end"},
+      tick === 0 ? "0" : gapText(tick).replace(/\.\d+$/, "")));
+  }
+  const groups = ids.map(function (id, n) {
+    const gaps = series[n];
+    const points = [];
+    gaps.forEach(function (gap, i) {
+      if (Number.isFinite(gap)) {
+        points.push([x(i + 1), y(gap)]);
       }
     });
-    times.sort(function (a, b) {
-      return a - b;
-    });
-    return times.length ? times[Math.floor(times.length / 2)] : 100;
+    const last = gaps[gaps.length - 1];
+    const shown = g === WIDE && Number.isFinite(last) && last !== 0; // a phone has room for the name only
+    const label = context.cars.get(id).name + (shown ? " " + gapText(last) : "");
+    return carLine(context, id, points, gaps.map(function (gap) {
+      return Number.isFinite(gap) ? gap.toFixed(3) : "-";
+    }), "data-gaps", label);
+  });
+  const drawnGroups = groups.filter(function (group, n) {
+    return series[n].some(Number.isFinite);
+  });
+  spreadLabels(drawnGroups, g.top + 3, height - g.bottom);
+  appendInOrder(svg, drawnGroups);
+  const chosen = context.state.chosen;
+  const said = element("span");
+  if (against === null) {
+    said.textContent = say("chart.gaps.toLeader");
+  } else {
+    sayInto(said, "chart.gaps.toCar", {name: chosen}, {name: "driver"});
   }
-
-  function gapText(seconds) {
-    return (seconds > 0 ? "+" : seconds < 0 ? "\u2212" : "") + Math.abs(seconds).toFixed(3);
-  }
-
-  function drawGapChart(context, ids, laps) {
-    const svg = boxes.gaps.svg;
-    const against = reference(context);
-    const series = ids.map(function (id) {
-      return gapsOf(context, id, against);
-    });
-    const finite = [].concat.apply([], series).filter(Number.isFinite);
-    // The scale follows the field's bulk: a car a lap or more down leaves the chart at its foot.
-    const span = Math.max(1, Math.min(Math.max.apply(null, finite.map(Math.abs).concat([1])),
-      typicalLap(context)));
-    const low = against === null ? 0 : -span, high = span;
-    const height = g === WIDE ? 340 : 280;
-    const x = xScale(laps);
-    const y = function (gap) {
-      return g.top + (Math.max(low, Math.min(high, gap)) - low) / (high - low) * (height - g.top - g.bottom);
-    };
-    svg.setAttribute("viewBox", "0 0 " + g.width + " " + height);
-    svg.replaceChildren();
-    xAxis(svg, laps, x, height);
-    for (const tick of [low, (low + high) / 2, high]) {
-      svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: y(tick) + 3, "text-anchor": "end"},
-        tick === 0 ? "0" : gapText(tick).replace(/\.\d+$/, "")));
-    }
-    const groups = ids.map(function (id, n) {
-      const gaps = series[n];
-      const points = [];
-      gaps.forEach(function (gap, i) {
-        if (Number.isFinite(gap)) {
-          points.push([x(i + 1), y(gap)]);
-        }
-      });
-      const last = gaps[gaps.length - 1];
-      const shown = g === WIDE && Number.isFinite(last) && last !== 0; // a phone has room for the name only
-      const label = context.cars.get(id).name + (shown ? " " + gapText(last) : "");
-      return carLine(context, id, points, gaps.map(function (gap) {
-        return Number.isFinite(gap) ? gap.toFixed(3) : "-";
-      }), "data-gaps", label);
-    });
-    const drawnGroups = groups.filter(function (group, n) {
-      return series[n].some(Number.isFinite);
-    });
-    spreadLabels(drawnGroups, g.top + 3, height - g.bottom);
-    appendInOrder(svg, drawnGroups);
-    const chosen = context.state.chosen;
-    const said = S.element("span");
+  boxes.reference.replaceChildren(said);
+  if (chosen) {
+    const link = element("a", "chart-switch");
     if (against === null) {
-      said.textContent = say("chart.gaps.toLeader");
+      sayInto(link, "chart.gaps.switchCar", {name: chosen}, {name: "driver"});
     } else {
-      S.sayInto(said, "chart.gaps.toCar", {name: chosen}, {name: "driver"});
+      link.textContent = say("chart.gaps.switchLeader");
     }
-    boxes.reference.replaceChildren(said);
-    if (chosen) {
-      const link = S.element("a", "chart-switch");
-      if (against === null) {
-        S.sayInto(link, "chart.gaps.switchCar", {name: chosen}, {name: "driver"});
-      } else {
-        link.textContent = say("chart.gaps.switchLeader");
-      }
-      link.href = "#";
-      link.addEventListener("click", function (event) {
-        event.preventDefault();
-        context.state.gapToChosen = against === null;
-        const address = new URL(window.location.href);
-        if (context.state.gapToChosen) {
-          address.searchParams.set("gap", "chosen");
-        } else {
-          address.searchParams.delete("gap");
-        }
-        window.history.replaceState(null, "", address.toString());
-        context.rerender();
-      });
-      boxes.reference.appendChild(link);
-    }
-  }
-
-  // The time at the line of the latest lap drawn, for a reader of the page to compare.
-  function lastLap(history) {
-    let last = -Infinity;
-    history.laps.forEach(function (entry) {
-      last = Math.max(last, entry.times[entry.times.length - 1]);
+    link.href = "#";
+    link.addEventListener("click", function (event) {
+      event.preventDefault();
+      context.setGapToChosen(against === null);
     });
-    return last.toFixed(3);
+    boxes.reference.appendChild(link);
   }
+}
 
-  function render(context) {
-    const ready = Boolean(context.table);
-    for (const name of ["laps", "gaps"]) {
-      boxes[name].box.dataset.drawn = ready ? "true" : "false";
-      boxes[name].svg.style.display = ready ? "" : "none";
-      boxes[name].note.textContent = ready ? "" : context.history ? say("story.noLaps") : "";
-    }
-    if (!ready) {
-      mark.view = null;
-      return;
-    }
-    const ids = carsDrawn(context);
-    const data = [context.history.lapLines, ids.join(","), Array.from(context.cars.values(), function (car) {
-      return car.classIndex + (car.player ? "p" : "");
-    }).join("")].join("|");
-    const view = [context.history.sessionStart, context.state.chosen, context.state.gapToChosen, PHONE.matches].join("|");
-    if (!S.due(mark, data, view)) {
-      return; // drawn a moment ago: the next poll draws what is new
-    }
-    g = PHONE.matches ? NARROW : WIDE;
-    const laps = context.history.laps.length;
-    drawLapChart(context, ids, laps);
-    drawGapChart(context, ids, laps);
-    boxes.laps.box.dataset.cars = String(ids.length);
-    boxes.laps.box.dataset.laps = String(laps);
-    boxes.laps.box.dataset.lastLap = lastLap(context.history);
+// The time at the line of the latest lap drawn, for a reader of the page to compare.
+function lastLap(history) {
+  let last = -Infinity;
+  history.laps.forEach(function (entry) {
+    last = Math.max(last, entry.times[entry.times.length - 1]);
+  });
+  return last.toFixed(3);
+}
+
+export function render(context) {
+  const ready = Boolean(context.table);
+  for (const name of ["laps", "gaps"]) {
+    boxes[name].box.dataset.drawn = ready ? "true" : "false";
+    boxes[name].svg.style.display = ready ? "" : "none";
+    boxes[name].note.textContent = ready ? "" : context.history ? say("story.noLaps") : "";
   }
+  if (!ready) {
+    mark.view = null;
+    return;
+  }
+  const ids = carsDrawn(context);
+  const data = [context.history.lapLines, ids.join(","), Array.from(context.cars.values(), function (car) {
+    return car.classIndex + (car.player ? "p" : "");
+  }).join("")].join("|");
+  const view = [context.history.sessionStart, context.state.chosen, context.state.gapToChosen, PHONE.matches].join("|");
+  if (!due(mark, data, view)) {
+    return; // drawn a moment ago: the next poll draws what is new
+  }
+  g = PHONE.matches ? NARROW : WIDE;
+  const laps = context.history.laps.length;
+  drawLapChart(context, ids, laps);
+  drawGapChart(context, ids, laps);
+  boxes.laps.box.dataset.cars = String(ids.length);
+  boxes.laps.box.dataset.laps = String(laps);
+  boxes.laps.box.dataset.lastLap = lastLap(context.history);
+}
 
-  S.panel({name: "charts", mount: mount, render: render});
-})();

@@ -1,292 +1,282 @@
 // Zolvarin live timing: the race's history from the full result stream (docs/format.md, "The race
 // history"): every lap's completion, every pit visit, and race control's lines, read incrementally
 // and kept compact (two numbers per lap and car, the last 500 race control lines; no line text).
-// No page access: the views draw what this holds.
-"use strict";
+// No page access: the views draw what this holds; it reads through the fetcher it is given.
+import {decodeXml} from "./document_reader.js";
+import {follow} from "./ranged_file.js";
+import {say} from "./say.js";
 
-window.ZolvarinHistory = (function () {
-  const CONTROL_KEPT = 500;
-  const FIRST_LAPS = 16;
+export const CONTROL_KEPT = 500;
+const FIRST_LAPS = 16;
 
-  const LINE = /^<([A-Za-z]+)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;
-  const LAP = /^(.*)\((\d+)\) lap=(\d+) point=(\d+) t=(-?[0-9.]+) et=(-?[0-9.]+)$/;
-  const PIT = /^(.*)\((\d+)\) (entered the pit lane|stopped in the pit box|returned to the garage|left the pit box|exited the pit lane)$/;
-  const PIT_STEPS = {"entered the pit lane": "entered", "stopped in the pit box": "stopped",
-    "returned to the garage": "stopped", "left the pit box": "left", "exited the pit lane": "exited"};
-  const RACE_CONTROL = /^Race Control:\s*(.*)$/;
-  const PENALTY_WORDS = /penalt|drive[ -]?through|stop[ -]?(and|&|\/)[ -]?go|disqualif/i;
-  const FULL_COURSE = /full[ -]course|safety car|resumes/i;
+const LINE = /^<([A-Za-z]+)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;
+const LAP = /^(.*)\((\d+)\) lap=(\d+) point=(\d+) t=(-?[0-9.]+) et=(-?[0-9.]+)$/;
+const PIT = /^(.*)\((\d+)\) (entered the pit lane|stopped in the pit box|returned to the garage|left the pit box|exited the pit lane)$/;
+const PIT_STEPS = {"entered the pit lane": "entered", "stopped in the pit box": "stopped",
+  "returned to the garage": "stopped", "left the pit box": "left", "exited the pit lane": "exited"};
+const RACE_CONTROL = /^Race Control:\s*(.*)$/;
+const PENALTY_WORDS = /penalt|drive[ -]?through|stop[ -]?(and|&|\/)[ -]?go|disqualif/i;
+const FULL_COURSE = /full[ -]course|safety car|resumes/i;
 
-  // Host text as the plugin passed it: the five entities and character references; a reference
-  // to no character shows as U+FFFD rather than hiding the rest.
-  function decodeXml(text) {
-    return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|lt|gt|amp|quot|apos);/g, function (_, name) {
-      const named = {lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'"};
-      if (name in named) {
-        return named[name];
+export function create() {
+  return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], lapLines: 0, pitLines: 0,
+    boxLines: 0, version: 0};
+}
+
+function carOf(history, id, name) {
+  let car = history.cars.get(id);
+  if (!car) {
+    car = {id: id, name: name, times: new Float64Array(FIRST_LAPS).fill(NaN),
+      lapTimes: new Float64Array(FIRST_LAPS).fill(NaN), count: 0, pits: []};
+    history.cars.set(id, car);
+  }
+  car.name = name;
+  return car;
+}
+
+function grown(array, size) {
+  let capacity = array.length;
+  while (capacity < size) {
+    capacity *= 2;
+  }
+  if (capacity === array.length) {
+    return array;
+  }
+  const bigger = new Float64Array(capacity).fill(NaN);
+  bigger.set(array, 0);
+  return bigger;
+}
+
+// Each lap's cars in the order they completed it: by time, equal times in stream order.
+function placeAtLine(history, lap, id, time) {
+  while (history.laps.length < lap) {
+    history.laps.push({ids: [], times: []});
+  }
+  const entry = history.laps[lap - 1];
+  let at = entry.times.length;
+  while (at > 0 && entry.times[at - 1] > time) {
+    at -= 1;
+  }
+  entry.ids.splice(at, 0, id);
+  entry.times.splice(at, 0, time);
+}
+
+function addControl(history, kind, et, text, id) {
+  history.control.push({kind: kind, et: et, text: text, id: id});
+  if (history.control.length > CONTROL_KEPT) {
+    history.control.splice(0, history.control.length - CONTROL_KEPT);
+  }
+}
+
+function takeLap(history, match, et) {
+  if (match[4] !== "0") {
+    return; // a sector line
+  }
+  const car = carOf(history, match[2], match[1]);
+  const lap = parseInt(match[3], 10);
+  const lapTime = parseFloat(match[5]);
+  const time = parseFloat(match[6]);
+  if (!(lap >= 1) || car.count >= lap || !Number.isFinite(time)) {
+    return; // a lap already known (the same line read twice is the same lap)
+  }
+  car.times = grown(car.times, lap);
+  car.lapTimes = grown(car.lapTimes, lap);
+  car.times[lap - 1] = time;
+  car.lapTimes[lap - 1] = lapTime;
+  car.count = lap;
+  history.lapLines += 1;
+  placeAtLine(history, lap, car.id, time);
+}
+
+function openVisit(car) {
+  const last = car.pits[car.pits.length - 1];
+  return last && Number.isNaN(last.exited) ? last : null;
+}
+
+function takePit(history, match, et) {
+  const car = carOf(history, match[2], match[1]);
+  const step = PIT_STEPS[match[3]];
+  let visit = step === "entered" ? null : openVisit(car);
+  if (!visit) {
+    visit = {lap: car.count + 1, entered: NaN, stopped: NaN, left: NaN, exited: NaN, seenStop: NaN, seenLeave: NaN};
+    car.pits.push(visit);
+  }
+  visit[step] = et;
+  history.pitLines += 1;
+  if (step === "stopped" || step === "left") {
+    history.boxLines += 1;
+  }
+}
+
+function takeEvent(history, kind, et, text) {
+  if (kind === "Flag") {
+    addControl(history, FULL_COURSE.test(text) ? "fcy" : "flag", et, text, "");
+  } else if (kind === "Sector") {
+    addControl(history, "flag", et, text, "");
+  } else if (kind === "Incident") {
+    addControl(history, "incident", et, text, "");
+  } else if (kind === "Penalty") {
+    addControl(history, "penalty", et, text, "");
+  } else if (kind === "Chat") {
+    const said = RACE_CONTROL.exec(text);
+    if (said) {
+      addControl(history, PENALTY_WORDS.test(said[1]) ? "penalty" : "message", et, said[1], "");
+    }
+  }
+}
+
+// One whole line of the stream.
+export function takeLine(history, raw) {
+  if (!history.inStream) {
+    const start = /<SessionStart>([^<]*)<\/SessionStart>/.exec(raw);
+    if (start) {
+      history.sessionStart = start[1];
+    }
+    history.inStream = raw.trim() === "<Stream>";
+    return;
+  }
+  const line = LINE.exec(raw);
+  if (!line) {
+    return;
+  }
+  const etText = /\bet="([^"]*)"/.exec(line[2]);
+  const et = etText ? parseFloat(etText[1]) : NaN;
+  const text = decodeXml(line[3]);
+  if (line[1] === "Score") {
+    const lap = LAP.exec(text);
+    if (lap) {
+      takeLap(history, lap, et);
+    }
+    return;
+  }
+  if (line[1] === "Pit") {
+    const pit = PIT.exec(text);
+    if (pit) {
+      takePit(history, pit, et);
+    }
+    return;
+  }
+  takeEvent(history, line[1], et, text);
+}
+
+// A reader of one stream file through fetcher: read() takes what is new and gives the history so
+// far. A line without its line end yet waits for the next read. A failed answer throws in the
+// page's words, with the file's name.
+export function reader(name, fetcher) {
+  const file = follow(name, fetcher);
+  let history = create();
+  let pending = new Uint8Array(0);
+  const decoder = new TextDecoder();
+
+  async function read() {
+    let got;
+    try {
+      got = await file.next();
+    } catch (error) {
+      throw error.fromPage ? new Error(say("read.problem", {file: name, message: error.message})) : error;
+    }
+    if (got.restart) {
+      history = create();
+      pending = new Uint8Array(0);
+    }
+    const all = new Uint8Array(pending.length + got.bytes.length);
+    all.set(pending, 0);
+    all.set(got.bytes, pending.length);
+    const end = all.lastIndexOf(10);
+    pending = all.slice(end + 1);
+    if (end >= 0) {
+      for (const line of decoder.decode(all.subarray(0, end)).split("\n")) {
+        takeLine(history, line);
       }
-      const code = name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
-      return code >= 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff) ?
-        String.fromCodePoint(code) : "\ufffd";
-    });
+      history.version += 1;
+    } else if (got.restart) {
+      history.version += 1;
+    }
+    return history;
   }
 
-  function create() {
-    return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], lapLines: 0, pitLines: 0,
-      boxLines: 0, version: 0};
-  }
+  return {name: name, read: read, history: function () {
+    return history;
+  }};
+}
 
-  function carOf(history, id, name) {
-    let car = history.cars.get(id);
-    if (!car) {
-      car = {id: id, name: name, times: new Float64Array(FIRST_LAPS).fill(NaN),
-        lapTimes: new Float64Array(FIRST_LAPS).fill(NaN), count: 0, pits: []};
-      history.cars.set(id, car);
-    }
-    car.name = name;
-    return car;
+// What the scoring documents show of stops, for a stream without box lines: when a car was
+// first seen stopped (PitState 3) and first seen after it.
+export function notePitStates(history, slots, sessionTime) {
+  if (history.boxLines > 0 || !slots) {
+    return;
   }
-
-  function grown(array, size) {
-    let capacity = array.length;
-    while (capacity < size) {
-      capacity *= 2;
-    }
-    if (capacity === array.length) {
-      return array;
-    }
-    const bigger = new Float64Array(capacity).fill(NaN);
-    bigger.set(array, 0);
-    return bigger;
-  }
-
-  // Each lap's cars in the order they completed it: by time, equal times in stream order.
-  function placeAtLine(history, lap, id, time) {
-    while (history.laps.length < lap) {
-      history.laps.push({ids: [], times: []});
-    }
-    const entry = history.laps[lap - 1];
-    let at = entry.times.length;
-    while (at > 0 && entry.times[at - 1] > time) {
-      at -= 1;
-    }
-    entry.ids.splice(at, 0, id);
-    entry.times.splice(at, 0, time);
-  }
-
-  function addControl(history, kind, et, text, id) {
-    history.control.push({kind: kind, et: et, text: text, id: id});
-    if (history.control.length > CONTROL_KEPT) {
-      history.control.splice(0, history.control.length - CONTROL_KEPT);
-    }
-  }
-
-  function takeLap(history, match, et) {
-    if (match[4] !== "0") {
-      return; // a sector line
-    }
-    const car = carOf(history, match[2], match[1]);
-    const lap = parseInt(match[3], 10);
-    const lapTime = parseFloat(match[5]);
-    const time = parseFloat(match[6]);
-    if (!(lap >= 1) || car.count >= lap || !Number.isFinite(time)) {
-      return; // a lap already known (the same line read twice is the same lap)
-    }
-    car.times = grown(car.times, lap);
-    car.lapTimes = grown(car.lapTimes, lap);
-    car.times[lap - 1] = time;
-    car.lapTimes[lap - 1] = lapTime;
-    car.count = lap;
-    history.lapLines += 1;
-    placeAtLine(history, lap, car.id, time);
-  }
-
-  function openVisit(car) {
-    const last = car.pits[car.pits.length - 1];
-    return last && Number.isNaN(last.exited) ? last : null;
-  }
-
-  function takePit(history, match, et) {
-    const car = carOf(history, match[2], match[1]);
-    const step = PIT_STEPS[match[3]];
-    let visit = step === "entered" ? null : openVisit(car);
+  for (const slot of slots) {
+    const car = history.cars.get(slot.SlotID);
+    const visit = car && openVisit(car);
     if (!visit) {
-      visit = {lap: car.count + 1, entered: NaN, stopped: NaN, left: NaN, exited: NaN, seenStop: NaN, seenLeave: NaN};
-      car.pits.push(visit);
+      continue;
     }
-    visit[step] = et;
-    history.pitLines += 1;
-    if (step === "stopped" || step === "left") {
-      history.boxLines += 1;
-    }
-  }
-
-  function takeEvent(history, kind, et, text) {
-    if (kind === "Flag") {
-      addControl(history, FULL_COURSE.test(text) ? "fcy" : "flag", et, text, "");
-    } else if (kind === "Sector") {
-      addControl(history, "flag", et, text, "");
-    } else if (kind === "Incident") {
-      addControl(history, "incident", et, text, "");
-    } else if (kind === "Penalty") {
-      addControl(history, "penalty", et, text, "");
-    } else if (kind === "Chat") {
-      const said = RACE_CONTROL.exec(text);
-      if (said) {
-        addControl(history, PENALTY_WORDS.test(said[1]) ? "penalty" : "message", et, said[1], "");
-      }
+    if (slot.PitState === "3" && Number.isNaN(visit.seenStop)) {
+      visit.seenStop = sessionTime;
+    } else if (slot.PitState !== "3" && !Number.isNaN(visit.seenStop) && Number.isNaN(visit.seenLeave)) {
+      visit.seenLeave = sessionTime;
     }
   }
+}
 
-  // One whole line of the stream.
-  function takeLine(history, raw) {
-    if (!history.inStream) {
-      const start = /<SessionStart>([^<]*)<\/SessionStart>/.exec(raw);
-      if (start) {
-        history.sessionStart = start[1];
-      }
-      history.inStream = raw.trim() === "<Stream>";
-      return;
-    }
-    const line = LINE.exec(raw);
-    if (!line) {
-      return;
-    }
-    const etText = /\bet="([^"]*)"/.exec(line[2]);
-    const et = etText ? parseFloat(etText[1]) : NaN;
-    const text = decodeXml(line[3]);
-    if (line[1] === "Score") {
-      const lap = LAP.exec(text);
-      if (lap) {
-        takeLap(history, lap, et);
-      }
-      return;
-    }
-    if (line[1] === "Pit") {
-      const pit = PIT.exec(text);
-      if (pit) {
-        takePit(history, pit, et);
-      }
-      return;
-    }
-    takeEvent(history, line[1], et, text);
-  }
+// Each car's place and gap to the leader at the end of each lap: Map id -> {places, gaps}.
+export function lapTable(history) {
+  const table = new Map();
+  history.cars.forEach(function (car, id) {
+    table.set(id, {places: new Array(car.count).fill(NaN), gaps: new Array(car.count).fill(NaN)});
+  });
+  history.laps.forEach(function (entry, index) {
+    const leaderTime = entry.times[0];
+    entry.ids.forEach(function (id, place) {
+      const row = table.get(id);
+      row.places[index] = place + 1;
+      row.gaps[index] = Math.round((entry.times[place] - leaderTime) * 1000) / 1000;
+    });
+  });
+  return table;
+}
 
-  // A reader of one stream file: read() takes what is new and gives the history so far. A line
-  // without its line end yet waits for the next read.
-  function reader(name) {
-    const file = window.ZolvarinRanged.follow(name);
-    let history = create();
-    let pending = new Uint8Array(0);
-    const decoder = new TextDecoder();
-
-    async function read() {
-      const got = await file.next();
-      if (got.restart) {
-        history = create();
-        pending = new Uint8Array(0);
-      }
-      const all = new Uint8Array(pending.length + got.bytes.length);
-      all.set(pending, 0);
-      all.set(got.bytes, pending.length);
-      const end = all.lastIndexOf(10);
-      pending = all.slice(end + 1);
-      if (end >= 0) {
-        for (const line of decoder.decode(all.subarray(0, end)).split("\n")) {
-          takeLine(history, line);
-        }
-        history.version += 1;
-      } else if (got.restart) {
-        history.version += 1;
-      }
-      return history;
-    }
-
-    return {name: name, read: read, history: function () {
-      return history;
-    }};
-  }
-
-  // What the scoring documents show of stops, for a stream without box lines: when a car was
-  // first seen stopped (PitState 3) and first seen after it.
-  function notePitStates(history, slots, sessionTime) {
-    if (history.boxLines > 0 || !slots) {
-      return;
-    }
-    for (const slot of slots) {
-      const car = history.cars.get(slot.SlotID);
-      const visit = car && openVisit(car);
-      if (!visit) {
+// The fastest lap the host counted: a lap below the car's BestLap in the document at hand was
+// not counted (bestLaps: Map id -> BestLap, or null when there is no document).
+export function fastestLap(history, bestLaps) {
+  let fastest = null;
+  history.cars.forEach(function (car, id) {
+    const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
+    for (let i = 0; i < car.count; i++) {
+      const time = car.lapTimes[i];
+      if (!(time > 0) || (counted > 0 && time < counted - 0.0005)) {
         continue;
       }
-      if (slot.PitState === "3" && Number.isNaN(visit.seenStop)) {
-        visit.seenStop = sessionTime;
-      } else if (slot.PitState !== "3" && !Number.isNaN(visit.seenStop) && Number.isNaN(visit.seenLeave)) {
-        visit.seenLeave = sessionTime;
+      if (!fastest || time < fastest.time || (time === fastest.time && car.times[i] < fastest.et)) {
+        fastest = {id: id, name: car.name, time: time, lap: i + 1, et: car.times[i]};
       }
     }
-  }
+  });
+  return fastest;
+}
 
-  // Each car's place and gap to the leader at the end of each lap: Map id -> {places, gaps}.
-  function lapTable(history) {
-    const table = new Map();
-    history.cars.forEach(function (car, id) {
-      table.set(id, {places: new Array(car.count).fill(NaN), gaps: new Array(car.count).fill(NaN)});
-    });
-    history.laps.forEach(function (entry, index) {
-      const leaderTime = entry.times[0];
-      entry.ids.forEach(function (id, place) {
-        const row = table.get(id);
-        row.places[index] = place + 1;
-        row.gaps[index] = Math.round((entry.times[place] - leaderTime) * 1000) / 1000;
-      });
-    });
-    return table;
-  }
-
-  // The fastest lap the host counted: a lap below the car's BestLap in the document at hand was
-  // not counted (bestLaps: Map id -> BestLap, or null when there is no document).
-  function fastestLap(history, bestLaps) {
-    let fastest = null;
-    history.cars.forEach(function (car, id) {
-      const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
-      for (let i = 0; i < car.count; i++) {
-        const time = car.lapTimes[i];
-        if (!(time > 0) || (counted > 0 && time < counted - 0.0005)) {
-          continue;
-        }
-        if (!fastest || time < fastest.time || (time === fastest.time && car.times[i] < fastest.et)) {
-          fastest = {id: id, name: car.name, time: time, lap: i + 1, et: car.times[i]};
-        }
+// Each lap that was the fastest so far when it was run, in the order they were run, of the laps
+// the host counted (see fastestLap).
+export function fastestLaps(history, bestLaps) {
+  const laps = [];
+  history.cars.forEach(function (car, id) {
+    const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
+    for (let i = 0; i < car.count; i++) {
+      const time = car.lapTimes[i];
+      if (time > 0 && !(counted > 0 && time < counted - 0.0005)) {
+        laps.push({id: id, name: car.name, time: time, lap: i + 1, et: car.times[i]});
       }
-    });
-    return fastest;
-  }
+    }
+  });
+  laps.sort(function (a, b) {
+    return a.et - b.et;
+  });
+  let best = Infinity;
+  return laps.filter(function (lap) {
+    const faster = lap.time < best;
+    best = Math.min(best, lap.time);
+    return faster;
+  });
+}
 
-  // Each lap that was the fastest so far when it was run, in the order they were run, of the laps
-  // the host counted (see fastestLap).
-  function fastestLaps(history, bestLaps) {
-    const laps = [];
-    history.cars.forEach(function (car, id) {
-      const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
-      for (let i = 0; i < car.count; i++) {
-        const time = car.lapTimes[i];
-        if (time > 0 && !(counted > 0 && time < counted - 0.0005)) {
-          laps.push({id: id, name: car.name, time: time, lap: i + 1, et: car.times[i]});
-        }
-      }
-    });
-    laps.sort(function (a, b) {
-      return a.et - b.et;
-    });
-    let best = Infinity;
-    return laps.filter(function (lap) {
-      const faster = lap.time < best;
-      best = Math.min(best, lap.time);
-      return faster;
-    });
-  }
-
-  return {fastestLaps: fastestLaps, reader: reader, create: create, takeLine: takeLine, decodeXml: decodeXml, lapTable: lapTable,
-    fastestLap: fastestLap, notePitStates: notePitStates, CONTROL_KEPT: CONTROL_KEPT};
-})();

@@ -50,7 +50,7 @@ def parsed(path):
 
 class DocumentReaderTest(unittest.TestCase):
     def test_scoring_documents_by_their_line_shape(self):
-        for (what, text, expected), answer in zip(CASES, answers([["ZolvarinDocument.readScoring", [text]]
+        for (what, text, expected), answer in zip(CASES, answers([["document_reader.readScoring", [text]]
                                                                     for _, text, _ in CASES])):
             with self.subTest(what):
                 self.assertEqual(answer, expected)
@@ -58,7 +58,7 @@ class DocumentReaderTest(unittest.TestCase):
     def test_the_race_hosts_documents_read_as_an_xml_parser_reads_them(self):
         paths = [race_document("20"), race_document("128"), RUNS["20"] / "RaceHost" / "Practice" / "CurrentScoring.xml",
                  RUNS["20"] / "Zolvarin" / "CurrentScoring.xml", RUNS["20"] / "Zolvarin" / "LastSessionScoring.xml"]
-        calls = [["ZolvarinDocument.readScoring", [path.read_text(encoding="utf-8")]] for path in paths]
+        calls = [["document_reader.readScoring", [path.read_text(encoding="utf-8")]] for path in paths]
         for path, answer in zip(paths, answers(calls)):
             with self.subTest(str(path)):
                 self.assertEqual(answer, parsed(path))

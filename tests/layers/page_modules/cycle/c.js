@@ -1,0 +1,4 @@
+// Closes the cycle.
+import "./a.js";
+
+export const c = 1;

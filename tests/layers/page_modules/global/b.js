@@ -1,0 +1,2 @@
+// Hangs an object on the page.
+export const lapTime = String;

@@ -1,0 +1,2 @@
+// Imports b.js, which index.html does not preload.
+import "./b.js";

@@ -1,0 +1,2 @@
+// Imported, not preloaded.
+export const b = 1;

@@ -1,0 +1,2 @@
+// A module the page once imported.
+export const old = 1;

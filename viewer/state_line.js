@@ -1,0 +1,102 @@
+// Zolvarin live timing: the state line (what the page shows and how fresh it is, or the server's
+// state between sessions and what the kept document is), the connection line (reads that failed,
+// stream lines left out) and the latest events. A view: it keeps its own nodes and the text it
+// last set, and takes the page's reads as arguments.
+import * as D from "./dom_update.js";
+import {element} from "./dom_update.js";
+import {keptLine} from "./live_rules.js";
+import {say, sayOr} from "./say.js";
+import * as T from "./timing.js";
+
+const STALE_MS = 5000;
+const EVENTS_SHOWN = 30;
+const SERVER_STATES = {0: "none", 1: "none", 3: "ended"}; // the state line's look per ServerState
+
+const eventItems = new WeakMap(); // event -> its item, made once
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+function ageText(now, changedAt) {
+  return say("state.age", {n: Math.floor((now - changedAt) / 1000)});
+}
+
+// scoring is the owner's {doc, kept, changedAt}; read the scoring file's read ({ok}) or undefined;
+// stream the filtered stream's state and its file's name.
+export function renderServerState(now, scoringFile, scoring, read, streamHeader, streamFile) {
+  const banner = $("server-state");
+  const doc = scoring.doc;
+  if (!doc) {
+    banner.dataset.state = "waiting";
+    D.setText(banner, say("state.waiting", {file: scoringFile}));
+    return;
+  }
+  if (read && !read.ok) {
+    banner.dataset.state = "lost";
+    D.setText(banner, say("state.lost", {file: scoringFile, age: ageText(now, scoring.changedAt)}));
+    return;
+  }
+  const info = doc.info;
+  if (doc.slots) {
+    const stale = now - scoring.changedAt >= STALE_MS;
+    banner.dataset.state = stale ? "stale" : "live";
+    D.setText(banner, say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
+      cars: doc.slots.length, age: ageText(now, scoring.changedAt)}));
+    return;
+  }
+  const code = T.number(info.ServerState);
+  const look = SERVER_STATES[code] || "none";
+  const state = SERVER_STATES[code] ? say("server." + code) : say("server.other", {code: info.ServerState});
+  banner.dataset.state = look;
+  D.setText(banner, keptLine(state, look === "ended", scoring.kept, streamHeader, streamFile));
+}
+
+// A stream line that could not be read stays said for as long as the stream is read: the lines
+// around it are shown, and nothing may look as if the data were whole.
+function streamNote(stream, streamFile) {
+  if (stream.unreadable === 0) {
+    return "";
+  }
+  return say("stream.leftOut", {file: streamFile, n: stream.unreadable, first: stream.firstUnreadable});
+}
+
+// reads: per file name its read ({ok, message, lastGood}), files the names in the order said.
+export function renderConnection(files, reads, stream, streamFile) {
+  const problems = [];
+  for (const name of files) {
+    const read = reads[name];
+    if (read && !read.ok) {
+      problems.push(read.lastGood ? say("read.problemSince", {file: name, message: read.message,
+        time: T.timeOfDay(read.lastGood)}) : say("read.problem", {file: name, message: read.message}));
+    }
+  }
+  const note = streamNote(stream, streamFile);
+  if (note) {
+    problems.push(note);
+  }
+  const line = $("connection");
+  line.dataset.ok = problems.length === 0 ? "true" : "false";
+  D.setText(line, problems.join("; "));
+}
+
+// An event's item is made once and kept while the event is among the latest.
+function eventItem(event) {
+  let item = eventItems.get(event);
+  if (!item) {
+    item = element("li", "event event-" + event.kind.toLowerCase());
+    item.appendChild(element("span", "et", event.et ? T.clock(T.number(event.et)) : ""));
+    item.appendChild(element("span", "kind", sayOr("event." + event.kind, event.kind)));
+    item.appendChild(element("span", "text", event.text));
+    eventItems.set(event, item);
+  }
+  return item;
+}
+
+// The latest events, newest first; chat: whether players' chat is shown.
+export function renderEvents(events, chat) {
+  const shown = chat ? events : events.filter(function (event) {
+    return event.kind !== "Chat";
+  });
+  D.place($("events"), shown.slice(-EVENTS_SHOWN).reverse().map(eventItem));
+}
