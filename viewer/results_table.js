@@ -57,7 +57,12 @@ function seconds(value) {
   return Number.isFinite(value) ? value.toFixed(3) : T.DASH;
 }
 
+// A retired or disqualified car's status word stands in its gap's place, as in the tower.
 function timeOrGap(slot, race, car) {
+  const status = T.number(slot.FinishStatus);
+  if (status === 2 || status === 3) {
+    return say(STATUS[status]);
+  }
   const place = T.number(slot.Place);
   const best = T.number(slot.BestLap);
   if (!race) {

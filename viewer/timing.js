@@ -65,6 +65,13 @@ export function timeOfDay(date) {
   }).join(":");
 }
 
+// A car out of the race, retired (FinishStatus 2) or disqualified (3), keeps no gap: its status
+// word stands in the gap's place, and it has no interval. "" for any other car.
+export function outOfRaceWord(slot) {
+  const status = number(slot.FinishStatus);
+  return status === 2 || status === 3 ? say("finish." + status) : "";
+}
+
 // "+1 lap", "+12.345", "+0.000" for a tie, "" when nothing is timed yet (time null) or the time
 // is behind by less than nothing, "–" for a time that is not finite.
 export function behind(laps, time) {

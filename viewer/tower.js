@@ -17,6 +17,13 @@ function pitCell(slot) {
   return ["pit", state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : ""];
 }
 
+// The pit column of a phone: a short mark for a car in the pit lane, its words in the title.
+function pitMark(slot) {
+  const state = T.number(slot.PitState);
+  const words = state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
+  return words ? ["pit", say("tower.pitMark"), words] : ["pit", ""];
+}
+
 function finishText(slot) {
   const status = T.number(slot.FinishStatus);
   return status >= 1 && status <= 3 ? say("finish." + status) : "";
@@ -84,13 +91,14 @@ function carOf(slot, context, relative) {
   const gap = relative ? own.gap : overall.gap;
   const interval = relative ? own.interval : overall.interval;
   const classEntry = context.standings.classes.get(slot.VehicleClass);
+  const out = T.outOfRaceWord(slot);
   return {
     slot: slot,
     own: own,
     relative: relative,
     classBest: classEntry.bestLap,
-    gapText: first ? say("tower.leader") : gap ? T.behind(gap.laps, gap.time) : "",
-    intervalText: first || !interval ? "" : T.behind(interval.laps, interval.time),
+    gapText: out || (first ? say("tower.leader") : gap ? T.behind(gap.laps, gap.time) : ""),
+    intervalText: out || first || !interval ? "" : T.behind(interval.laps, interval.time),
     sectors: T.sectorCells(slot, relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors),
   };
 }
@@ -133,7 +141,8 @@ export const COLUMNS = [
     return ["num", car.intervalText];
   }},
   {key: "gapint", word: "column.gapint", num: true, only: 700, timedHide: 700, cell: function (car) {
-    return ["num gapint", car.intervalText ? car.gapText + " / " + car.intervalText : car.gapText];
+    // the interval below the gap: two short lines leave a phone's width to the driver's name
+    return ["num gapint", car.intervalText ? car.gapText + "\n" + car.intervalText : car.gapText];
   }},
   {key: "last", word: "column.last", num: true, timedHide: 700, cell: function (car, context) {
     const slot = car.slot;
@@ -156,6 +165,9 @@ export const COLUMNS = [
   }},
   {key: "pit", word: "column.pit", hide: 700, cell: function (car) {
     return pitCell(car.slot);
+  }},
+  {key: "pitmark", word: "column.pit", only: 700, cell: function (car) {
+    return pitMark(car.slot);
   }},
   {key: "stops", word: "column.stops", num: true, hide: 1100, cell: function (car, context) {
     const stint = context.marks ? context.marks.stints.get(car.slot.SlotID) : undefined;

@@ -37,6 +37,14 @@ function battleSlots(slots) {
   return ids;
 }
 
+// A car's value: a time or laps behind, else a word (set smaller, to fit the time's room): out of
+// the race, the leader, in the pits.
+function valueCell(slot, first, inPits, value) {
+  const word = T.outOfRaceWord(slot) || (inPits ? say(first ? "overlay.leaderInPits" : "overlay.pit") :
+    first ? say("tower.leader") : "");
+  return word ? ["num value word", word] : ["num value", T.behind(value.laps, value.time)];
+}
+
 function carRow(slot, context, relative, marks) {
   const own = context.standings.perSlot.get(slot.SlotID);
   const first = relative ? own.place === 1 : T.number(slot.Place) === 1;
@@ -62,8 +70,7 @@ function carRow(slot, context, relative, marks) {
       ["number", carNumber(slot)],
       ["driver", slot.DriverName],
       ["tag", slot.VehicleClass],
-      ["num value", inPits ? say(first ? "overlay.leaderInPits" : "overlay.pit") :
-        first ? say("tower.leader") : T.behind(value.laps, value.time)],
+      valueCell(slot, first, inPits, value),
     ],
   };
 }

@@ -127,6 +127,7 @@ export const WORDS = {
   "tower.cars": {one: "1 car", other: "{n} cars"},
   "tower.classBest": ", class best {time} ",
   "overlay.pit": "Pit",
+  "tower.pitMark": "PIT",
 
   // ---- the tower overlay (tower_overlay.js)
   "overlay.slot": "S{slot}",

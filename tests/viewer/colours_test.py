@@ -100,7 +100,7 @@ class TieTest(unittest.TestCase):
             with self.subTest(what):
                 row = rows_by_driver(page_of(text, query))[driver]
                 self.assertEqual((cell(row, "gap"), cell(row, "int"), cell(row, "gapint")),
-                                 ("+0.000", "+0.000", "+0.000 / +0.000"))
+                                 ("+0.000", "+0.000", "+0.000\n+0.000"))
 
     def test_a_car_without_a_time_shows_no_gap(self):
         text = with_slot(session_text("Qualifying"), "Rosa Rossi", BestLap="-1.000", GapTime="0.000",

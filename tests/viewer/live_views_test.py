@@ -59,11 +59,11 @@ class ScreenTest(unittest.TestCase):
                           "S1", "S2", "S3", "Speed", "Pen", "Pit", "Stops", "Status", "+/-"]),
             (1280, 720, ["Pos", "PIC", "Driver", "Class", "Laps", "Gap", "Int", "Last lap", "Best lap", "S1", "S2",
                          "S3", "Pen", "Pit", "Stops", "Status", "+/-"]),
-            (400, 800, ["Pos", "Driver", "Gap / Int", "Last lap"]),
+            (400, 800, ["Pos", "Driver", "Gap / Int", "Last lap", "Pit"]),
             # the widths that the browser's zoom makes of 1920 and 1280 at 200 % and of 400 at 125 %
             (960, 540, ["Pos", "Driver", "Class", "Laps", "Gap", "Int", "Last lap", "Best lap", "Pit", "Status"]),
-            (640, 480, ["Pos", "Driver", "Gap / Int", "Last lap"]),
-            (320, 640, ["Pos", "Driver", "Gap / Int", "Last lap"]),
+            (640, 480, ["Pos", "Driver", "Gap / Int", "Last lap", "Pit"]),
+            (320, 640, ["Pos", "Driver", "Gap / Int", "Last lap", "Pit"]),
         ]
         with Site(race_files("128")) as url:
             for width, height, columns in cases:

@@ -42,6 +42,14 @@ function measure() {
     rootBackground: win.getComputedStyle(root).backgroundColor,
     overlayRows: Array.from(doc.querySelectorAll("#overlay-rows tr")).map(box),
     map: box(doc.getElementById("track-map")),
+    // per car the texts of the cells shown at this width
+    shownCells: Array.from(doc.querySelectorAll("#tower-rows tr"), function (tr) {
+      return Array.from(tr.cells).filter(function (td) {
+        return td.offsetWidth > 0;
+      }).map(function (td) {
+        return td.textContent;
+      });
+    }),
   };
   // To the last car: the heads must still be on top of it.
   const rows = doc.querySelectorAll("#tower-rows tr");

@@ -116,6 +116,40 @@ class BattleTest(unittest.TestCase):
                 self.assertEqual({texts[0] for classes, texts in rows if "battle" in classes}, marked)
 
 
+def drivers_by_place(text):
+    return dict(re.findall(r"<Place>(\d+)</Place>\n <DriverName>([^<]*)<", text))
+
+
+def widest_values():
+    """The demo race made to run again, its top ten each in a battle (0.5 s from the one ahead) with
+    the widest values an overlay shows: the leader in the pits, three-digit gaps, laps down, DNF."""
+    text = scoring_text()
+    for driver in re.findall(r"<DriverName>([^<]*)</DriverName>", text):
+        text = with_slot(text, driver, FinishStatus="0", InPits="0", IntTime="0.500", IntLaps="0")
+    drivers = drivers_by_place(text)
+    text = with_slot(text, drivers["1"], InPits="1", PitState="3")
+    gaps = {"2": ("0", "8.888"), "3": ("0", "88.888"), "4": ("0", "188.888"), "5": ("0", "888.888"),
+            "6": ("12", "888.888"), "7": ("88", "888.888")}
+    for place, (laps, time) in gaps.items():
+        text = with_slot(text, drivers[place], GapLaps=laps, GapTime=time)
+    return with_slot(text, drivers["8"], FinishStatus="2")
+
+
+class ValueRoomTest(unittest.TestCase):
+    def test_no_value_is_cut_beside_the_battle_mark(self):
+        files = dict(race_files(), **{"CurrentScoring.xml": widest_values()})
+        with Site(files) as url:
+            rows = overlay_rows(overlay_page(files, "?overlay=tower&rows=10"))
+            for width, height in ((400, 396), (200, 198), (1920, 1080)):
+                with self.subTest(width=width, height=height):
+                    cut = probed(url, "?overlay=tower&rows=10", width=width, height=height)["cut"]
+                    self.assertEqual([c for c in cut if "driver" not in c[0]], [])
+        self.assertEqual([(texts[0], texts[4], "battle" in classes) for classes, texts in rows[:10]],
+                         [("1", "Leader in pits", False), ("2", "+8.888", True), ("3", "+88.888", True),
+                          ("4", "+188.888", True), ("5", "+888.888", True), ("6", "+12 laps", True),
+                          ("7", "+88 laps", True), ("8", "DNF", False), ("9", "+9.279", True), ("10", "+10.335", True)])
+
+
 class FastestLapTest(unittest.TestCase):
     def test_a_new_fastest_lap_is_announced_for_ten_seconds(self):
         before = with_info(scoring_text(), "SessionState", "5")
@@ -149,6 +183,45 @@ class ThemeTest(unittest.TestCase):
                 with self.subTest(theme or "dark"):
                     look = probed(url, OVERLAY + theme, width=400, height=216)["overlayLook"]
                     self.assertEqual((tuple(look["head"]), tuple(look["row"])), (head, row))
+
+
+def rgba(text):
+    parts = [float(v) for v in re.findall(r"[\d.]+", text)]
+    return parts[:3], parts[3] if len(parts) > 3 else 1.0
+
+
+def over(top, below):
+    """A colour laid over another (an rgba text over an rgb list)."""
+    colour, alpha = rgba(top)
+    return [alpha * c + (1 - alpha) * b for c, b in zip(colour, below)]
+
+
+def contrast(a, b):
+    """WCAG 2's contrast ratio of two rgb colours."""
+    def luminance(rgb):
+        linear = [c / 255 / 12.92 if c / 255 <= 0.04045 else ((c / 255 + 0.055) / 1.055) ** 2.4 for c in rgb]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+class PitRowContrastTest(unittest.TestCase):
+    def test_pit_rows_can_be_read_in_every_theme(self):
+        """The leader and the 3rd in the pits; each row over a black scene (a light row's worst), its
+        driver's and value's text at least 4.5:1 against the row (WCAG AA)."""
+        text = with_info(scoring_text(), "SessionState", "5")
+        drivers = drivers_by_place(text)
+        text = with_slot(with_slot(text, drivers["1"], InPits="1", PitState="3"), drivers["3"], InPits="1",
+                         PitState="2")
+        with Site(dict(race_files(), **{"CurrentScoring.xml": text})) as url:
+            for theme in ("", "&theme=light"):
+                with self.subTest(theme or "dark"):
+                    rows = probed(url, OVERLAY + theme, width=400, height=216)["overlayLook"]["pitRows"]
+                    self.assertEqual([row[0].split()[1:] for row in rows], [["in-pits", "leader-in-pits"], ["in-pits"]])
+                    for _, row_background, *cells in rows:
+                        for cell_background, colour in cells:
+                            background = over(cell_background, over(row_background, [0, 0, 0]))
+                            self.assertGreaterEqual(contrast(over(colour, background), background), 4.5, (theme, cells))
 
 
 if __name__ == "__main__":

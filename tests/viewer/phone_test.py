@@ -6,7 +6,7 @@ Run from viewer_test.py, which makes the race host's runs.
 """
 import unittest
 
-from live_views_test import rows_by_driver, scoring_text, status_text, with_info
+from live_views_test import rows_by_driver, scoring_text, status_text, with_info, with_slot
 from support import RUNS, Page, Site, browser, cell, measured, probed, race_files, set_up_runs
 
 setUpModule = set_up_runs
@@ -30,14 +30,33 @@ class TimedSessionTest(unittest.TestCase):
         ]
         for what, session, expected in cases:
             with self.subTest(what), Site({"CurrentScoring.xml": session_text(session)}) as url:
-                self.assertEqual(measured(url, width=400, height=800)["columns"], ["Pos", "Driver", "Gap", "Best lap"])
+                self.assertEqual(measured(url, width=400, height=800)["columns"], ["Pos", "Driver", "Gap", "Best lap", "Pit"])
                 rows = rows_by_driver(Page(browser(url, "--dump-dom", budget_ms=2500)))
                 self.assertEqual({driver: (cell(rows[driver], "gap"), cell(rows[driver], "best"))
                                   for driver in expected}, expected)
 
     def test_the_race_keeps_gap_interval_and_last_lap(self):
         with Site(race_files()) as url:
-            self.assertEqual(measured(url, width=400, height=800)["columns"], ["Pos", "Driver", "Gap / Int", "Last lap"])
+            self.assertEqual(measured(url, width=400, height=800)["columns"], ["Pos", "Driver", "Gap / Int", "Last lap",
+                                                                               "Pit"])
+
+
+class StatusTest(unittest.TestCase):
+    def test_a_retired_car_a_car_in_the_pits_and_whole_names(self):
+        """The demo race (Carla Keller retired after 3 laps), with Dana Ulrich entering the pits: each
+        car's cells as shown, and no driver's name cut at a phone's widths."""
+        text = with_slot(scoring_text(), "Dana Ulrich", InPits="1", PitState="2")
+        with Site(dict(race_files(), **{"CurrentScoring.xml": text})) as url:
+            for width in (390, 400, 320):
+                with self.subTest(width=width):
+                    m = measured(url, width=width, height=800)
+                    self.assertEqual(m["columns"], ["Pos", "Driver", "Gap / Int", "Last lap", "Pit"])
+                    cars = {cells[1]: cells for cells in m["shownCells"]}
+                    self.assertEqual(cars["Carla Keller"], ["20", "Carla Keller", "DNF", "1:37.961", ""])
+                    self.assertEqual(cars["Dana Ulrich"], ["3", "Dana Ulrich", "+3.484\n+1.237", "1:29.969", "PIT"])
+                    self.assertEqual(cars["Hugo Ulrich"], ["1", "Hugo Ulrich", "Leader", "1:29.099", ""])
+                    cut = probed(url, width=width, height=800)["cut"]
+                    self.assertEqual([c[1] for c in cut if "driver" in c[0]], [])
 
 
 class NothingCutTest(unittest.TestCase):

@@ -77,7 +77,15 @@
       const style = win.getComputedStyle(node);
       return [style.backgroundColor, style.color, style.textShadow];
     };
-    return {head: look(doc.querySelector("#overlay-head")), row: look(doc.querySelector("#overlay-rows tr"))};
+    // a pit row's and the leader's in the pits: the row's and its cells' backgrounds, and the colours of
+    // the driver's and the value's text
+    const pitRows = Array.from(doc.querySelectorAll("#overlay-rows tr.in-pits"), function (tr) {
+      return [tr.className, look(tr)[0]].concat(["driver", "value"].map(function (name) {
+        return look(tr.querySelector("td." + name)).slice(0, 2);
+      }));
+    });
+    return {head: look(doc.querySelector("#overlay-head")), row: look(doc.querySelector("#overlay-rows tr")),
+      pitRows: pitRows};
   }
 
   function probe() {

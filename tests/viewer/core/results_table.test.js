@@ -38,15 +38,26 @@ function slot(place, fields) {
     FinishStatus: "1"}, fields);
 }
 
-test("the rows: the winner's race time from the history's laps, the others' gaps", function () {
+test("the rows: the winner's race time from the history's laps, the others' gaps or status", function () {
   const history = {cars: new Map([["1", {count: 3, lapTimes: [91.1, 90.5, 90.7]}]])};
   const shown = {info: {SessionID: "10", MaxLaps: "3"}, slots: [slot(2, {GapTime: "1.25"}),
-    slot(3, {GapLaps: "1", Laps: "2", FinishStatus: "2"}), slot(1)]};
+    slot(3, {GapLaps: "1", Laps: "2", FinishStatus: "0"}), slot(4, {GapLaps: "1", Laps: "2", FinishStatus: "2"}),
+    slot(5, {GapTime: "87.215", FinishStatus: "3"}), slot(1)]};
   assert.deepEqual(rowsOf(shown, history), [
     ["1", "1", "D1", "V", "GT3", "3", "4:32.300", "1:30.500", "2", "1", "Finished"],
     ["2", "2", "D2", "V", "GT3", "3", "1.250", "1:30.500", "", "1", "Finished"],
-    ["3", "3", "D3", "V", "GT3", "2", "1 lap", "1:30.500", "", "1", "DNF"],
+    ["3", "3", "D3", "V", "GT3", "2", "1 lap", "1:30.500", "", "1", "Running"],
+    ["4", "4", "D4", "V", "GT3", "2", "DNF", "1:30.500", "", "1", "DNF"],
+    ["5", "5", "D5", "V", "GT3", "3", "DQ", "1:30.500", "", "1", "DQ"],
   ]);
+});
+
+test("a retired or disqualified car's status stands in its gap in practice too", function () {
+  const shown = {info: {SessionID: "1", MaxLaps: "2147483647"}, slots: [slot(1), slot(2, {GapTime: "0.5"}),
+    slot(3, {GapTime: "2.5", FinishStatus: "2"}), slot(4, {GapTime: "3.5", FinishStatus: "3"})]};
+  assert.deepEqual(rowsOf(shown, null).map(function (row) {
+    return row[6];
+  }), ["1:30.500", "0.500", "DNF", "DQ"]);
 });
 
 test("the file's name: letters and digits of track, session and start", function () {

@@ -13,19 +13,19 @@ test("the columns, left to right, with their header's words", function () {
     ["gap", "column.gap", ""], ["int", "column.int", ""], ["gapint", "column.gapint", ""],
     ["last", "column.last", ""], ["best", "column.best", ""], ["sector", "column.s1", ""],
     ["sector", "column.s2", ""], ["sector", "column.s3", ""], ["speed", "column.speed", ""],
-    ["pen", "column.pen", "column.pen.title"], ["pit", "column.pit", ""], ["stops", "column.stops", ""],
+    ["pen", "column.pen", "column.pen.title"], ["pit", "column.pit", ""], ["pitmark", "column.pit", ""], ["stops", "column.stops", ""],
     ["status", "column.status", ""], ["gained", "column.gained", "column.gained.title"],
   ]);
 });
 
 test("the widths that hide them", function () {
   assert.deepEqual(widthRules(COLUMNS), [
-    ".col-gapint { display: none; }",
+    ".col-gapint, .col-pitmark { display: none; }",
     "@media (max-width: 1700px) { .col-vehicle, .col-speed { display: none; } }",
     "@media (max-width: 1100px) { .col-pic, .col-stops, .col-gained { display: none; } }",
     "@media (max-width: 1000px) { .col-sector, .col-pen { display: none; } }",
     "@media (max-width: 700px) { .col-class, .col-laps, .col-gap, .col-int, .col-best, .col-pit, .col-status " +
-      "{ display: none; } .col-gapint { display: table-cell; } body.timed .col-gapint, body.timed .col-last " +
+      "{ display: none; } .col-gapint, .col-pitmark { display: table-cell; } body.timed .col-gapint, body.timed .col-last " +
       "{ display: none; } body.timed .col-gap, body.timed .col-best { display: table-cell; } }",
   ]);
 });
