@@ -21,7 +21,7 @@ import {mountStory, renderStory} from "./story.js";
 import {FILE as STREAM_FILE, streamReader} from "./stream_reader.js";
 import * as T from "./timing.js";
 import {mountTower, renderTower} from "./tower.js";
-import {refit, renderOverlay} from "./tower_overlay.js";
+import {refit, renderOverlay, showStopped} from "./tower_overlay.js";
 import * as M from "./track_map.js";
 
 const POLL_MS = 1000;
@@ -222,6 +222,9 @@ async function tick() {
     poll(STREAM_FILE, stream.read)]);
   if (scoringRead) {
     showDocument(scoring.doc);
+  }
+  if (view.overlay === "tower") {
+    showStopped(Rules.dataStopped(Date.now(), scoring, reads[SCORING_FILE]));
   }
   if (!view.overlay) {
     const state = stream.state();

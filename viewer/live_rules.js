@@ -1,11 +1,13 @@
 // Zolvarin live timing: the session head's and the state line's rules, on the documents alone: the
 // halt (a red flag) against a full-course yellow, the flag's words, a new fastest lap while the page
-// watches, and whether the kept document is this session's final classification. No page access.
+// watches, whether the data stopped, and whether the kept document is this session's final
+// classification. No page access.
 import {say} from "./say.js";
 import * as T from "./timing.js";
 
 export const KEPT_FILE = "LastSessionScoring.xml";
 export const FASTEST_SHOWN_MS = 10000;
+export const STALE_MS = 5000; // a live document unchanged this long is stale
 const PHASES = 9; // SessionState 0 to 8 have words of their own
 const HALT = 7; // YellowFlagState 1 to 6 are a full-course yellow's steps, 7 a halt
 
@@ -41,6 +43,16 @@ export function flagText(info) {
   }
   const state = T.number(info.SessionState);
   return state >= 0 && state < PHASES ? say("phase." + state) : say("phase.other", {code: info.SessionState});
+}
+
+// Whether the data stopped: the last read of the scoring file failed after a document was shown,
+// or a live document has not changed for STALE_MS (the host stalled). A document between sessions
+// does not change, and has not stopped. scoring is the owner's {doc, changedAt}, read its read ({ok}).
+export function dataStopped(now, scoring, read) {
+  if (!scoring.doc) {
+    return false;
+  }
+  return Boolean(read && !read.ok) || Boolean(scoring.doc.slots && now - scoring.changedAt >= STALE_MS);
 }
 
 // A new fastest lap of the session, set while the page watches, is announced for a while; the

@@ -4,11 +4,10 @@
 // last set, and takes the page's reads as arguments.
 import * as D from "./dom_update.js";
 import {element} from "./dom_update.js";
-import {keptLine} from "./live_rules.js";
+import {STALE_MS, keptLine} from "./live_rules.js";
 import {say, sayOr} from "./say.js";
 import * as T from "./timing.js";
 
-const STALE_MS = 5000;
 const EVENTS_SHOWN = 30;
 const SERVER_STATES = {0: "none", 1: "none", 3: "ended"}; // the state line's look per ServerState
 

@@ -1,6 +1,7 @@
 // Zolvarin live timing: the broadcast tower overlay (?overlay=tower) for a streaming program's
 // browser source: the top rows (rows=N, show=int, group=class) with car number, class tag and gap,
-// the session's state (full-course yellow, red flag, FINAL, the leader in the pits), a focus driver
+// the session's state (full-course yellow, red flag, FINAL, the leader in the pits, the data
+// stopped), a focus driver
 // (focus=NAME, added below the top rows when further back), close cars marked, a banner for a new
 // fastest lap, and a theme (theme=light or theme=transparent). Its size is its own: rows of
 // ROW_HEIGHT and a width of WIDTH px, shrunk to fit a smaller source, never stretched to a larger.
@@ -147,6 +148,15 @@ export function renderOverlay(info, slots, options) {
   D.setText($("overlay-final"), final ? say("overlay.final") : "");
   $("overlay-final").hidden = !final;
   fit(rows.length + 1);
+}
+
+// The sign that the data stopped (live_rules.dataStopped): a mark in the head, the rows dimmed, as
+// the page's state line says it; a broadcast must not show old standings as live.
+export function showStopped(stopped) {
+  const mark = $("overlay-stale");
+  D.setText(mark, stopped ? say("overlay.stale") : "");
+  mark.hidden = !stopped;
+  $("tower-overlay").classList.toggle("stale", stopped);
 }
 
 // The tower's own size, shrunk to fit a smaller browser source: rows of ROW_HEIGHT, WIDTH wide.

@@ -136,6 +136,7 @@ export const WORDS = {
   "overlay.halt": "Red flag",
   "overlay.final": "FINAL",
   "overlay.fastest": "Fastest lap: {driver} {time}",
+  "overlay.stale": "DATA STOPPED",
 
   // ---- the track map (track_map.js)
   "map.leader": "P1",

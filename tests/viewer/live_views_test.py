@@ -97,6 +97,25 @@ class ScreenTest(unittest.TestCase):
         self.assertEqual(heights, [(92, 92)] * 3)
 
 
+class HeadFactsTest(unittest.TestCase):
+    def test_weather_and_sector_flags_shown_whole_at_a_laptops_and_a_phones_width(self):
+        """Hidden only between 701 and 1200 px, where the head's one line has no room for them."""
+        weather = "Air 16.5 °C, track 16.3 °C, rain 0 %, clouds 68 %, wet 48 %"
+        yellow = with_info(with_info(scoring_text(), "SessionState", "6"), "YellowFlagState", "3")
+        cases = [  # width, weather shown
+            (1920, True), (1366, True), (1280, True), (1201, True), (1200, False), (701, False), (700, True),
+            (400, True), (320, True)]
+        for what, text in (("the flag", scoring_text()), ("a full-course yellow", yellow)):
+            with Site(dict(race_files(), **{"CurrentScoring.xml": text})) as url:
+                for width, shown in cases:
+                    with self.subTest(what, width=width):
+                        facts = measured(url, width=width, height=800)["facts"]
+                        self.assertEqual((facts["weather"], facts["sector-flags"]), ([weather, shown], ["S1S2S3", True]))
+                        cut = probed(url, width=width, height=800)["cut"]
+                        self.assertEqual([c for c in cut if c[0] in ("label", "remaining", "flag", "weather", "sector")],
+                                         [], "no fact cut")
+
+
 class StateTest(unittest.TestCase):
     def test_full_course_yellow_is_a_banner(self):
         text = with_info(with_info(scoring_text(), "SessionState", "6"), "YellowFlagState", "2")

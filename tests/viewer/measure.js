@@ -42,6 +42,11 @@ function measure() {
     rootBackground: win.getComputedStyle(root).backgroundColor,
     overlayRows: Array.from(doc.querySelectorAll("#overlay-rows tr")).map(box),
     map: box(doc.getElementById("track-map")),
+    // the head's facts as shown: [text, width] (a hidden one is 0 wide)
+    facts: Object.fromEntries(["remaining", "flag", "sector-flags", "weather"].map(function (id) {
+      const node = doc.getElementById(id);
+      return [id, [node.textContent, node.offsetWidth > 0]];
+    })),
     // per car the texts of the cells shown at this width
     shownCells: Array.from(doc.querySelectorAll("#tower-rows tr"), function (tr) {
       return Array.from(tr.cells).filter(function (td) {

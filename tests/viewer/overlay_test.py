@@ -73,6 +73,24 @@ class StateTest(unittest.TestCase):
         self.assertEqual(rows[0][1][1], "S4")
 
 
+class DataStoppedTest(unittest.TestCase):
+    def test_the_overlay_says_when_the_data_stopped(self):
+        running = with_info(scoring_text(), "SessionState", "5")
+        changing = [with_info(running, "SessionTime", "%.1f" % (800 + i)) for i in range(12)]
+        cases = [  # what, sequence of documents, page time, the head, the tower dimmed
+            ("changing", changing, 8000, "Race 1 Lap 8 / 8", False),
+            ("unchanged 3 s", [running], 3000, "Race 1 Lap 8 / 8", False),
+            ("unchanged 8 s", [running], 8000, "Race 1 Lap 8 / 8 DATA STOPPED", True),
+            ("the file gone", [running, running, None], 4000, "Race 1 Lap 8 / 8 DATA STOPPED", True),
+        ]
+        for what, documents, budget, head, dimmed in cases:
+            with self.subTest(what):
+                page = overlay_page({}, budget_ms=budget, sequences={"CurrentScoring.xml": documents})
+                self.assertEqual(page.text("overlay-head"), head)
+                self.assertEqual("stale" in page.attributes["tower-overlay"]["class"].split(), dimmed)
+                self.assertEqual(overlay_rows(page)[0][1], ("1", "200", "Hugo Ulrich", "GT3", "Leader"))
+
+
 class FocusTest(unittest.TestCase):
     def test_the_focus_driver_is_marked_and_added_when_further_back(self):
         cases = [  # what, address, the places shown, where the focus row is

@@ -135,3 +135,22 @@ test("the state line between sessions says what the kept document is", async fun
     });
   }
 });
+
+test("the data stopped: a failed read, or a live document unchanged for five seconds", async function (t) {
+  const live = {info: {}, slots: []};
+  const between = {info: {ServerState: "3"}, slots: null};
+  const cases = [ // what, scoring, its read, ms since it changed, stopped
+    ["nothing read yet", {doc: null}, {ok: false}, 60000, false],
+    ["live, changed just now", {doc: live}, {ok: true}, 0, false],
+    ["live, unchanged 4.999 s", {doc: live}, {ok: true}, 4999, false],
+    ["live, unchanged 5 s", {doc: live}, {ok: true}, 5000, true],
+    ["between sessions, unchanged a minute", {doc: between}, {ok: true}, 60000, false],
+    ["the read failed after a document", {doc: live}, {ok: false}, 0, true],
+    ["the read failed between sessions", {doc: between}, {ok: false}, 0, true],
+  ];
+  for (const [what, scoring, read, age, stopped] of cases) {
+    await t.test(what, function () {
+      assert.equal(R.dataStopped(100000, Object.assign({changedAt: 100000 - age}, scoring), read), stopped);
+    });
+  }
+});
