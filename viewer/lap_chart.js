@@ -305,7 +305,8 @@ export function render(context) {
   for (const name of ["laps", "gaps"]) {
     boxes[name].box.dataset.drawn = ready ? "true" : "false";
     boxes[name].svg.style.display = ready ? "" : "none";
-    boxes[name].note.textContent = ready ? "" : context.history ? say("story.noLaps") : "";
+    boxes[name].note.textContent = ready || !context.history ? "" :
+      say(context.ended ? "story.noLapsEnded" : "story.noLaps");
   }
   if (!ready) {
     mark.view = null;

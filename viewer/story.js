@@ -38,7 +38,8 @@ function renderState(history, ended, error) {
   if (!history) {
     text = ended ? say("story.notKept") : error ? say("story.readFailed", {message: error}) : say("story.waiting");
   } else if (history.lapLines === 0) {
-    text = say("story.noLaps");
+    // before the first lap a stream has none: a state of the race, not a fault
+    text = say(ended ? "story.noLapsEnded" : "story.noLaps");
   } else {
     let cars = 0;
     history.cars.forEach(function (car) {

@@ -34,11 +34,16 @@ class HistoryReadTest(unittest.TestCase):
         self.assertEqual(page.text("story-state"), "Lap history from lap 1: 155 laps by 20 cars, 19 stops")
         self.assertEqual(page.attributes["story-state"]["data-last-lap"], max(lap["time"] for lap in laps))
 
-    def test_a_stream_without_lap_lines_says_so(self):
+    def test_a_stream_without_lap_lines_is_a_race_before_its_first_lap(self):
+        """Before the first lap a stream has no lap line: said as the race's state, not as a fault;
+        after the session, that none was completed."""
         filtered = (race_copies() / "CurrentStreamFiltered.xml").read_bytes()
-        with LiveSite(race_copies(), {"CurrentStream.xml": filtered}) as url:
-            page = story_page(url)
-        self.assertEqual(page.text("story-state"), "No lap data in this stream")
+        cases = [("live", {"CurrentStream.xml": filtered}, "The story begins when the first lap is completed"),
+                 ("ended", dict(ended(race_copies()), **{"LastSessionStream.xml": filtered}),
+                  "No lap was completed in this session")]
+        for what, replaced, text in cases:
+            with self.subTest(what), LiveSite(race_copies(), replaced) as url:
+                self.assertEqual(story_page(url).text("story-state"), text)
 
     def test_a_late_viewer_reads_the_race_from_lap_1_then_only_new_bytes(self):
         work = Path(tempfile.mkdtemp(prefix="story-late-"))
