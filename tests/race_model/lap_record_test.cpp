@@ -108,12 +108,12 @@ TEST_F(LapRecordTest, PitVisitsKeepWhatTheCarDidAndDashesForTheRest) {
                                                "2\tCleo Rossi\t1\t2\t180.0\t-\t-\t-\n");
 }
 
-TEST_F(LapRecordTest, TheWinnerHasItsRaceTimeAndTheOthersTheirGap) {
+TEST_F(LapRecordTest, TheWinnerHasItsRaceTimeTheOthersTheirGapAndTheRetiredTheirStatus) {
     EXPECT_EQ(Written(WriteClassification, field_),
               "pos\tslot\tdriver\tvehicle\tclass\tlaps\ttime\tbest\tbestlap\tstops\tstatus\n"
               "1\t4\tAda Marsh\tAlder #4 GT3\tGT3\t2\t3:00.500\t1:28.500\t2\t0\tFinished\n"
               "2\t9\tBen Quinn\tBrook #9 GT3\tGT3\t2\t0.750\t1:29.500\t1\t0\tFinished\n"
-              "3\t2\tCleo Rossi\tCinder #2 GT4\tGT4\t1\t1 lap\t\t\t0\tDNF\n");
+              "3\t2\tCleo Rossi\tCinder #2 GT4\tGT4\t1\tDNF\t\t\t0\tDNF\n");
 }
 
 std::vector<std::string> Lines(const std::string& text) {

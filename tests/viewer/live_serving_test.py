@@ -124,7 +124,7 @@ class ServedViewsTest(unittest.TestCase):
         self.assertEqual(len(re.findall(r"<circle ", dom)), 20, "a dot per car")
 
         phone = measured(url, width=400, height=800)
-        self.assertEqual(phone["columns"], ["Pos", "Driver", "Gap / Int", "Last lap"])
+        self.assertEqual(phone["columns"], ["Pos", "Driver", "Gap / Int", "Last lap", "Pit"])
 
     def check_ended_view(self, url):
         page = Page(browser(url, "--dump-dom"))

@@ -37,7 +37,7 @@ class ResultsTest(unittest.TestCase):
                 self.assertRegex(line, r'^"[^"]*"(,"[^"]*")*$', "every field quoted")
                 self.assertEqual(next(csv.reader([line])), expected.split("\t"))
         self.assertEqual(report[1], "1\t4\tHugo Ulrich\tMarlow Racing #200 GT3\tGT3\t8\t12:38.269\t1:28.568\t7\t1\tFinished")
-        self.assertEqual(report[20], "20\t19\tCarla Keller\tVellmar Autosport #155 GT4\tGT4\t3\t4 laps\t1:37.961\t3\t0\tDNF")
+        self.assertEqual(report[20], "20\t19\tCarla Keller\tVellmar Autosport #155 GT4\tGT4\t3\tDNF\t1:37.961\t3\t0\tDNF")
 
     def test_no_name_runs_as_a_formula_and_quotes_stay_text(self):
         names = [(2, '=HYPERLINK("http://x")', '"\'=HYPERLINK(""http://x"")"'), (3, "+1+2", '"\'+1+2"'),

@@ -96,8 +96,11 @@ long long RaceTime(const CarState& state) {
     return total;
 }
 
+// A retired car has no gap: its status stands in the gap's place, as the live page shows it.
 void PutTimeOrGap(FILE* out, const CarState& state) {
-    if (state.place == 1) {
+    if (state.finish == kFinishDnf) {
+        fprintf(out, "DNF");
+    } else if (state.place == 1) {
         PutDuration(out, RaceTime(state));
     } else if (state.gapLaps > 0) {
         fprintf(out, "%d %s", state.gapLaps, state.gapLaps == 1 ? "lap" : "laps");
