@@ -14,13 +14,16 @@ function pitCell(slot) {
   if (state === 1) {
     return ["pit pit-request", say("pit.request.mark"), say("pit.1")];
   }
-  return ["pit", state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : ""];
+  return ["pit", pitWords(slot, state)];
+}
+
+function pitWords(slot, state) {
+  return state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
 }
 
 // The pit column of a phone: a short mark for a car in the pit lane, its words in the title.
 function pitMark(slot) {
-  const state = T.number(slot.PitState);
-  const words = state >= 2 && state <= 4 ? say("pit." + state) : slot.InPits === "1" ? say("pit.lane") : "";
+  const words = pitWords(slot, T.number(slot.PitState));
   return words ? ["pit", say("tower.pitMark"), words] : ["pit", ""];
 }
 

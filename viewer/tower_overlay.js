@@ -1,10 +1,10 @@
 // Zolvarin live timing: the broadcast tower overlay (?overlay=tower) for a streaming program's
 // browser source: the top rows (rows=N, show=int, group=class) with car number, class tag and gap,
 // the session's state (full-course yellow, red flag, FINAL, the leader in the pits, the data
-// stopped), a focus driver
-// (focus=NAME, added below the top rows when further back), close cars marked, a banner for a new
-// fastest lap, and a theme (theme=light or theme=transparent). Its size is its own: rows of
-// ROW_HEIGHT and a width of WIDTH px, shrunk to fit a smaller source, never stretched to a larger.
+// stopped), a focus driver (focus=NAME, added below the top rows when further back), close cars
+// marked, a banner for a new fastest lap, and a theme (theme=light or theme=transparent). Its size
+// is its own: rows of ROW_HEIGHT and a width of WIDTH px, shrunk to fit a smaller source, never
+// stretched to a larger.
 import {Battles} from "./battles.js";
 import * as D from "./dom_update.js";
 import {halted, underFullCourseYellow} from "./live_rules.js";
