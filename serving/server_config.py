@@ -28,6 +28,8 @@ SETTINGS = ("files", "type", "compress", "page")
 # Every answer carries it (the README says so); an answer that has it has been given a kind's headers.
 MARK = ("X-Content-Type-Options", "nosniff")
 ANSWER_SCRIPT = "answer_headers.lua"
+# zlib's fastest (nginx's default): whole answers are compressed anew for each viewer's poll.
+COMPRESSION_LEVEL = 1
 
 
 class Kind:
@@ -140,6 +142,7 @@ def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SE
         types = sorted({mime(kind.type) for kind in served if kind.compress})
         lines.append("deflate.mimetypes = (%s)" % ", ".join(quoted(t) for t in types))
         lines.append('deflate.allowed-encodings = ("gzip", "deflate")')
+        lines.append("deflate.compression-level = %d" % COMPRESSION_LEVEL)
     if access_log:
         lines.append("accesslog.filename = %s" % quoted(access_log))
         lines.append('accesslog.format = "%s %b %O \\"%r\\""')
@@ -220,6 +223,7 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         "    charset_types %s;" % " ".join(t for t in with_charset if t != "text/html"),
         "    gzip on;",
         "    gzip_vary on;",
+        "    gzip_comp_level %d;" % COMPRESSION_LEVEL,
         "    gzip_types %s;" % " ".join(compressed),
         "",
         "    server {",
