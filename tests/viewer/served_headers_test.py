@@ -151,6 +151,31 @@ class ServedHeadersTest(unittest.TestCase):
                         self.assertEqual((status, encoding), (200, "gzip"), "%s: %s" % (server, path))
                         self.assertEqual(gzip.decompress(body), (self.folder / name).read_bytes(), path)
 
+    def test_a_replaced_document_is_answered_anew(self):
+        # The plugin replaces the scoring document whole, five times a second, often at the same
+        # length: every compressed answer (lighttpd keeps one copy per version) is the version on disk.
+        folder = Path(tempfile.mkdtemp(prefix="viewer-replaced-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        fill(folder)
+        document = folder / "CurrentScoring.xml"
+        first = document.read_bytes()
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(folder) as url:
+                earlier = None
+                for version in range(6):
+                    text = first + b"<!-- version %d -->\n" % version
+                    (folder / "CurrentScoring.tmp~").write_bytes(text)
+                    os.replace(folder / "CurrentScoring.tmp~", document)
+                    status, answer, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip")
+                    self.assertEqual((status, answer.getheader("Content-Encoding")), (200, "gzip"), version)
+                    self.assertEqual(gzip.decompress(body), text, "%s: version %d" % (server, version))
+                    # nginx's ETag and Last-Modified are the second and the length: it answers 304 to
+                    # the version before when both are the same (a fault of its own, noted, not tested).
+                    if earlier is not None and server == "lighttpd":
+                        status, _, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip", If_None_Match=earlier)
+                        self.assertEqual((status, gzip.decompress(body)), (200, text), "after version %d" % version)
+                    earlier = answer.getheader("ETag")
+
 
 def exchange(url, request):
     """(status or None, [(header, value)] in order, body) of the raw bytes of request sent on their
