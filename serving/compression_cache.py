@@ -12,7 +12,8 @@ from pathlib import Path
 
 BOUND_MB = 16
 # A copy younger than this may be one lighttpd is still writing (it renames it when whole): removing
-# it would fail that answer. Five versions a second of the 128-car document are some 0.3 MB a second.
+# it would fail that answer. Five versions a second of the 128-car document, compressed at level 1,
+# are some 0.1 MB a second, so the bound holds some three minutes of them.
 YOUNGEST_REMOVED_S = 2.0
 
 
