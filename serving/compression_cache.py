@@ -13,7 +13,7 @@ from pathlib import Path
 BOUND_MB = 16
 # A copy younger than this may be one lighttpd is still writing (it renames it when whole): removing
 # it would fail that answer. Five versions a second of the 128-car document, compressed at level 1,
-# are some 0.1 MB a second, so the bound holds some three minutes of them.
+# are some 0.07 to 0.1 MB a second, so the bound holds three to four minutes of them.
 YOUNGEST_REMOVED_S = 2.0
 
 
