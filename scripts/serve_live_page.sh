@@ -5,7 +5,7 @@
 # everything else, Zolvarin.log first, is refused, and so is a link in the folder.
 # lighttpd answers the page's conditional requests (304 for an unchanged file) and its Range requests
 # on the growing streams, and compresses whole answers for browsers that accept it, each version of a
-# file once: the copies are kept in memory (/dev/shm), at most 16 MB (serving/compression_cache.py).
+# file once: the copies are kept in memory (/dev/shm), at most 2 MB (serving/compression_cache.py).
 #
 # Usage: bash scripts/serve_live_page.sh FOLDER PORT [ACCESS_LOG]
 # ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out (benchmarks/viewer_traffic.py compares).

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Keeps lighttpd's compression cache (deflate.cache-dir, in the state folder of
 scripts/serve_live_page.sh) within a bound. lighttpd compresses each version of a file once and keeps
-it under a name made of the file's ETag (its inode, size and mtime to the nanosecond), so a changed
-document is never answered from an old copy; but it never removes a copy, and the scoring document
-makes five a second. Once a second the oldest copies go until the rest hold at most the bound.
-Usage: compression_cache.py FOLDER [MEGABYTES]   (until stopped; 16 MB unless told)
+it under a name made of the file's ETag (a hash of its inode, size and mtime to the nanosecond), so
+each version of a replaced document gets a copy of its own; but it never removes a copy, and the
+scoring document makes five a second. Once a second the oldest copies go until the rest hold at most the bound.
+Usage: compression_cache.py FOLDER [MEGABYTES]   (until stopped; 2 MB unless told)
 """
 import sys
 import time
 from pathlib import Path
 
-BOUND_MB = 16
+# Only the newest copy of a document is asked for, so few need be kept; and fewer copies, fewer
+# chances that a new version's ETag (a 32-bit hash) is the name of an old copy of the same file.
+BOUND_MB = 2
 # A copy younger than this may be one lighttpd is still writing (it renames it when whole): removing
 # it would fail that answer. Five versions a second of the 128-car document, compressed at level 1,
-# are some 0.07 to 0.1 MB a second, so the bound holds three to four minutes of them.
+# are some 0.07 to 0.1 MB a second, so the bound holds 20 to 30 s of them.
 YOUNGEST_REMOVED_S = 2.0
 
 
