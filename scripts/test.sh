@@ -22,14 +22,14 @@ cxx_sources() {
   fi
 }
 
+step "lighttpd's compressed copies kept within their bound (serving/compression_cache.py)"
+python3 tests/viewer/compression_cache_test.py
+
 step "House style (clang-format)"
 cxx_sources | xargs -0 clang-format --dry-run -Werror
 
 step "The live page's file list (serving/page_files.py) and its modulepreload links"
 python3 tests/viewer/page_files_test.py
-
-step "lighttpd's compressed copies kept within their bound (serving/compression_cache.py)"
-python3 tests/viewer/compression_cache_test.py
 
 step "Windows DLL and Windows-side test programs (win64)"
 bash scripts/configure.sh win64 build/win64 -DZOLVARIN_WERROR=ON >/dev/null
