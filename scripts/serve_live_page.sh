@@ -26,12 +26,30 @@ lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 memory=/dev/shm
 [ -d "$memory" ] && [ -w "$memory" ] || memory=${TMPDIR:-/tmp}
 state=$(mktemp -d "$memory/zolvarin-serve.XXXXXX")
-keeper=
-trap '[ -z "$keeper" ] || kill "$keeper" 2>/dev/null; rm -rf "$state"' EXIT
+server= keeper=
+# Stopped by a signal too (bash runs no EXIT trap for a signal it does not trap), the state goes
+# once lighttpd has written out its logs, and lighttpd and the keeper stop with the script.
+stop() {
+  if [ -n "$keeper" ]; then
+    kill "$keeper" 2>/dev/null || true
+    wait "$keeper" 2>/dev/null || true
+  fi
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$state"
+}
+trap stop EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 python3 "$root/serving/server_config.py" lighttpd "$folder" "$port" "$state" ${access_log:+"$access_log"} \
   >"$state/lighttpd.conf"
 if [ -d "$state/compressed" ]; then
   python3 "$root/serving/compression_cache.py" "$state/compressed" &
   keeper=$!
 fi
-"$lighttpd" -D -f "$state/lighttpd.conf"
+# In the background, so that a signal to the script is handled while lighttpd serves.
+"$lighttpd" -D -f "$state/lighttpd.conf" &
+server=$!
+wait "$server"

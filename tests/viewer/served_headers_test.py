@@ -10,6 +10,7 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 import urllib.parse
@@ -175,6 +176,58 @@ class ServedHeadersTest(unittest.TestCase):
                         status, _, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip", If_None_Match=earlier)
                         self.assertEqual((status, gzip.decompress(body)), (200, text), "after version %d" % version)
                     earlier = answer.getheader("ETag")
+
+    def test_the_scripts_state_goes_with_it(self):
+        # serve_live_page.sh keeps its configuration and lighttpd's compressed copies in memory
+        # (/dev/shm): stopped as the tests and the demo stop it (its process group) or alone (a
+        # supervisor that knows its pid), nothing of it may stay, nor lighttpd, nor the keeper.
+        for stop in ("the group", "the script"):
+            with self.subTest(stop):
+                server = Lighttpd(self.folder)
+                url = server.__enter__()
+                children = []
+                try:
+                    status, answer, _ = get(url, "CurrentScoring.xml", Accept_Encoding="gzip")
+                    self.assertEqual((status, answer.getheader("Content-Encoding")), (200, "gzip"))
+                    children = child_processes(server.process.pid)
+                    config = next(Path(c[-1]) for _, c in children if Path(c[0]).name == "lighttpd")
+                    state = config.parent
+                    self.assertTrue(any(path.is_file() for path in (state / "compressed").rglob("*")), state)
+                    keeper = [str(REPO / "serving" / "compression_cache.py"), str(state / "compressed")]
+                    self.assertIn(keeper, [c[1:] for _, c in children])
+                    if stop == "the script":
+                        os.kill(server.process.pid, 15)
+                        server.process.wait(timeout=10)
+                    else:
+                        server.__exit__(None, None, None)
+                    self.assertFalse(state.exists(), state)
+                    self.assertEqual([c for pid, c in children if running(pid)], [])
+                finally:
+                    if server.process.poll() is None or any(running(pid) for pid, _ in children):
+                        try:
+                            os.killpg(server.process.pid, 15)
+                        except ProcessLookupError:  # its group gone meanwhile
+                            pass
+                    server.process.wait(timeout=10)
+                    server.process.stderr.close()
+                    shutil.rmtree(server.log.parent, ignore_errors=True)
+
+
+def child_processes(pid):
+    """(pid, command line) of the processes pid started."""
+    found = []
+    for child in Path("/proc/%d/task/%d/children" % (pid, pid)).read_text().split():
+        command = Path("/proc/%s/cmdline" % child).read_bytes().decode().split("\0")[:-1]
+        found.append((int(child), command))
+    return found
+
+
+def running(pid):
+    """Whether pid is a live process (a zombie is not)."""
+    try:
+        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def exchange(url, request):
