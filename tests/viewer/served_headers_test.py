@@ -1,8 +1,8 @@
 """What the page's servers answer over HTTP: lighttpd as scripts/serve_live_page.sh runs it, and nginx
 with the configuration the release package ships for Windows, on the same folder. Each kind of file
 with its headers (written out here), the refusals, Range and 304 answers with the same headers,
-compression only where no Range request is made, and links in the folder refused (lighttpd).
-Run from viewer_test.py, which makes the race host's runs.
+compression only where no Range request is made, a replaced document answered anew, links in the
+folder refused (lighttpd), and the script's state and processes gone once it stops. Run from viewer_test.py, which makes the race host's runs.
 """
 import gzip
 import http.client
