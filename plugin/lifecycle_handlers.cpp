@@ -11,6 +11,7 @@
 #include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
 #include "publish/fixed_point.h"
+#include "publish/kept_sessions.h"
 #include "publish/last_session_document.h"
 #include "publish/status_documents.h"
 
@@ -68,6 +69,7 @@ void HandleShutdown() {
     EndFailureStreaks();
     EndBrokenRecordStreak();
     EndKeepingStreak();
+    EndSessionsStreak();
 }
 
 void HandleStartSession() {
@@ -85,6 +87,7 @@ void HandleEndSession() {
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
     DropKeptStreamWhereStillCurrent();
     NoteFullFormStillCurrent();
+    KeepSessionInFolder(); // after the status documents: they keep their order and their timing
     EndFailureStreaks();
     EndBrokenRecordStreak();
 }

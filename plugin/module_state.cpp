@@ -12,6 +12,7 @@
 #include "publish/broken_records.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
+#include "publish/kept_sessions.h"
 #include "publish/last_session_document.h"
 #include "publish/stream_files.h"
 
@@ -28,5 +29,6 @@ void ResetModuleState() {
     ResetFailureStreaks();
     ResetRecordChecks();
     ResetLastSessionDocument();
+    ResetKeptSessions();
     ResetDocumentFiles();
 }

@@ -29,6 +29,17 @@ void DropKeptStreamWhereStillCurrent();
 // from a full form of its own.
 void NoteFullFormStillCurrent();
 
+// What this session end kept of one kind: whether the kept file was put in place at it (a second
+// name or a copy of the session's own file), its path, and whether it is still a second name of the
+// file it was kept from (that file's status form did not take its place).
+enum class KeptFile { kScoring, kStream };
+struct KeptAtEnd {
+    bool kept;
+    bool stillLive;
+    const char* path;
+};
+KeptAtEnd KeptAtThisEnd(KeptFile file);
+
 // At shut-down: each streak of failures still open is summed up in one line.
 void EndKeepingStreak();
 

@@ -30,6 +30,10 @@ NOT_STATE = {
     ("publish/last_session_document.cpp", "chunk"): "the bytes of one read, taken whole before use",
     ("publish/result_stream.cpp", "lineMarks"): "the line ends of one update's text, marked anew each time",
     ("publish/last_session_document.cpp", "keptTemporaryPath"): "a path composed whole before each use",
+    ("publish/kept_sessions.cpp", "chunk"): "the bytes of one read, written out before the next",
+    ("publish/kept_sessions.cpp", "scoringPath"): "a path composed whole before each use",
+    ("publish/kept_sessions.cpp", "streamPath"): "a path composed whole before each use",
+    ("publish/kept_sessions.cpp", "keptTemporaryPath"): "a path composed whole before each use",
     ("publish/last_session_document.cpp", "linkPath"): "a path composed whole before each use",
 }
 

@@ -154,16 +154,20 @@ protected:
             const Step& step = steps[k - 1];
             log += step.logLines;
             EXPECT_EQ(Masked(folder, "Zolvarin/Zolvarin.log"), log) << folder << " after " << step.command;
+            // Names with a timestamp (the kept sessions') are expected with it masked.
             std::string expectedNames, names;
-            for (const auto& entry : step.files) {
-                expectedNames += entry.first + "\n";
-                EXPECT_EQ(Masked(folder, entry.first), entry.second)
-                    << folder << " after " << step.command << ": " << entry.first;
-            }
+            std::map<std::string, std::string> found;
             for (const auto& entry : TreeContents(dir() / folder)) {
                 if (entry.first != "Zolvarin.ini" && entry.first != "Zolvarin/Zolvarin.log") {
-                    names += entry.first + "\n";
+                    names += MaskTimestamps(entry.first) + "\n";
+                    found[MaskTimestamps(entry.first)] = entry.first;
                 }
+            }
+            for (const auto& entry : step.files) {
+                expectedNames += entry.first + "\n";
+                auto at = found.find(entry.first);
+                EXPECT_EQ(Masked(folder, at != found.end() ? at->second : entry.first), entry.second)
+                    << folder << " after " << step.command << ": " << entry.first;
             }
             EXPECT_EQ(names, expectedNames) << folder << " after " << step.command;
         }
@@ -229,6 +233,8 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         // scoring document and the session's stream are kept, and stay through the shut-down.
         f["Zolvarin/LastSessionScoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
         f["Zolvarin/LastSessionStream.xml"] = f["Zolvarin/CurrentStream.xml"];
+        f["Zolvarin/Sessions/<TIME>-Race1-Scoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
+        f["Zolvarin/Sessions/<TIME>-Race1-Stream.xml"] = f["Zolvarin/CurrentStream.xml"];
         f["Zolvarin/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
         step("slot 0 6", kEndSessionLine);
@@ -267,6 +273,8 @@ TEST_P(LifecycleScenarioTest, APerProfileSessionMovesIntoTheSubfolderOfTheFirstN
         step("scoring 0 {R3}", "");
         f["Zolvarin/Driver1/LastSessionScoring.xml"] = f["Zolvarin/Driver1/CurrentScoring.xml"];
         f["Zolvarin/Driver1/LastSessionStream.xml"] = f["Zolvarin/Driver1/CurrentStream.xml"];
+        f["Zolvarin/Driver1/Sessions/<TIME>-Race2-Scoring.xml"] = f["Zolvarin/Driver1/CurrentScoring.xml"];
+        f["Zolvarin/Driver1/Sessions/<TIME>-Race2-Stream.xml"] = f["Zolvarin/Driver1/CurrentStream.xml"];
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
         step("slot 0 6", std::string(kEndSessionLine) + expected::kDriver1PathLines);

@@ -1,0 +1,164 @@
+// Every session kept in "Sessions": an event's sessions each under their start and kind, byte for byte
+// the kept files of their end and further names of them; a name taken gets a suffix and nothing kept
+// is overwritten; Keep=0 keeps none; the per-profile layout keeps nothing before its profile; a reader
+// holding the scoring file leaves whole files and no "~" file. Run on both hosts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/native/support/files.h"
+#include "tests/native/support/scenario.h"
+#include "tests/native/support/work_dir.h"
+
+namespace {
+
+constexpr char kStartup[] = "load\ncreate 0\nslot 0 1 1880\n";
+constexpr char kStartSession[] = "slot 0 5\n";
+constexpr char kEndSession[] = "slot 0 6\n";
+constexpr char kEnd[] = "destroy 0\nunload\n";
+
+class KeptSessionsTest : public ScenarioTest {
+protected:
+    std::string Update(int32_t session, const std::string& track, const std::string& stream = "") {
+        RecordBuilder record;
+        record.Session(session_at::kSessionNumber, session)
+            .SessionText(session_at::kTrackName, session_at::kTrackNameSize, track)
+            .Stream(stream)
+            .AddVehicle();
+        return "scoring 0 " + RecordFile(record) + "\n";
+    }
+    // A session of the given number: its start, two updates and its end, after which the kept pair is
+    // copied aside as the reader of a test sees it at that moment.
+    std::string Session(int32_t session, const std::string& track, const std::string& copyAs) {
+        return std::string(kStartSession) + Update(session, track + " early", "<Sector>early</Sector>\n") +
+               Update(session, track, "<Sector>" + track + "</Sector>\n") + kEndSession +
+               "copy Zolvarin/LastSessionScoring.xml " + copyAs + "-Scoring.xml\n" +
+               "copy Zolvarin/LastSessionStream.xml " + copyAs + "-Stream.xml\n";
+    }
+    // The names in folder, their timestamps masked.
+    std::set<std::string> Names(const std::string& folder) {
+        std::set<std::string> names;
+        if (!std::filesystem::is_directory(dir() / folder)) {
+            return names;
+        }
+        static const std::regex kStart("^[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-");
+        for (const auto& entry : std::filesystem::directory_iterator(dir() / folder)) {
+            names.insert(std::regex_replace(entry.path().filename().string(), kStart, "<START>-"));
+        }
+        return names;
+    }
+    // The one name in folder that ends in ending.
+    std::string NameEndingIn(const std::string& folder, const std::string& ending) {
+        std::string found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir() / folder)) {
+            std::string name = entry.path().filename().string();
+            if (name.size() > ending.size() &&
+                name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+                EXPECT_EQ(found, "") << "two names end in " << ending;
+                found = folder + "/" + name;
+            }
+        }
+        return found;
+    }
+    bool Linked(const std::string& a, const std::string& b) {
+        struct stat first, second;
+        return stat((dir() / a).c_str(), &first) == 0 && stat((dir() / b).c_str(), &second) == 0 &&
+               first.st_ino == second.st_ino && first.st_dev == second.st_dev;
+    }
+    std::string Bytes(const std::string& relative) { return ReadBytes(dir() / relative); }
+    std::string Log() { return MaskTimestamps(Output("Zolvarin/Zolvarin.log")); }
+};
+
+TEST_P(KeptSessionsTest, AnEventKeepsEachSessionByItsStartAndKind) {
+    Run(std::string(kStartup) + Session(1, "Practice", "practice") + Session(5, "Qualifying", "qualifying") +
+        Session(10, "Race", "race") + kEnd);
+    EXPECT_EQ(Names("Zolvarin/Sessions"), (std::set<std::string>{
+                                              "<START>-Practice1-Scoring.xml",
+                                              "<START>-Practice1-Stream.xml",
+                                              "<START>-Qualifying1-Scoring.xml",
+                                              "<START>-Qualifying1-Stream.xml",
+                                              "<START>-Race1-Scoring.xml",
+                                              "<START>-Race1-Stream.xml",
+                                          }));
+    for (const char* kind : {"Practice1", "Qualifying1", "Race1"}) {
+        for (const char* file : {"-Scoring.xml", "-Stream.xml"}) {
+            std::string kept = NameEndingIn("Zolvarin/Sessions", std::string(kind) + file);
+            std::string copy = std::string(kind == std::string("Practice1")     ? "practice"
+                                           : kind == std::string("Qualifying1") ? "qualifying"
+                                                                                : "race") +
+                               file;
+            ASSERT_NE(kept, "") << kind << file;
+            EXPECT_EQ(Bytes(kept), Bytes(copy)) << kept << ": the kept file of its end, byte for byte";
+        }
+    }
+    std::string race = NameEndingIn("Zolvarin/Sessions", "Race1-Scoring.xml");
+    EXPECT_NE(Bytes(race).find("<TrackName>Race</TrackName>"), std::string::npos);
+    EXPECT_NE(
+        Bytes(NameEndingIn("Zolvarin/Sessions", "Practice1-Stream.xml")).find("<Sector>Practice</Sector>"),
+        std::string::npos);
+    EXPECT_TRUE(Linked(race, "Zolvarin/LastSessionScoring.xml")) << "a further name of the kept file";
+    EXPECT_TRUE(
+        Linked(NameEndingIn("Zolvarin/Sessions", "Race1-Stream.xml"), "Zolvarin/LastSessionStream.xml"));
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+TEST_P(KeptSessionsTest, ANameTakenGetsASuffixAndNothingKeptIsOverwritten) {
+    // Two ends of one session (same start, same kind): the second keeps its scoring document under
+    // "-2"; its stream data file holds a status form then, so no stream is kept beside it.
+    Run(std::string(kStartup) + Session(10, "First", "first") + Update(10, "Second") + kEndSession + kEnd);
+    EXPECT_EQ(Names("Zolvarin/Sessions"), (std::set<std::string>{
+                                              "<START>-Race1-Scoring.xml",
+                                              "<START>-Race1-Stream.xml",
+                                              "<START>-Race1-2-Scoring.xml",
+                                          }));
+    EXPECT_EQ(Bytes(NameEndingIn("Zolvarin/Sessions", "Race1-Scoring.xml")), Bytes("first-Scoring.xml"));
+    EXPECT_NE(
+        Bytes(NameEndingIn("Zolvarin/Sessions", "Race1-2-Scoring.xml")).find("<TrackName>Second</TrackName>"),
+        std::string::npos);
+}
+
+TEST_P(KeptSessionsTest, KeepZeroKeepsNone) {
+    WriteBytes(dir() / "Zolvarin.ini", "[Sessions]\nKeep=0\n");
+    Run(std::string(kStartup) + Session(10, "Race", "race") + kEnd);
+    EXPECT_EQ(Names("Zolvarin/Sessions"), std::set<std::string>{});
+    EXPECT_EQ(Bytes("Zolvarin/LastSessionScoring.xml"), Bytes("race-Scoring.xml")) << "the kept pair as ever";
+}
+
+TEST_P(KeptSessionsTest, TheProfileLayoutKeepsInItsProfilesFolderOnly) {
+    WriteBytes(dir() / "Zolvarin.ini", "[DataOutput]\nUseSubfolders=1\n");
+    RecordBuilder named;
+    named.Session(session_at::kSessionNumber, int32_t{5})
+        .SessionText(session_at::kPlayerFileName, 64, "Sessions")
+        .AddVehicle();
+    // A session ended before any profile is adopted keeps nothing; a profile named "Sessions" takes
+    // "_Sessions", beside the flat layout's kept sessions' folder name.
+    Run(std::string(kStartup) + kStartSession + kEndSession + kStartSession + "scoring 0 " +
+        RecordFile(named) + "\n" + kEndSession + kEnd);
+    EXPECT_FALSE(std::filesystem::exists(dir() / "Zolvarin/Sessions"));
+    EXPECT_EQ(Names("Zolvarin/_Sessions/Sessions"), (std::set<std::string>{
+                                                        "<START>-Qualifying1-Scoring.xml",
+                                                        "<START>-Qualifying1-Stream.xml",
+                                                    }));
+}
+
+TEST_P(KeptSessionsTest, AReaderHoldingTheScoringFileLeavesWholeFilesAndNoTemporary) {
+    Run(std::string(kStartup) + kStartSession + Update(10, "Held", "<Sector>held</Sector>\n") +
+        "hold-shared Zolvarin/CurrentScoring.xml\n" + kEndSession +
+        "copy Zolvarin/LastSessionScoring.xml race-Scoring.xml\n" + "release\n" + kEnd);
+    std::string kept = NameEndingIn("Zolvarin/Sessions", "Race1-Scoring.xml");
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(Bytes(kept), Bytes("race-Scoring.xml"));
+    std::string text = Output(kept);
+    EXPECT_EQ(text.substr(text.size() - 18), "</rFactorScoring>\n") << "whole";
+    for (const std::string& name : Names("Zolvarin/Sessions")) {
+        EXPECT_EQ(name.find('~'), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_ON_BOTH_HOSTS(KeptSessionsTest);
+
+} // namespace
