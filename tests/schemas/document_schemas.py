@@ -20,10 +20,19 @@ STREAM_NAMES = {"CurrentStream.xml", "CurrentStreamFiltered.xml"}
 STREAM_CLOSE = b"</Stream>\n</rFactorStream>\n"
 
 
+def is_scoring(path):
+    """A scoring document by its name, the kept sessions' ("...-Scoring.xml" in "Sessions") included."""
+    return path.name in SCORING_NAMES or (path.parent.name == "Sessions" and path.name.endswith("-Scoring.xml"))
+
+
+def is_stream(path):
+    return path.name in STREAM_NAMES or (path.parent.name == "Sessions" and path.name.endswith("-Stream.xml"))
+
+
 def documents_below(folders, headed_only=False):
     for folder in folders:
         for path in sorted(Path(folder).rglob("*.xml")):
-            if path.name in SCORING_NAMES | STREAM_NAMES and path.is_file():
+            if (is_scoring(path) or is_stream(path)) and path.is_file():
                 if not headed_only or path.read_bytes().startswith(DECLARATION):
                     yield path
 
@@ -33,7 +42,7 @@ def plan(paths, scratch):
     by_schema, originals = {}, {}
     for index, path in enumerate(paths):
         data = path.read_bytes()
-        if path.name in SCORING_NAMES:
+        if is_scoring(path):
             schema = "scoring.xsd" if b"<Slots>" in data else "status.xsd"
             target = path
         elif b"<Stream>" in data:
