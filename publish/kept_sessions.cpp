@@ -16,6 +16,8 @@
 #include "environment/timestamp.h"
 #include "publish/document_replacement.h"
 #include "publish/failure_streak.h"
+#include "publish/kept_session_index.h"
+#include "publish/kept_session_names.h"
 #include "publish/last_session_document.h"
 
 namespace {
@@ -30,6 +32,7 @@ constexpr char kNoun[] = "the kept session";
 struct SessionsState {
     FailureStreak streak;
     bool notFolderLogged;
+    bool linkLogged;
     char folder[kPathCapacity];
 };
 SessionsState state = {};
@@ -106,12 +109,25 @@ bool FolderReady() {
         NoteFailure(kFolderNotMade, "", state.folder);
         return false;
     }
+    // What a link or junction leads to is not the plugin's: nothing is written or removed through it.
+    if (Platform().listFolder(
+            state.folder, [](void*, const char*, unsigned long long) {}, nullptr) == FileOutcome::kRefused) {
+        if (!state.linkLogged) {
+            state.linkLogged = true;
+            Log("The kept sessions' folder '%s' is a link or junction; it is left alone, and no session is "
+                "kept "
+                "there while it is one.",
+                state.folder);
+        }
+        return false;
+    }
+    state.linkLogged = false;
     return true;
 }
 
 // The session's names, from its start and kind: the first of the plain name and its suffixes of which
 // neither name lies in the folder. False when all are taken.
-bool ComposeFreeNames() {
+bool ComposeFreeNames(bool unfinished) {
     char start[kTimeTextCapacity];
     if (IsSet(run.sessionStartTime)) {
         FormatText(start, "%s", run.sessionStartTime);
@@ -120,12 +136,12 @@ bool ComposeFreeNames() {
     }
     const char* kind = SessionKindName(run.sessionIndex);
     for (int suffix = 1; suffix <= kLastSuffix; ++suffix) {
-        char mark[8] = "";
-        if (suffix > 1) {
-            FormatText(mark, "-%d", suffix);
+        char stem[kStemCapacity];
+        if (!ComposeStem(start, kind, unfinished, suffix, stem)) {
+            return false;
         }
-        FormatText(scoringPath, "%s\\%s-%s%s-Scoring.xml", state.folder, start, kind, mark);
-        FormatText(streamPath, "%s\\%s-%s%s-Stream.xml", state.folder, start, kind, mark);
+        FormatText(scoringPath, "%s\\%s-Scoring.xml", state.folder, stem);
+        FormatText(streamPath, "%s\\%s-Stream.xml", state.folder, stem);
         if (Platform().pathKind(scoringPath) == kPathMissing &&
             Platform().pathKind(streamPath) == kPathMissing) {
             return true;
@@ -197,14 +213,14 @@ void Place(const char* sourcePath, const char* keptPath, bool mayLink) {
     CopyInPlace(source, sourcePath, keptPath);
 }
 
-bool KeepsAny() {
+bool KeepsAny(const SessionsBound& bound) {
     if (run.outputReady != 1 || !PublishesHere()) {
         return false;
     }
     if (run.useSubfolders == 1 && run.profileName[0] == '\0') {
         return false; // no profile adopted: the output lies in no profile's folder yet
     }
-    return ReadSessionsBound().keep > 0;
+    return bound.keep > 0;
 }
 
 } // namespace
@@ -213,10 +229,14 @@ void KeepSessionInFolder() {
     try {
         KeptAtEnd scoring = KeptAtThisEnd(KeptFile::kScoring);
         KeptAtEnd stream = KeptAtThisEnd(KeptFile::kStream);
-        if (!scoring.kept || !KeepsAny() || !FolderReady()) {
+        if (!scoring.kept) {
             return; // a session without a kept scoring document of its own keeps nothing
         }
-        if (!ComposeFreeNames()) {
+        SessionsBound bound = ReadSessionsBound();
+        if (!KeepsAny(bound) || !FolderReady()) {
+            return;
+        }
+        if (!ComposeFreeNames(false)) {
             NoteFailure(kNoFreeName, "", scoringPath);
             return;
         }
@@ -224,6 +244,7 @@ void KeepSessionInFolder() {
         if (stream.kept) {
             Place(stream.path, streamPath, !stream.stillLive);
         }
+        RemakeSessionIndex(state.folder, bound.keep, bound.maxMegabytes);
     } catch (...) {
         Log("General exception while keeping the session in its folder.");
     }
@@ -231,6 +252,7 @@ void KeepSessionInFolder() {
 
 void EndSessionsStreak() {
     SumUpStreak(state.streak, kNoun, state.folder, false);
+    EndSessionIndexStreak();
 }
 
 void ResetKeptSessions() {

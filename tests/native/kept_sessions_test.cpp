@@ -83,6 +83,7 @@ TEST_P(KeptSessionsTest, AnEventKeepsEachSessionByItsStartAndKind) {
                                               "<START>-Qualifying1-Stream.xml",
                                               "<START>-Race1-Scoring.xml",
                                               "<START>-Race1-Stream.xml",
+                                              "SessionIndex.xml",
                                           }));
     for (const char* kind : {"Practice1", "Qualifying1", "Race1"}) {
         for (const char* file : {"-Scoring.xml", "-Stream.xml"}) {
@@ -114,6 +115,7 @@ TEST_P(KeptSessionsTest, ANameTakenGetsASuffixAndNothingKeptIsOverwritten) {
                                               "<START>-Race1-Scoring.xml",
                                               "<START>-Race1-Stream.xml",
                                               "<START>-Race1-2-Scoring.xml",
+                                              "SessionIndex.xml",
                                           }));
     EXPECT_EQ(Bytes(NameEndingIn("Zolvarin/Sessions", "Race1-Scoring.xml")), Bytes("first-Scoring.xml"));
     EXPECT_NE(
@@ -142,6 +144,7 @@ TEST_P(KeptSessionsTest, TheProfileLayoutKeepsInItsProfilesFolderOnly) {
     EXPECT_EQ(Names("Zolvarin/_Sessions/Sessions"), (std::set<std::string>{
                                                         "<START>-Qualifying1-Scoring.xml",
                                                         "<START>-Qualifying1-Stream.xml",
+                                                        "SessionIndex.xml",
                                                     }));
 }
 
@@ -157,6 +160,69 @@ TEST_P(KeptSessionsTest, AReaderHoldingTheScoringFileLeavesWholeFilesAndNoTempor
     for (const std::string& name : Names("Zolvarin/Sessions")) {
         EXPECT_EQ(name.find('~'), std::string::npos) << name;
     }
+}
+
+TEST_P(KeptSessionsTest, TheIndexListsEachSessionFromItsKeptDocument) {
+    // Two cars, the second in the lead, with a name to escape: the index takes the document's text.
+    RecordBuilder race;
+    race.Session(session_at::kSessionNumber, int32_t{10})
+        .Session(session_at::kSessionTime, 1234.5)
+        .SessionText(session_at::kTrackName, session_at::kTrackNameSize, "Rivermoor <GP>")
+        .Stream("<Sector>race</Sector>\n")
+        .AddVehicle()
+        .AddVehicle()
+        .VehicleText(0, vehicle_at::kDriverName, vehicle_at::kDriverNameSize, "Second")
+        .Vehicle(0, vehicle_at::kPlace, uint8_t{2})
+        .VehicleText(1, vehicle_at::kDriverName, vehicle_at::kDriverNameSize, "Ana & Bo")
+        .Vehicle(1, vehicle_at::kPlace, uint8_t{1});
+    // Files of the user's own in the folder are neither indexed nor touched.
+    std::filesystem::create_directories(dir() / "Zolvarin/Sessions");
+    WriteBytes(dir() / "Zolvarin/Sessions/notes-Scoring.xml", "mine\n");
+    WriteBytes(dir() / "Zolvarin/Sessions/2027-01-03-21-05-54-Race9-Scoring.xml", "mine too\n");
+    Run(std::string(kStartup) + Session(1, "Practice", "practice") + kStartSession + "scoring 0 " +
+        RecordFile(race) + "\n" + kEndSession + kEnd);
+    // The sizes are the files' own: with "\r\n" line ends under Wine.
+    bool crlf = GetParam() == HostKind::kWine;
+    EXPECT_EQ(MaskTimestamps(Output("Zolvarin/Sessions/SessionIndex.xml")),
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<SessionIndex>\n"
+                          "<Session>\n"
+                          " <Kind>Practice1</Kind>\n"
+                          " <Unfinished>0</Unfinished>\n"
+                          " <TrackName>Practice</TrackName>\n"
+                          " <SessionStart><TIME></SessionStart>\n"
+                          " <SessionTime>0.0</SessionTime>\n"
+                          " <NumVehicles>1</NumVehicles>\n"
+                          " <First></First>\n"
+                          " <ScoringFile><TIME>-Practice1-Scoring.xml</ScoringFile>\n"
+                          " <ScoringBytes>") +
+                  (crlf ? "2089" : "2014") +
+                  "</ScoringBytes>\n"
+                  " <StreamFile><TIME>-Practice1-Stream.xml</StreamFile>\n"
+                  " <StreamBytes>" +
+                  (crlf ? "552" : "536") +
+                  "</StreamBytes>\n"
+                  "</Session>\n"
+                  "<Session>\n"
+                  " <Kind>Race1</Kind>\n"
+                  " <Unfinished>0</Unfinished>\n"
+                  " <TrackName>Rivermoor &lt;GP&gt;</TrackName>\n"
+                  " <SessionStart><TIME></SessionStart>\n"
+                  " <SessionTime>1234.5</SessionTime>\n"
+                  " <NumVehicles>2</NumVehicles>\n"
+                  " <First>Ana &amp; Bo</First>\n"
+                  " <ScoringFile><TIME>-Race1-Scoring.xml</ScoringFile>\n"
+                  " <ScoringBytes>" +
+                  (crlf ? "3012" : "2900") +
+                  "</ScoringBytes>\n"
+                  " <StreamFile><TIME>-Race1-Stream.xml</StreamFile>\n"
+                  " <StreamBytes>" +
+                  (crlf ? "524" : "509") +
+                  "</StreamBytes>\n"
+                  "</Session>\n"
+                  "</SessionIndex>\n");
+    EXPECT_EQ(Bytes("Zolvarin/Sessions/notes-Scoring.xml"), "mine\n");
+    EXPECT_EQ(Bytes("Zolvarin/Sessions/2027-01-03-21-05-54-Race9-Scoring.xml"), "mine too\n");
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(KeptSessionsTest);

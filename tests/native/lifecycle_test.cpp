@@ -154,11 +154,14 @@ protected:
             const Step& step = steps[k - 1];
             log += step.logLines;
             EXPECT_EQ(Masked(folder, "Zolvarin/Zolvarin.log"), log) << folder << " after " << step.command;
-            // Names with a timestamp (the kept sessions') are expected with it masked.
+            // Names with a timestamp (the kept sessions') are expected with it masked; the kept
+            // sessions' index has tests of its own (kept_sessions_test.cpp).
             std::string expectedNames, names;
             std::map<std::string, std::string> found;
             for (const auto& entry : TreeContents(dir() / folder)) {
-                if (entry.first != "Zolvarin.ini" && entry.first != "Zolvarin/Zolvarin.log") {
+                bool index = entry.first.size() > 16 &&
+                             entry.first.compare(entry.first.size() - 16, 16, "SessionIndex.xml") == 0;
+                if (entry.first != "Zolvarin.ini" && entry.first != "Zolvarin/Zolvarin.log" && !index) {
                     names += MaskTimestamps(entry.first) + "\n";
                     found[MaskTimestamps(entry.first)] = entry.first;
                 }

@@ -218,6 +218,7 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
                   "Zolvarin/Driver1/LastSessionStream.xml\nZolvarin/Driver1/Sessions/\n"
                   "Zolvarin/Driver1/Sessions/<TIME>-TestDay-Scoring.xml\n"
                   "Zolvarin/Driver1/Sessions/<TIME>-TestDay-Stream.xml\n"
+                  "Zolvarin/Driver1/Sessions/SessionIndex.xml\n"
                   "Zolvarin/Zolvarin.log\n")
             << length;
         std::string log = MaskTimestamps(ReadBytes("Zolvarin/Zolvarin.log"));
@@ -547,7 +548,7 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
              at != after.end() && at->first.rfind(profile + "Sessions/", 0) == 0; at = after.erase(at)) {
             ++kept;
         }
-        EXPECT_EQ(kept, 3u) << names[i].field << ": " << profile << "Sessions/";
+        EXPECT_EQ(kept, 4u) << names[i].field << ": " << profile << "Sessions/ and its index";
         std::string log = Output(zolvarin + "Zolvarin.log");
         EXPECT_NE(log.find(": Using PlrFileName '" + names[i].folder + "'.\n"), std::string::npos)
             << names[i].field;
@@ -610,7 +611,8 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     EXPECT_EQ(MaskTimestamps(files),
               "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
               "Zolvarin/LastSessionStream.xml\nZolvarin/Sessions/<TIME>-TestDay-Scoring.xml\n"
-              "Zolvarin/Sessions/<TIME>-TestDay-Stream.xml\nZolvarin/Zolvarin.log\n"
+              "Zolvarin/Sessions/<TIME>-TestDay-Stream.xml\nZolvarin/Sessions/SessionIndex.xml\n"
+              "Zolvarin/Zolvarin.log\n"
               "moved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
               expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Msg>kept</Msg>\n");

@@ -17,6 +17,7 @@ SCHEMAS = Path(__file__).resolve().parents[2] / "schemas"
 DECLARATION = b'<?xml version="1.0" encoding="UTF-8"?>'
 SCORING_NAMES = {"CurrentScoring.xml", "FinalScoring.xml", "LastSessionScoring.xml"}
 STREAM_NAMES = {"CurrentStream.xml", "CurrentStreamFiltered.xml"}
+INDEX_NAME = "SessionIndex.xml"
 STREAM_CLOSE = b"</Stream>\n</rFactorStream>\n"
 
 
@@ -32,7 +33,7 @@ def is_stream(path):
 def documents_below(folders, headed_only=False):
     for folder in folders:
         for path in sorted(Path(folder).rglob("*.xml")):
-            if (is_scoring(path) or is_stream(path)) and path.is_file():
+            if (is_scoring(path) or is_stream(path) or path.name == INDEX_NAME) and path.is_file():
                 if not headed_only or path.read_bytes().startswith(DECLARATION):
                     yield path
 
@@ -42,7 +43,9 @@ def plan(paths, scratch):
     by_schema, originals = {}, {}
     for index, path in enumerate(paths):
         data = path.read_bytes()
-        if is_scoring(path):
+        if path.name == INDEX_NAME:
+            schema, target = "sessions.xsd", path
+        elif is_scoring(path):
             schema = "scoring.xsd" if b"<Slots>" in data else "status.xsd"
             target = path
         elif b"<Stream>" in data:
