@@ -225,6 +225,96 @@ TEST_P(KeptSessionsTest, TheIndexListsEachSessionFromItsKeptDocument) {
     EXPECT_EQ(Bytes("Zolvarin/Sessions/2027-01-03-21-05-54-Race9-Scoring.xml"), "mine too\n");
 }
 
+TEST_P(KeptSessionsTest, KeepDropsTheOldestBeyondItsCountAndSaysSoOnce) {
+    const struct {
+        const char* keep;
+        std::set<std::string> kinds; // the sessions left
+        size_t removalLines;
+    } cases[] = {
+        {"3", {"Practice1", "Qualifying1", "Race1"}, 0}, // three sessions: Keep exactly
+        {"2", {"Qualifying1", "Race1"}, 1},              // one past: the oldest goes
+        {"1", {"Race1"}, 1},                             // two past it, at two ends: one line each
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir() / "Zolvarin");
+        WriteBytes(dir() / "Zolvarin.ini", std::string("[Sessions]\nKeep=") + c.keep + "\n");
+        Run(std::string(kStartup) + Session(1, "Practice", "practice") +
+            Session(5, "Qualifying", "qualifying") + Session(10, "Race", "race") + kEnd);
+        std::set<std::string> names;
+        for (const std::string& kind : c.kinds) {
+            names.insert("<START>-" + kind + "-Scoring.xml");
+            names.insert("<START>-" + kind + "-Stream.xml");
+        }
+        names.insert("SessionIndex.xml");
+        EXPECT_EQ(Names("Zolvarin/Sessions"), names) << "Keep=" << c.keep;
+        std::string index = Output("Zolvarin/Sessions/SessionIndex.xml");
+        for (const char* kind : {"Practice1", "Qualifying1", "Race1"}) {
+            EXPECT_EQ(index.find(std::string("<Kind>") + kind + "</Kind>") != std::string::npos,
+                      c.kinds.count(kind) == 1)
+                << "Keep=" << c.keep << " " << kind;
+        }
+        std::string log = Log();
+        std::string line = "' are more than [Sessions] Keep=" + std::string(c.keep) +
+                           " or MaxMegabytes=2048 allow; the oldest 1 are removed.\n";
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, c.keep == std::string("1") ? 2u : c.removalLines) << log;
+        EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    }
+}
+
+TEST_P(KeptSessionsTest, MaxMegabytesDropsTheOldestListedOnePastTheLimit) {
+    // An earlier session the earlier index lists, sized so that with this session's pair (its sizes
+    // are the files' own, "\r\n" line ends under Wine) the folder holds 1 MiB exactly, or one byte more.
+    const unsigned long long pair = GetParam() == HostKind::kWine ? 2089 + 552 : 2014 + 536;
+    const char kOld[] = "Zolvarin/Sessions/2020-01-01-00-00-00-Race1-Scoring.xml";
+    for (unsigned long long extra : {0ull, 1ull}) {
+        std::filesystem::remove_all(dir() / "Zolvarin");
+        std::filesystem::create_directories(dir() / "Zolvarin/Sessions");
+        WriteBytes(dir() / "Zolvarin.ini", "[Sessions]\nMaxMegabytes=1\n");
+        WriteBytes(dir() / kOld, std::string(1024 * 1024 - pair + extra, 'x'));
+        WriteBytes(
+            dir() / "Zolvarin/Sessions/SessionIndex.xml",
+            "<SessionIndex>\n<Session>\n <ScoringFile>2020-01-01-00-00-00-Race1-Scoring.xml</ScoringFile>\n"
+            "</Session>\n</SessionIndex>\n");
+        Run(std::string(kStartup) + Session(1, "Practice", "practice") + kEnd);
+        EXPECT_EQ(std::filesystem::exists(dir() / kOld), extra == 0) << "one past the limit by " << extra;
+        EXPECT_EQ(Output("Zolvarin/Sessions/SessionIndex.xml").find("2020-01-01") != std::string::npos,
+                  extra == 0);
+        EXPECT_EQ(Log().find("MaxMegabytes=1 allow; the oldest 1 are removed.") != std::string::npos,
+                  extra == 1)
+            << Log();
+    }
+}
+
+TEST_P(KeptSessionsTest, OnlySessionsTheEarlierIndexListsAreRemoved) {
+    // A kept session's name the index never listed (copied in by hand): beyond Keep=1, but it stays.
+    std::filesystem::create_directories(dir() / "Zolvarin/Sessions");
+    WriteBytes(dir() / "Zolvarin.ini", "[Sessions]\nKeep=1\n");
+    WriteBytes(dir() / "Zolvarin/Sessions/2020-01-01-00-00-00-Race1-Scoring.xml", "copied in\n");
+    Run(std::string(kStartup) + Session(10, "Race", "race") + kEnd);
+    EXPECT_EQ(Bytes("Zolvarin/Sessions/2020-01-01-00-00-00-Race1-Scoring.xml"), "copied in\n");
+    EXPECT_NE(Output("Zolvarin/Sessions/SessionIndex.xml").find("2020-01-01-00-00-00-Race1-Scoring.xml"),
+              std::string::npos)
+        << "indexed, as every name of the pattern is";
+    EXPECT_NE(NameEndingIn("Zolvarin/Sessions", "Race1-Stream.xml"), "");
+}
+
+TEST_P(KeptSessionsTest, ALinkInPlaceOfTheFolderIsLeftAlone) {
+    std::filesystem::create_directories(dir() / "Zolvarin");
+    std::filesystem::create_directories(dir() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir() / "elsewhere", dir() / "Zolvarin/Sessions");
+    Run(std::string(kStartup) + Session(10, "Race", "race") + Session(10, "Race", "again") + kEnd);
+    EXPECT_TRUE(std::filesystem::is_empty(dir() / "elsewhere")) << "nothing written through the link";
+    std::string line =
+        "The kept sessions' folder '" + Directory() + "\\Zolvarin\\Sessions" +
+        "' is a link or junction; it is left alone, and no session is kept there while it is one.\n";
+    EXPECT_NE(Log().find(line), std::string::npos) << Log();
+    EXPECT_EQ(Log().find(line), Log().rfind(line)) << "once";
+}
+
 INSTANTIATE_ON_BOTH_HOSTS(KeptSessionsTest);
 
 } // namespace
