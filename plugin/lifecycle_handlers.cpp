@@ -65,6 +65,7 @@ void HandleShutdown() {
     FormatText(Own::serverStartTime(), "%s", "0");
     Log("New server start time is '%s'.", run.serverStartTime);
     InitScoringOutput();
+    KeepUnfinishedSession(); // a session the host never ended, before its status form takes its place
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
     EndFailureStreaks();
     EndBrokenRecordStreak();
@@ -74,6 +75,7 @@ void HandleShutdown() {
 
 void HandleStartSession() {
     Log("Server is starting new session ...");
+    KeepUnfinishedSession(); // the session before, never ended, while its start and files are still its own
     FormatTimestamp(Own::sessionStartTime());
     Log("New session start time is '%s'.", run.sessionStartTime);
     InitScoringOutput();

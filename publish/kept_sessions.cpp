@@ -31,6 +31,7 @@ constexpr char kNoun[] = "the kept session";
 
 struct SessionsState {
     FailureStreak streak;
+    FileStamp unfinished; // the version of the scoring file last kept unfinished
     bool notFolderLogged;
     bool linkLogged;
     char folder[kPathCapacity];
@@ -223,7 +224,51 @@ bool KeepsAny(const SessionsBound& bound) {
     return bound.keep > 0;
 }
 
+// Whether the stream data file holds a session's stream: its header's "<Stream>" comes within about
+// 500 bytes of a long path.
+bool StreamFileHoldsStream() {
+    Source source;
+    if (Platform().openForReading(run.streamPath, &source.file) != FileOutcome::kDone) {
+        return false;
+    }
+    size_t count = Platform().readFile(source.file, chunk, 4096);
+    static const char kMark[] = "<Stream>";
+    for (size_t at = 0; at + sizeof kMark - 1 <= count; ++at) {
+        if (memcmp(chunk + at, kMark, sizeof kMark - 1) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void KeepUnfinishedSession() {
+    try {
+        FileStamp stamp = {};
+        if (!ScoringFileHoldsUnkeptFullForm(&stamp) ||
+            (stamp.size == state.unfinished.size && stamp.writeTime == state.unfinished.writeTime)) {
+            return;
+        }
+        SessionsBound bound = ReadSessionsBound();
+        if (!KeepsAny(bound) || !FolderReady()) {
+            return;
+        }
+        if (!ComposeFreeNames(true)) {
+            NoteFailure(kNoFreeName, "", scoringPath);
+            return;
+        }
+        state.unfinished = stamp;
+        bool stream = StreamFileHoldsStream();
+        Place(run.scoringDataPath, scoringPath, true);
+        if (stream) {
+            Place(run.streamPath, streamPath, true);
+        }
+        RemakeSessionIndex(state.folder, bound.keep, bound.maxMegabytes);
+    } catch (...) {
+        Log("General exception while keeping the session in its folder.");
+    }
+}
 
 void KeepSessionInFolder() {
     try {

@@ -16,6 +16,13 @@ constexpr char kSessionsFolderName[] = "Sessions";
 // a streak; the first success after it says so.
 void KeepSessionInFolder();
 
+// At shut-down before the status documents, and at a session start before the stream headers: a full
+// scoring form that no session end kept (a server closed mid-race, a session restarted without its
+// end) is kept as the session's, marked unfinished in its names ("...-Race1-Unfinished-Scoring.xml")
+// and in the index, with the stream data file when it holds that session's stream. The live files
+// get the further names; their status form or header then takes the live names, as ever.
+void KeepUnfinishedSession();
+
 // At shut-down: a streak of failures still open is summed up in one line.
 void EndSessionsStreak();
 

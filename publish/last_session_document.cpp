@@ -381,6 +381,21 @@ KeptAtEnd KeptAtThisEnd(KeptFile file) {
     return {streamState.keptAtThisEnd, false, streamState.keptPath};
 }
 
+bool ScoringFileHoldsUnkeptFullForm(FileStamp* stamp) {
+    if (run.outputReady != 1 || Platform().fileStamp(run.scoringDataPath, stamp) == 0) {
+        return false;
+    }
+    if (scoringState.fullFormStayed && SameVersion(*stamp, scoringState.keptFullForm)) {
+        return false; // kept at the last session end: its status form could not take its place
+    }
+    Source source;
+    if (Platform().openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
+        return false;
+    }
+    size_t count = Platform().readFile(source.file, chunk, kChunkSize);
+    return StartsAsFullForm(kScoringKind, chunk, count);
+}
+
 void EndKeepingStreak() {
     EndStreakOf({kScoringKind, scoringState, run.scoringDataPath});
     EndStreakOf({kStreamKind, streamState, run.streamPath});

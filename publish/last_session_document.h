@@ -5,6 +5,8 @@
 // files are written exactly as without it.
 #pragma once
 
+#include "environment/platform.h"
+
 // The kept documents' names, beside the scoring data file and the stream data file.
 constexpr char kLastSessionDocumentName[] = "LastSessionScoring.xml";
 constexpr char kLastSessionStreamName[] = "LastSessionStream.xml";
@@ -39,6 +41,10 @@ struct KeptAtEnd {
     const char* path;
 };
 KeptAtEnd KeptAtThisEnd(KeptFile file);
+
+// Whether CurrentScoring.xml holds a full scoring form that no session end kept: the host shut down
+// or started a new session without ending the one before. Fills stamp with the file's version.
+bool ScoringFileHoldsUnkeptFullForm(FileStamp* stamp);
 
 // At shut-down: each streak of failures still open is summed up in one line.
 void EndKeepingStreak();

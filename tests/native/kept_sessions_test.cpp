@@ -315,6 +315,39 @@ TEST_P(KeptSessionsTest, ALinkInPlaceOfTheFolderIsLeftAlone) {
     EXPECT_EQ(Log().find(line), Log().rfind(line)) << "once";
 }
 
+TEST_P(KeptSessionsTest, ASessionNeverEndedIsKeptMarkedUnfinished) {
+    // A server closed mid-race; a practice restarted without its end, then ended.
+    const std::string race = Update(10, "Race", "<Sector>race</Sector>\n");
+    Run(std::string(kStartup) + kStartSession + race + "copy Zolvarin/CurrentScoring.xml race-Scoring.xml\n" +
+        "copy Zolvarin/CurrentStream.xml race-Stream.xml\nslot 0 2\n" + kEnd);
+    EXPECT_EQ(Names("Zolvarin/Sessions"), (std::set<std::string>{
+                                              "<START>-Race1-Unfinished-Scoring.xml",
+                                              "<START>-Race1-Unfinished-Stream.xml",
+                                              "SessionIndex.xml",
+                                          }));
+    EXPECT_EQ(Bytes(NameEndingIn("Zolvarin/Sessions", "Race1-Unfinished-Scoring.xml")),
+              Bytes("race-Scoring.xml"));
+    EXPECT_EQ(Bytes(NameEndingIn("Zolvarin/Sessions", "Race1-Unfinished-Stream.xml")),
+              Bytes("race-Stream.xml"));
+    EXPECT_NE(Output("Zolvarin/Sessions/SessionIndex.xml")
+                  .find(" <Kind>Race1</Kind>\n <Unfinished>1</Unfinished>\n"),
+              std::string::npos);
+    EXPECT_NE(Output("Zolvarin/CurrentScoring.xml").find("<ServerState>0</ServerState>"), std::string::npos)
+        << "the shut-down's status form took the live name";
+
+    std::filesystem::remove_all(dir() / "Zolvarin");
+    Run(std::string(kStartup) + kStartSession + Update(1, "Restarted") + kStartSession + kStartSession +
+        Update(1, "Ended") + kEndSession + "slot 0 2\n" + kEnd);
+    std::set<std::string> names = Names("Zolvarin/Sessions");
+    EXPECT_EQ(names.count("<START>-Practice1-Unfinished-Scoring.xml"), 1u);
+    EXPECT_EQ(names.count("<START>-Practice1-Unfinished-2-Scoring.xml"), 0u)
+        << "kept once, at the first start";
+    EXPECT_EQ(names.count("<START>-Practice1-Scoring.xml"), 1u) << "the ended one, and nothing at shut-down";
+    EXPECT_NE(Bytes(NameEndingIn("Zolvarin/Sessions", "Practice1-Unfinished-Scoring.xml")).find("Restarted"),
+              std::string::npos);
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
 INSTANTIATE_ON_BOTH_HOSTS(KeptSessionsTest);
 
 } // namespace

@@ -224,6 +224,9 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(11, v.race2, "Other");
         f["Zolvarin/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
+        // A session started without the end of the one before: that one is kept, marked unfinished.
+        f["Zolvarin/Sessions/<TIME>-Race2-Unfinished-Scoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
+        f["Zolvarin/Sessions/<TIME>-Race2-Unfinished-Stream.xml"] = f["Zolvarin/CurrentStream.xml"];
         f["Zolvarin/CurrentStream.xml"] = kHeader;
         f["Zolvarin/CurrentStreamFiltered.xml"] = kFilteredHeader;
         step("slot 0 5", kStartSessionLines);
