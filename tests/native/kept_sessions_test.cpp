@@ -3,6 +3,7 @@
 // is overwritten; Keep=0 keeps none; the per-profile layout keeps nothing before its profile; a reader
 // holding the scoring file leaves whole files and no "~" file. Run on both hosts.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -346,6 +347,39 @@ TEST_P(KeptSessionsTest, ASessionNeverEndedIsKeptMarkedUnfinished) {
     EXPECT_NE(Bytes(NameEndingIn("Zolvarin/Sessions", "Practice1-Unfinished-Scoring.xml")).find("Restarted"),
               std::string::npos);
     EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+TEST_P(KeptSessionsTest, AFullDiskAtTheSessionEndLeavesWholeFilesOrNoneAndNoTemporary) {
+    std::filesystem::create_directories(dir() / "Zolvarin");
+    std::string disk = dir() / "Zolvarin";
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    }
+    Run(std::string(kStartup) + kStartSession + Update(10, "Full", "<Sector>full</Sector>\n") +
+        "fill Zolvarin/filler\n" + kEndSession + "copy Zolvarin/CurrentScoring.xml full-Scoring.xml\n" +
+        kEnd);
+    std::set<std::string> names = Names("Zolvarin/Sessions");
+    std::string kept = Output(NameEndingIn("Zolvarin/Sessions", "Race1-Scoring.xml"));
+    std::string index = Output("Zolvarin/Sessions/SessionIndex.xml");
+    std::string log = Log();
+    if (umount(disk.c_str()) != 0) {
+        umount2(disk.c_str(), MNT_DETACH); // Wine may take a moment to let go of the files
+    }
+    // The status form found no room, so the kept document is still a name of the live file: it is
+    // copied, not linked (a third name would make the live file no plain file of the plugin's), and
+    // the copy finds no room either. Nothing half-written stays, and each failure is one line.
+    EXPECT_EQ(names, std::set<std::string>{}) << log;
+    EXPECT_EQ(kept, "") << "none";
+    EXPECT_EQ(index, "<missing>");
+    const std::string folder = Directory() + "\\Zolvarin\\Sessions\\";
+    EXPECT_NE(MaskTimestamps(log).find("Error writing the kept session '" + MaskTimestamps(folder) +
+                                       "<TIME>-Race1-Scoring.xml' (disk full?).\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find("Error writing the kept sessions' index '" + folder + "SessionIndex.xml' (disk full?).\n"),
+        std::string::npos)
+        << log;
 }
 
 INSTANTIATE_ON_BOTH_HOSTS(KeptSessionsTest);

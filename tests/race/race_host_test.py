@@ -149,8 +149,10 @@ class SeededEventTest(unittest.TestCase):
         self.assertEqual([TIMESTAMP.sub("TIME", name) for name in names], [
             "TIME-Practice1-Scoring.xml", "TIME-Practice1-Stream.xml",
             "TIME-Qualifying1-Scoring.xml", "TIME-Qualifying1-Stream.xml",
-            "TIME-Race1-Scoring.xml", "TIME-Race1-Stream.xml",
+            "TIME-Race1-Scoring.xml", "TIME-Race1-Stream.xml", "SessionIndex.xml",
         ])
+        index = ET.parse(folder / "SessionIndex.xml").getroot().findall("Session")
+        self.assertEqual([s.findtext("Kind") for s in index], ["Practice1", "Qualifying1", "Race1"])
         for session, kind in zip(SESSIONS, ("Practice1", "Qualifying1", "Race1")):
             with self.subTest(session=session):
                 scoring = [name for name in names if name.endswith(kind + "-Scoring.xml")][0]
@@ -159,8 +161,16 @@ class SeededEventTest(unittest.TestCase):
                                  (self.copies / session / "CurrentScoring.xml").read_bytes())
                 self.assertEqual((folder / stream).read_bytes(),
                                  (self.copies / session / "CurrentStream.xml").read_bytes())
-                start = ET.parse(folder / scoring).getroot().findtext("SessionInfo/SessionStart")
+                document = ET.parse(self.copies / session / "CurrentScoring.xml").getroot()
+                start = document.findtext("SessionInfo/SessionStart")
                 self.assertTrue(scoring.startswith(start + "-"), (scoring, start))
+                entry = index[SESSIONS.index(session)]
+                first = [slot.findtext("DriverName") for slot in document.iter("Slot") if slot.findtext("Place") == "1"]
+                self.assertEqual(entry.findtext("First"), first[0])
+                self.assertEqual(entry.findtext("TrackName"), document.findtext("SessionInfo/TrackName"))
+                self.assertEqual(entry.findtext("NumVehicles"), "6")
+                self.assertEqual(entry.findtext("ScoringFile"), scoring)
+                self.assertEqual(int(entry.findtext("StreamBytes")), (folder / stream).stat().st_size)
 
     def test_log_holds_the_lifecycle_in_order(self):
         lifecycle = ("Server is starting up", "Server is starting new session",
