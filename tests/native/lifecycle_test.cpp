@@ -162,9 +162,11 @@ protected:
                 bool index = entry.first.size() > 16 &&
                              entry.first.compare(entry.first.size() - 16, 16, "SessionIndex.xml") == 0;
                 if (entry.first != "Zolvarin.ini" && entry.first != "Zolvarin/Zolvarin.log" && !index) {
-                    names += MaskTimestamps(entry.first) + "\n";
                     found[MaskTimestamps(entry.first)] = entry.first;
                 }
+            }
+            for (const auto& entry : found) { // in the order of the masked names, as expected ones are
+                names += entry.first + "\n";
             }
             for (const auto& entry : step.files) {
                 expectedNames += entry.first + "\n";
