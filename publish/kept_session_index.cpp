@@ -34,13 +34,22 @@ struct Entry {
     char kind[16];
     unsigned long long scoringBytes;
     unsigned long long streamBytes;
+    bool cached; // its values lie in the listing's pool, from the earlier index, at cachedAt
+    size_t cachedAt;
 };
+
+// The values of sessions the earlier index lists with the size their scoring document still has:
+// taken from there rather than read again, which spares reading every kept document at each end
+// (Wine's opens are dear). 192 KB holds 1000 sessions' values of usual length; past it, files are read.
+constexpr size_t kPoolCapacity = 192 * 1024;
 
 struct Listing {
     Entry entries[kMostKeptSessions];
     int count;
     char temporaries[kMostTemporaries][kStemCapacity + 16];
     int temporaryCount;
+    char pool[kPoolCapacity];
+    size_t poolUsed;
 };
 
 struct IndexState {
@@ -219,18 +228,80 @@ void ReadValues(const char* scoringPath) {
     });
 }
 
-void MarkListedByIndex() {
-    static char name[kValueCapacity];
+int StemAgainstEntry(const void* stem, const void* entry) {
+    return strcmp(static_cast<const char*>(stem), static_cast<const Entry*>(entry)->stem);
+}
+
+// The listing is sorted by stem by now.
+Entry* ListedEntry(const char* stem) {
+    return static_cast<Entry*>(bsearch(stem, listing.entries, static_cast<size_t>(listing.count),
+                                       sizeof listing.entries[0], StemAgainstEntry));
+}
+
+// Keeps the earlier index's values for entry in the pool, as five texts one after the other.
+void Cache(Entry& entry, const SessionValues& earlier) {
+    const char* texts[] = {earlier.track, earlier.start, earlier.time, earlier.cars, earlier.first};
+    size_t needed = 0;
+    for (const char* value : texts) {
+        needed += strlen(value) + 1;
+    }
+    if (listing.poolUsed + needed > kPoolCapacity) {
+        return;
+    }
+    entry.cached = true;
+    entry.cachedAt = listing.poolUsed;
+    for (const char* value : texts) {
+        size_t length = strlen(value) + 1;
+        memcpy(listing.pool + listing.poolUsed, value, length);
+        listing.poolUsed += length;
+    }
+}
+
+void Uncache(const Entry& entry) {
+    char* texts[] = {values.track, values.start, values.time, values.cars, values.first};
+    const char* at = listing.pool + entry.cachedAt;
+    for (char* value : texts) {
+        size_t length = strlen(at);
+        memcpy(value, at, length + 1);
+        at += length + 1;
+    }
+}
+
+// Marks the entries the earlier index lists, and takes its values of those whose scoring document
+// has the size it lists.
+void ReadEarlierIndex() {
+    static char found[kValueCapacity];
+    static char scoringBytes[kValueCapacity];
+    static char scoringStem[kStemCapacity];
     static KeptName parsed;
+    static SessionValues earlier;
     ScanLines(indexPath, [&](const char* lineText, size_t length) {
-        if ((ElementText(lineText, length, "ScoringFile", name) ||
-             ElementText(lineText, length, "StreamFile", name)) &&
-            ParseKeptName(name, &parsed) && !parsed.temporary) {
-            for (int at = 0; at < listing.count; ++at) {
-                if (strcmp(listing.entries[at].stem, parsed.stem) == 0) {
-                    listing.entries[at].listed = true;
+        if (strcmp(lineText, "<Session>") == 0) {
+            earlier = SessionValues{};
+            scoringBytes[0] = scoringStem[0] = '\0';
+        } else if (strcmp(lineText, "</Session>") == 0) {
+            Entry* entry = scoringStem[0] != '\0' ? ListedEntry(scoringStem) : nullptr;
+            if (entry != nullptr && entry->scoring && scoringBytes[0] != '\0' &&
+                strtoull(scoringBytes, nullptr, 10) == entry->scoringBytes) {
+                Cache(*entry, earlier);
+            }
+        } else if (ElementText(lineText, length, "ScoringFile", found) ||
+                   ElementText(lineText, length, "StreamFile", found)) {
+            Entry* entry =
+                ParseKeptName(found, &parsed) && !parsed.temporary ? ListedEntry(parsed.stem) : nullptr;
+            if (entry != nullptr) {
+                entry->listed = true;
+                if (!parsed.stream) {
+                    FormatText(scoringStem, "%s", parsed.stem);
                 }
             }
+        } else {
+            (void)(ElementText(lineText, length, "ScoringBytes", scoringBytes) ||
+                   ElementText(lineText, length, "TrackName", earlier.track) ||
+                   ElementText(lineText, length, "SessionStart", earlier.start) ||
+                   ElementText(lineText, length, "SessionTime", earlier.time) ||
+                   ElementText(lineText, length, "NumVehicles", earlier.cars) ||
+                   ElementText(lineText, length, "First", earlier.first));
         }
     });
 }
@@ -289,7 +360,9 @@ void WriteLineOf(DocumentFile& file, const char* format, const char* value) {
 }
 
 void WriteEntry(DocumentFile& file, const char* folder, const Entry& entry) {
-    if (entry.scoring) {
+    if (entry.cached) {
+        Uncache(entry);
+    } else if (entry.scoring) {
         FormatText(path, "%s\\%s-Scoring.xml", folder, entry.stem);
         ReadValues(path);
     } else {
@@ -352,6 +425,7 @@ void WriteIndex(const char* folder) {
 void RemakeSessionIndex(const char* folder, int keep, int maxMegabytes) {
     listing.count = 0;
     listing.temporaryCount = 0;
+    listing.poolUsed = 0;
     FormatText(indexPath, "%s\\%s", folder, kSessionIndexName);
     if (Platform().listFolder(folder, TakeListed, nullptr) != FileOutcome::kDone) {
         NoteFailure(kNotListed, folder);
@@ -359,7 +433,7 @@ void RemakeSessionIndex(const char* folder, int keep, int maxMegabytes) {
     }
     qsort(listing.entries, static_cast<size_t>(listing.count), sizeof listing.entries[0], ByStem);
     RemoveTemporaries(folder);
-    MarkListedByIndex();
+    ReadEarlierIndex();
     ApplyBound(folder, keep < kMostKeptSessions ? keep : kMostKeptSessions, maxMegabytes);
     WriteIndex(folder);
 }

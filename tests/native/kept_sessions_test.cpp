@@ -382,6 +382,34 @@ TEST_P(KeptSessionsTest, AFullDiskAtTheSessionEndLeavesWholeFilesOrNoneAndNoTemp
         << log;
 }
 
+TEST_P(KeptSessionsTest, TheEarlierIndexsValuesStandOnlyWhileTheFileKeepsItsSize) {
+    // Two kept documents of 119 bytes; the earlier index lists the first at that size and the second at
+    // another: the first's values come from the index, the second's from its file, read again.
+    const std::string document = "<rFactorScoring>\n<SessionInfo>\n <TrackName>From the file</TrackName>\n"
+                                 "</SessionInfo>\n<Slots>\n</Slots>\n</rFactorScoring>\n";
+    ASSERT_EQ(document.size(), 119u);
+    std::filesystem::create_directories(dir() / "Zolvarin/Sessions");
+    WriteBytes(dir() / "Zolvarin/Sessions/2020-01-01-00-00-00-Race1-Scoring.xml", document);
+    WriteBytes(dir() / "Zolvarin/Sessions/2020-01-02-00-00-00-Race1-Scoring.xml", document);
+    WriteBytes(dir() / "Zolvarin/Sessions/SessionIndex.xml",
+               "<SessionIndex>\n<Session>\n <TrackName>From the index</TrackName>\n"
+               " <ScoringFile>2020-01-01-00-00-00-Race1-Scoring.xml</ScoringFile>\n "
+               "<ScoringBytes>119</ScoringBytes>\n"
+               "</Session>\n<Session>\n <TrackName>Stale</TrackName>\n"
+               " <ScoringFile>2020-01-02-00-00-00-Race1-Scoring.xml</ScoringFile>\n "
+               "<ScoringBytes>120</ScoringBytes>\n"
+               "</Session>\n</SessionIndex>\n");
+    Run(std::string(kStartup) + Session(10, "Race", "race") + kEnd);
+    std::string index = Output("Zolvarin/Sessions/SessionIndex.xml");
+    size_t first = index.find("2020-01-01-00-00-00-Race1-Scoring.xml");
+    size_t second = index.find("2020-01-02-00-00-00-Race1-Scoring.xml");
+    ASSERT_NE(first, std::string::npos) << index;
+    ASSERT_NE(second, std::string::npos) << index;
+    EXPECT_NE(index.rfind(" <TrackName>From the index</TrackName>\n", first), std::string::npos) << index;
+    EXPECT_GT(index.rfind(" <TrackName>From the file</TrackName>\n", second), first) << index;
+    EXPECT_EQ(index.find("Stale"), std::string::npos) << index;
+}
+
 INSTANTIATE_ON_BOTH_HOSTS(KeptSessionsTest);
 
 } // namespace
