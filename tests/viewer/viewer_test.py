@@ -177,9 +177,9 @@ class StylesheetInChromiumTest(unittest.TestCase):
 class SchemaTest(unittest.TestCase):
     def test_every_race_host_document_validates(self):
         paths = list(document_schemas.documents_below([RUNS["20"], RUNS["128"]]))
-        # 20 cars: three per session, the final copy, four in Zolvarin (the last session's kept too);
-        # 128 cars, race only: 3 + 1 + 4
-        self.assertEqual(len(paths), 14 + 8)
+        # 20 cars: three per session, the final copy, four in Zolvarin (the last session's kept too),
+        # two per session and the index in Zolvarin/Sessions; 128 cars, race only: 3 + 1 + 4 + 2 + 1
+        self.assertEqual(len(paths), 14 + 7 + 8 + 3)
         self.assertEqual(document_schemas.validation_errors(paths), "")
 
     def test_a_hostile_name_validates(self):
