@@ -120,7 +120,7 @@ function renderFastest(history, bests) {
 }
 
 function renderBattles(shown) {
-  const battles = shown && shown.slots ? Battles(shown.slots) : [];
+  const battles = shown && shown.slots ? Battles(shown.info, shown.slots) : [];
   const drawn = battles.map(function (battle) {
     return battle.map(function (slot) {
       return slot.Place + ":" + slot.DriverName;
