@@ -87,9 +87,15 @@ function entriesOf(history, kinds, bests) {
   }).slice(-SHOWN).reverse();
 }
 
+// The host's words for the end of a session ("Checkered flag"), which the page names in its own.
+const CHEQUERED = /^\s*che(ck|qu)ered flag\s*$/i;
+
 function entryText(entry) {
   if (entry.kind === "fastest") {
     return say("control.fastest.entry", {name: entry.text, time: T.lapTime(entry.lap.time), lap: entry.lap.lap});
+  }
+  if (entry.kind === "flag" && CHEQUERED.test(entry.text)) {
+    return say("control.flag.chequered");
   }
   return entry.text;
 }

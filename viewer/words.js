@@ -227,4 +227,6 @@ export const WORDS = {
   "chart.bests.time": "session time",
   "chart.bests.none": "No lap times yet",
   "control.flag.chequered": "Chequered flag",
+  "pits.run": "Lap {lap}: out of the garage, lane {lane}",
+  "pits.run.open": "Lap {lap}: leaving the pits",
 };
