@@ -5,6 +5,7 @@ import {say} from "./say.js";
 
 export const DASH = "\u2013"; // shown for a value that is not a finite number
 const RACES = [10, 13]; // SessionID: races 1-4; every other session is timed (or a warm-up)
+const LAP_LIMIT_NONE = 100000; // a session run to time carries a huge MaxLaps
 
 // A number, NaN when the document wrote NaN, INF or -INF (or nothing). Called for most values of
 // every slot at every poll: a text that starts with a digit, or a minus and a digit, skips the
@@ -112,10 +113,11 @@ export function firstMark(info, slot) {
   return number(slot.BestLap) > 0 ? say("tower.fastest") : "";
 }
 
-// "Lap 3 / 8" in a race (the leader's lap), "2:40 left" in a timed session.
+// "Lap 3 / 8" in a race (the leader's lap), "2:40 left" in a timed session and in a race run to
+// time (whose MaxLaps is the host's huge number).
 export function remainingText(info, leaderLaps) {
   const maxLaps = number(info.MaxLaps);
-  if (isRace(info) && maxLaps > 0) {
+  if (isRace(info) && maxLaps > 0 && maxLaps < LAP_LIMIT_NONE) {
     return say("remaining.laps", {lap: Math.min(leaderLaps + 1, maxLaps), laps: maxLaps});
   }
   return say("remaining.time", {time: clock(number(info.SessionEnd) - number(info.SessionTime))});
