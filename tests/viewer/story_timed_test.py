@@ -7,6 +7,7 @@ Run from viewer_test.py, or alone: python3 tests/viewer/story_timed_test.py [WIN
 """
 import html.parser
 import re
+import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ET
@@ -14,7 +15,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from live_views_test import rows_by_driver, with_slot  # noqa: E402
-from support import cell, cell_classes, Page, places_and_drivers, race_document, race_host_test, RUNS, set_up_runs  # noqa: E402
+from support import (cell, cell_classes, Page, places_and_drivers, race_document, race_host_test, RUNS,  # noqa: E402
+                     set_up_runs, VIEWER)
 from story_support import LiveSite, race_copies, session_record, story_dump  # noqa: E402
 
 setUpModule = set_up_runs
@@ -234,6 +236,30 @@ class OutLapTest(unittest.TestCase):
                 rows = rows_by_driver(Page(story_dump(url, "", 3000, "--window-size=1920,1080")))
             self.assertEqual(cell(rows["Karel Nilsen"], "sector", 0), "20.000")
             self.assertEqual("session-best" in cell_classes(rows["Karel Nilsen"], "sector", 0), best)
+
+
+class LegacyViewTest(unittest.TestCase):
+    """CurrentScoring.xsl, the document's own view in a browser, by the same rules."""
+
+    def transformed(self, text):
+        result = subprocess.run(["xsltproc", str(VIEWER / "CurrentScoring.xsl"), "-"], input=text,
+                                capture_output=True, text=True, check=True)
+        return Page(result.stdout)
+
+    def test_the_kind_from_session_id_and_no_first_car_word_before_a_time(self):
+        practice = scoring("Practice")
+        for driver in best_laps(practice):
+            practice = with_slot(practice, driver, BestLap="-1.000")
+        cases = [("qualifying with a lap limit", with_info(scoring("Qualifying"), MaxLaps="12"), "Fastest", False),
+                 ("practice before a time", practice, "", False),
+                 ("the race", scoring("Race"), "Leader", True),
+                 ("the race on the grid", with_slot(with_info(scoring("Race"), SessionState="4"), "Hugo Ulrich",
+                                                     Laps="0"), "", True)]
+        for what, text, word, laps in cases:
+            with self.subTest(what):
+                page = self.transformed(text)
+                self.assertEqual(page.rows["tbody"][0]["cells"][7], word, "the first row's gap")
+                self.assertEqual("laps left" in page.text("remaining"), laps)
 
 
 if __name__ == "__main__":
