@@ -124,23 +124,22 @@ export function render(context) {
     mark.view = null;
     return;
   }
-  const steps = context.history ? bestLapSteps(context.history, bestLapsOf(context.shown)) : new Map();
+  const history = context.history;
+  const data = [history ? history.lapLines : -1, context.order.join(","), context.shown.info.SessionTime].join("|");
+  const view = [history ? history.sessionStart : "", context.state.chosen, PHONE.matches].join("|");
+  if (!due(mark, data, view)) {
+    return; // drawn a moment ago: the steps are made again only when it draws
+  }
+  const steps = history ? bestLapSteps(history, bestLapsOf(context.shown)) : new Map();
   const all = context.order.filter(function (id) {
     return steps.has(id);
   });
   const ids = PHONE.matches ? all.slice(0, TOP_TEN) : all;
   parts.box.dataset.drawn = ids.length > 0 ? "true" : "false";
-  parts.svg.style.display = ids.length > 0 ? "" : "none";
-  parts.note.textContent = ids.length > 0 ? "" : context.history ? say("chart.bests.none") : "";
-  if (ids.length === 0) {
-    mark.view = null;
-    return;
-  }
-  const data = [context.history.lapLines, ids.join(","), context.shown.info.SessionTime].join("|");
-  const view = [context.history.sessionStart, context.state.chosen, PHONE.matches].join("|");
-  if (!due(mark, data, view)) {
-    return;
-  }
-  draw(context, ids, steps, PHONE.matches ? NARROW : WIDE);
   parts.box.dataset.cars = String(ids.length);
+  parts.svg.style.display = ids.length > 0 ? "" : "none";
+  parts.note.textContent = ids.length > 0 ? "" : history ? say("chart.bests.none") : "";
+  if (ids.length > 0) {
+    draw(context, ids, steps, PHONE.matches ? NARROW : WIDE);
+  }
 }
