@@ -99,16 +99,19 @@ class FocusTest(unittest.TestCase):
 
 class BattleTest(unittest.TestCase):
     def test_close_cars_are_marked_by_the_race_storys_rule(self):
-        """The demo race's final document made to run again, every car 2.5 s from the one ahead but
-        the 3rd and the 6th (race_control.js's Battles: within 1.0 s, same lap, both running)."""
-        running = scoring_text()
+        """The demo race's final document made to run again under green, every car 2.5 s from the one
+        ahead but the 3rd and the 6th (battles.js: within 1.0 s, same lap, both running); under the
+        chequered flag the race has no battles."""
+        running = scoring_text().replace("<SessionState>8<", "<SessionState>5<", 1)
         for driver in re.findall(r"<DriverName>([^<]*)</DriverName>", running):
             running = with_slot(running, driver, FinishStatus="0", IntTime="2.500")
         close = running
         for place, interval in (("3", "0.500"), ("6", "0.800")):
             driver = re.search(r"<Place>%s</Place>\n <DriverName>([^<]*)<" % place, close).group(1)
             close = with_slot(close, driver, IntTime=interval)
-        cases = [("two pairs within a second", close, {"2", "3", "5", "6"}), ("all further apart", running, set())]
+        cases = [("two pairs within a second", close, {"2", "3", "5", "6"}), ("all further apart", running, set()),
+                 ("the same pairs under the chequered flag", close.replace("<SessionState>5<", "<SessionState>8<", 1),
+                  set())]
         for what, document, marked in cases:
             with self.subTest(what):
                 files = dict(race_files(), **{"CurrentScoring.xml": document})
