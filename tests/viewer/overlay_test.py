@@ -9,7 +9,7 @@ import unittest
 import urllib.parse
 
 from live_views_test import scoring_text, status_text, with_info, with_slot
-from support import VIEWER, Page, Site, browser, probed, race_files, set_up_runs, tower
+from support import RUNS, VIEWER, Page, Site, browser, probed, race_files, set_up_runs, tower
 
 setUpModule = set_up_runs
 
@@ -65,6 +65,16 @@ class StateTest(unittest.TestCase):
         self.assertEqual(rows[0][1], ("1", "200", "Hugo Ulrich", "GT3", "Leader in pits"))
         self.assertIn("leader-in-pits", rows[0][0])
         self.assertEqual(rows[1][1][4], "+2.247")
+
+    def test_in_qualifying_the_fastest_car_in_the_pits_is_only_in_the_pits(self):
+        qualifying = RUNS["20"] / "RaceHost" / "Qualifying" / "CurrentScoring.xml"
+        text = with_slot(qualifying.read_text(encoding="utf-8"), "Karel Nilsen", InPits="1")
+        rows = overlay_rows(overlay_page(dict(race_files(), **{"CurrentScoring.xml": text})))
+        self.assertEqual(rows[0][1], ("1", "37", "Karel Nilsen", "GT3", "Pit"))
+        self.assertNotIn("leader-in-pits", rows[0][0])
+        text = with_slot(text, "Karel Nilsen", InPits="0")
+        rows = overlay_rows(overlay_page(dict(race_files(), **{"CurrentScoring.xml": text})))
+        self.assertEqual(rows[0][1], ("1", "37", "Karel Nilsen", "GT3", "Fastest"))
 
     def test_a_car_without_a_number_shows_its_slot(self):
         text = scoring_text().replace("<VehicleName>Marlow Racing #200 GT3</VehicleName>",
