@@ -87,9 +87,15 @@ function entriesOf(history, kinds, bests) {
   }).slice(-SHOWN).reverse();
 }
 
+// The host's words for the end of a session ("Checkered flag"), which the page names in its own.
+const CHEQUERED = /^\s*che(ck|qu)ered flag\s*$/i;
+
 function entryText(entry) {
   if (entry.kind === "fastest") {
     return say("control.fastest.entry", {name: entry.text, time: T.lapTime(entry.lap.time), lap: entry.lap.lap});
+  }
+  if (entry.kind === "flag" && CHEQUERED.test(entry.text)) {
+    return say("control.flag.chequered");
   }
   return entry.text;
 }
@@ -120,7 +126,7 @@ function renderFastest(history, bests) {
 }
 
 function renderBattles(shown) {
-  const battles = shown && shown.slots ? Battles(shown.slots) : [];
+  const battles = shown && shown.slots ? Battles(shown.info, shown.slots) : [];
   const drawn = battles.map(function (battle) {
     return battle.map(function (slot) {
       return slot.Place + ":" + slot.DriverName;

@@ -89,9 +89,10 @@ function carOf(slot, context, relative) {
     own: own,
     relative: relative,
     classBest: classEntry.bestLap,
-    gapText: first ? say("tower.leader") : gap ? T.behind(gap.laps, gap.time) : "",
+    gapText: first ? T.firstMark(context.info, slot) : gap ? T.behind(gap.laps, gap.time) : "",
     intervalText: first || !interval ? "" : T.behind(interval.laps, interval.time),
-    sectors: T.sectorCells(slot, relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors),
+    sectors: T.sectorCells(slot, relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors,
+      context.info),
   };
 }
 
@@ -272,10 +273,10 @@ function groupHead(entry, columns, context) {
   };
 }
 
-function classSectors(standings) {
+function classSectors(standings, info) {
   const bests = new Map();
   for (const entry of standings.classes.values()) {
-    bests.set(entry.name, T.sessionBestSectors(entry.cars));
+    bests.set(entry.name, T.sessionBestSectors(entry.cars, info));
   }
   return bests;
 }
@@ -297,8 +298,8 @@ export function towerContext(info, slots, options) {
     ordered: ordered,
     standings: standings,
     sessionBest: bests.length > 0 ? Math.min.apply(null, bests) : NaN,
-    bestSectors: T.sessionBestSectors(ordered),
-    classSectors: classSectors(standings),
+    bestSectors: T.sessionBestSectors(ordered, info),
+    classSectors: classSectors(standings, info),
     gaps: T.overallGaps(info, ordered),
     view: options.view,
     classIndex: options.classIndex,

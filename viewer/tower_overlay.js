@@ -27,9 +27,9 @@ function carNumber(slot) {
 }
 
 // The close cars, by the battle rule of battles.js.
-function battleSlots(slots) {
+function battleSlots(info, slots) {
   const ids = new Set();
-  for (const battle of Battles(slots)) {
+  for (const battle of Battles(info, slots)) {
     for (const slot of battle) {
       ids.add(slot.SlotID);
     }
@@ -43,9 +43,10 @@ function carRow(slot, context, relative, marks) {
   const gaps = relative ? own : context.gaps.get(slot.SlotID);
   const value = (context.view.showInterval ? gaps.interval : gaps.gap) || {laps: 0, time: null};
   const inPits = slot.InPits === "1";
+  const leaderInPits = inPits && first && T.isRace(context.info); // in practice the fastest may sit out
   const classes = ["class-" + context.classIndex(slot.VehicleClass)];
   if (inPits) {
-    classes.push(first ? "in-pits leader-in-pits" : "in-pits");
+    classes.push(leaderInPits ? "in-pits leader-in-pits" : "in-pits");
   }
   if (marks.battles.has(slot.SlotID)) {
     classes.push("battle");
@@ -62,8 +63,8 @@ function carRow(slot, context, relative, marks) {
       ["number", carNumber(slot)],
       ["driver", slot.DriverName],
       ["tag", slot.VehicleClass],
-      ["num value", inPits ? say(first ? "overlay.leaderInPits" : "overlay.pit") :
-        first ? say("tower.leader") : T.behind(value.laps, value.time)],
+      ["num value", inPits ? say(leaderInPits ? "overlay.leaderInPits" : "overlay.pit") :
+        first ? T.firstMark(context.info, slot) : T.behind(value.laps, value.time)],
     ],
   };
 }
@@ -121,7 +122,7 @@ let overlayRows = null;
 // ({driver, time} of a fastest lap just set, or null).
 export function renderOverlay(info, slots, options) {
   const context = towerContext(info, slots, options);
-  const marks = {battles: battleSlots(context.ordered)};
+  const marks = {battles: battleSlots(info, context.ordered)};
   const rows = [];
   const state = stateRow(info);
   if (state) {

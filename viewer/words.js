@@ -219,4 +219,14 @@ export const WORDS = {
   "results.status.finished": "Finished",
   "results.status.dnf": "DNF",
   "results.status.dq": "DQ",
+  // ---- timed sessions: the first car's word (timing.js), the story's head and the best-lap chart
+  // (story.js, best_lap_chart.js), the host's flag lines in the page's words (race_control.js)
+  "tower.fastest": "Fastest",
+  "story.head.timed": "Session story",
+  "chart.bests": "Best laps",
+  "chart.bests.time": "session time",
+  "chart.bests.none": "No lap times yet",
+  "control.flag.chequered": "Chequered flag",
+  "pits.run": "Lap {lap}: out of the garage, lane {lane}",
+  "pits.run.open": "Lap {lap}: leaving the pits",
 };

@@ -36,6 +36,7 @@ import served_headers_test  # noqa: E402
 import story_control_test  # noqa: E402
 import story_delay_test  # noqa: E402
 import story_results_test  # noqa: E402
+import story_timed_test  # noqa: E402
 import stream_text_test  # noqa: E402
 import timing_test  # noqa: E402
 import words_test  # noqa: E402
@@ -49,7 +50,7 @@ setUpModule = set_up_runs
 def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
-                   race_story_test, story_control_test, story_results_test, story_delay_test):
+                   race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
