@@ -226,7 +226,7 @@ async function tick() {
   if (!view.overlay) {
     const state = stream.state();
     if (streamRead) {
-      renderEvents(state.events, view.chat);
+      renderEvents(state.events, view.chat, Rules.raceControlUnverified(story.shown && story.shown.slots));
     }
     renderServerState(Date.now(), SCORING_FILE, scoring, reads[SCORING_FILE], state.header, STREAM_FILE);
     renderConnection([SCORING_FILE, STREAM_FILE], reads, state, STREAM_FILE);

@@ -5,7 +5,7 @@
 import * as D from "./dom_update.js";
 import {element} from "./dom_update.js";
 import {bannerText, flagText, halted, underFullCourseYellow} from "./live_rules.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 const drawn = {sectorFlags: null, startLights: null};
@@ -62,7 +62,7 @@ export function renderHead(info, slots) {
   const leader = slots.find(function (slot) {
     return T.number(slot.Place) === 1;
   });
-  D.setText($("track"), info.TrackName || "");
+  D.setText($("track"), isolated(info.TrackName || "")); // the session's name follows it
   D.setText($("session-type"), T.sessionName(T.number(info.SessionID)));
   D.setText($("remaining"), T.remainingText(info, leader ? T.number(leader.Laps) : 0));
   D.setText($("flag"), flagText(info));

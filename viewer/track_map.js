@@ -2,7 +2,7 @@
 // first laps (each stretch of lap distance keeps the average place of the cars seen on it) and kept
 // in the browser per track; cars are dots in their class colours.
 import * as D from "./dom_update.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 export const STRETCHES = 120; // pieces of a lap the outline is made of
@@ -255,7 +255,7 @@ export function draw(svg, outline, slots, classColour, focus) {
   const font = Math.max(radius * 2.4, size / 40);
   const placed = [];
   labels.reverse().forEach(function (label) { // the leader's placed first, where it wants to be
-    const text = label.leader ? say("map.leader") : label.slot.DriverName;
+    const text = label.leader ? say("map.leader") : isolated(label.slot.DriverName);
     const where = labelPlace(label.at, text, font, radius, placed);
     const node = carLabel(nodes, label.slot.SlotID);
     D.setAttributes(node, {x: where.x.toFixed(1), y: where.y.toFixed(1), class: "car-label",

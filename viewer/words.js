@@ -198,6 +198,10 @@ export const WORDS = {
   "control.battles": "Battles",
   "control.battle": "P{first}\u2013P{last} {names}",
 
+  // ---- race control's lines when a car carries its name (state_line.js, race_control.js)
+  "event.unverified": "unverified: a driver carries the name Race Control",
+  "control.unverified": "unverified: a driver carries the name Race Control",
+
   // ---- the results to take away (results_export.js)
   "results.head": "Results",
   "results.csv": "Download the classification (CSV)",
