@@ -33,7 +33,11 @@ const view = readAddress(window.location.search);
 const baseFetch = function (input, options) {
   return fetch(input, options);
 };
-const fetcher = view.delaySeconds > 0 ? delayedFetcher(baseFetch, view.delaySeconds) : baseFetch;
+const fetcher = view.delaySeconds > 0 ? delayedFetcher(baseFetch, view.delaySeconds, function (seconds) {
+  if (!view.overlay) {
+    showDelayNote(view.delaySeconds, seconds);
+  }
+}) : baseFetch;
 
 const reads = {}; // per file: {ok, message, lastGood}
 const scoring = {text: null, changedAt: 0, doc: null, kept: null, grid: null, gridKey: ""};

@@ -78,13 +78,20 @@ export function renderHead(info, slots) {
   D.setText(banner, bannerText(info));
 }
 
-// Said in the page's head, where a viewer looks for how old the data are (not on an overlay).
-export function showDelayNote(seconds) {
+// Said in the page's head, where a viewer looks for how old the data are (not on an overlay):
+// the delay asked for, or the one in force once the bound on what is kept has cut it.
+export function showDelayNote(asked, inForce) {
   const line = document.querySelector(".head-state");
   if (!line) {
     return;
   }
-  const note = element("div", "delay-note", say("delay.note", {seconds: seconds}));
-  note.id = "delay-note";
-  line.insertBefore(note, line.firstChild);
+  let note = $("delay-note");
+  if (!note) {
+    note = element("div", "delay-note", "");
+    note.id = "delay-note";
+    line.insertBefore(note, line.firstChild);
+  }
+  const cut = inForce !== undefined && inForce < asked;
+  D.setText(note, cut ? say("delay.cut", {seconds: inForce, asked: asked}) : say("delay.note", {seconds: asked}));
+  note.dataset.seconds = String(cut ? inForce : asked);
 }

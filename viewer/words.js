@@ -147,6 +147,7 @@ export const WORDS = {
 
   // ---- the delay for broadcasts (delay.js)
   "delay.note": "{seconds} s delay",
+  "delay.cut": "{seconds} s delay (of {asked} s asked: at most 64 MB of documents are kept)",
 
   // ---- the race story's frame and state (story.js)
   "story.head": "Race story",
