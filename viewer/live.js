@@ -143,7 +143,11 @@ function renderMap(info, slots, classIndex) {
   if (M.learn(map.outline, slots, T.number(info.TrackLength))) {
     M.saveOutline(track, map.outline);
   }
-  M.draw($("track-map"), map.outline, slots, classIndex, view.focus);
+  const drawn = M.draw($("track-map"), map.outline, slots, classIndex, view.focus);
+  if ($("map-note").hidden !== drawn) { // a note in place of an empty box
+    $("track-map").classList.toggle("unknown", !drawn);
+    $("map-note").hidden = drawn;
+  }
 }
 
 // ---- polling
