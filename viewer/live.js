@@ -23,6 +23,7 @@ import * as T from "./timing.js";
 import {mountTower, renderTower} from "./tower.js";
 import {refit, renderOverlay} from "./tower_overlay.js";
 import * as M from "./track_map.js";
+import {mountLegend, renderLegend} from "./legend.js";
 
 const POLL_MS = 1000;
 const SCORING_FILE = "CurrentScoring.xml";
@@ -218,6 +219,9 @@ function showDocument(doc) {
     return;
   }
   renderMap(shown.info, shown.slots, classIndex);
+  if (!view.overlay) {
+    renderLegend(Array.from(colours.keys()), classIndex);
+  }
   if (view.overlay !== "map") {
     renderHead(shown.info, shown.slots);
     renderTower(shown.info, shown.slots, drawing);
@@ -248,6 +252,7 @@ if (view.delaySeconds > 0 && !view.overlay) {
   showDelayNote(view.delaySeconds);
 }
 mountTower();
+mountLegend();
 fillWords(document);
 // The column header sits below the head, whose height grows on a phone to show its words whole.
 if (window.ResizeObserver) {

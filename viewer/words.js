@@ -204,6 +204,28 @@ export const WORDS = {
   "event.unverified": "unverified: a driver carries the name Race Control",
   "control.unverified": "unverified: a driver carries the name Race Control",
 
+  // ---- the legend (legend.js): the tower's marks and the class colours named
+  "legend.head": "Legend",
+  "legend.sessionBest": "session best",
+  "legend.classBest": "best in the class",
+  "legend.personalBest": "the driver's best",
+  "legend.slower": "slower than the driver's best",
+  "legend.uncounted": "dimmed: a lap the host did not count",
+  "legend.live": "italic: a sector of the lap under way",
+  "legend.battle": "in a battle with the car ahead",
+  "legend.battleOverlay": "in a battle, on the overlay",
+  "legend.pitRequest": "pit stop requested",
+  "legend.stint": "pit stops \u21bb laps in the stint under way",
+  "legend.class": "{name}: {colour}",
+  "legend.colour.0": "blue",
+  "legend.colour.1": "orange",
+  "legend.colour.2": "green",
+  "legend.colour.3": "pink",
+  "legend.colour.4": "yellow",
+  "legend.colour.5": "teal",
+  "legend.colour.6": "red",
+  "legend.colour.7": "lavender",
+
   // ---- the results to take away (results_export.js)
   "results.head": "Results",
   "results.csv": "Download the classification (CSV)",
