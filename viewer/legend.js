@@ -5,18 +5,18 @@
 import {element} from "./dom_update.js";
 import {say} from "./say.js";
 
-// Each entry: the sample's class and text (its mark from the same rule as the tower's), its word.
+// Each entry: the sample's class and text (live.css gives it the tower's mark and colour), its word.
 const ENTRIES = [
-  ["mark session-best", "", "legend.sessionBest"],
-  ["mark class-best", "", "legend.classBest"],
-  ["mark personal-best", "", "legend.personalBest"],
-  ["slower", "1:31.2", "legend.slower"],
-  ["uncounted", "1:48.9", "legend.uncounted"],
-  ["live", "31.4", "legend.live"],
-  ["battle", "", "legend.battle"],
-  ["battle-overlay", "", "legend.battleOverlay"],
-  ["pit-request", "pit.request.mark", "legend.pitRequest"],
-  ["stint", "tower.stint", "legend.stint"],
+  ["mark legend-best-session", "", "legend.sessionBest"],
+  ["mark legend-best-class", "", "legend.classBest"],
+  ["mark legend-best-personal", "", "legend.personalBest"],
+  ["legend-slower", "1:31.2", "legend.slower"],
+  ["legend-uncounted", "1:48.9", "legend.uncounted"],
+  ["legend-live", "31.4", "legend.live"],
+  ["legend-battle", "", "legend.battle"],
+  ["legend-battle-overlay", "", "legend.battleOverlay"],
+  ["legend-pit-request", "pit.request.mark", "legend.pitRequest"],
+  ["legend-stint", "tower.stint", "legend.stint"],
 ];
 
 const drawn = {classes: null};

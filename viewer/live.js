@@ -145,8 +145,7 @@ function renderMap(info, slots, classIndex) {
     M.saveOutline(track, map.outline);
   }
   const drawn = M.draw($("track-map"), map.outline, slots, classIndex, view.focus);
-  if ($("map-note").hidden !== drawn) { // a note in place of an empty box
-    $("track-map").classList.toggle("unknown", !drawn);
+  if ($("map-note").hidden !== drawn) { // a note where the map has no track to show
     $("map-note").hidden = drawn;
   }
 }

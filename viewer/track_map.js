@@ -195,8 +195,8 @@ function labelPlace(at, text, font, radius, placed, frame) {
 
 // Whether the map has a track to show: two stretches of the outline near enough to be joined
 // (MAX_GAP). A viewer who opens the page after the flag, the cars parked at the line, has none
-// (a car stopped elsewhere adds a lone point, not a track): an empty box would say nothing, so
-// the page says why instead.
+// (a car stopped elsewhere adds a lone point, not a track): the dots alone would say nothing, so
+// the page says why beside them.
 function drawable(outline) {
   let last = -Infinity;
   for (let i = 0; i < STRETCHES; i++) {
@@ -213,7 +213,7 @@ function drawable(outline) {
 // Draws the map into svg: the outline and one dot per car in its class colour, sized to the
 // field; the leader, the player and a focus driver labelled, outlined, inside the map and never
 // over one another; cars in the pit lane hollow and drawn apart, towards the track's middle.
-// False when there is no track to show (drawable()), the map then empty.
+// False when there is no track to show (drawable()).
 export function draw(svg, outline, slots, classColour, focus) {
   const nodes = keptNodes(svg);
   const line = outlinePoints(outline);
@@ -225,10 +225,10 @@ export function draw(svg, outline, slots, classColour, focus) {
   const all = line.concat(cars.map(function (car) {
     return car.at;
   }));
-  if (!drawable(outline)) {
+  if (all.length === 0) {
     D.removeAttribute(svg, "viewBox");
     D.place(svg, []);
-    forgetGone(nodes, []);
+    forgetGone(nodes, cars);
     return false;
   }
   const box = bounds(all);
@@ -294,7 +294,7 @@ export function draw(svg, outline, slots, classColour, focus) {
   });
   D.place(svg, shown);
   forgetGone(nodes, cars);
-  return true;
+  return drawable(outline);
 }
 
 function towards(at, middle, distance) {

@@ -140,7 +140,7 @@ export const WORDS = {
   "map.leader": "P1",
   "map.car": "P{place} {driver}",
   "map.carInPits": "P{place} {driver} (pit lane)",
-  "map.unknown": "No track map yet: it is drawn from the cars' places as they lap, and none has lapped since this page opened",
+  "map.unknown": "No track outline yet: it is learnt from the cars' places as they lap, and none has lapped since this page opened",
 
   // ---- the race story's marks in the tower (story.js)
   "tower.stint": "{stops} \u21bb{laps}",

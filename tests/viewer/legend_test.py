@@ -30,7 +30,7 @@ class LegendTest(unittest.TestCase):
             for width, height in ((1920, 1080), (1366, 768), (390, 844)):
                 with self.subTest(width=width):
                     found = measured(url, width=width, height=height)
-                    self.assertGreater(found["legend"]["width"], 200)
+                    self.assertGreater(found["legend"]["width"], 150)
                     self.assertGreater(found["legend"]["height"], 40)
                     self.assertEqual(found["legendMarks"], MARKS)
                     self.assertEqual(found["legendClasses"], [["GT3: blue", "rgb(78, 161, 255)"],

@@ -128,17 +128,16 @@ class AfterTheFlagTest(unittest.TestCase):
                        ("CurrentScoring.xml", "LastSessionScoring.xml", "CurrentStreamFiltered.xml")}):
             with self.subTest(files=sorted(files)):
                 page = map_page(files)
-                self.assertEqual(dots(svg_of(page)), [], "no dots piled on one point")
-                self.assertIn("unknown", page.attributes["track-map"]["class"])
+                self.assertEqual(len(dots(svg_of(page))), 20, "the cars where they are")
+                self.assertNotRegex(svg_of(page), r'<path d="[^"]*L', "no line of an outline")
                 self.assertNotIn("hidden", page.attributes["map-note"])
-                self.assertEqual(page.text("map-note"), "No track map yet: it is drawn from the cars' places as "
+                self.assertEqual(page.text("map-note"), "No track outline yet: it is learnt from the cars' places as "
                                  "they lap, and none has lapped since this page opened")
 
     def test_the_note_goes_once_cars_lap(self):
         page = map_page({}, {"CurrentScoring.xml": lapping_documents(2)}, budget_ms=2500)
         self.assertEqual(len(dots(svg_of(page))), 20)
         self.assertIn("hidden", page.attributes["map-note"])
-        self.assertEqual(page.attributes["track-map"]["class"], "track-map")
 
 
 class PanelTest(unittest.TestCase):
