@@ -4,7 +4,7 @@
 // Each line carries its values (data-places, data-gaps) beside its points.
 // A panel of story.js: it keeps its own nodes, and asks the page's owner through context's actions.
 import {element} from "./dom_update.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import {due, newMark, sayInto} from "./story_parts.js";
 import * as T from "./timing.js";
 
@@ -167,7 +167,7 @@ function drawLapChart(context, ids, laps) {
       }
     });
     const last = places[places.length - 1];
-    return carLine(context, id, points, places, "data-places", last + " " + context.cars.get(id).name);
+    return carLine(context, id, points, places, "data-places", last + " " + isolated(context.cars.get(id).name));
   });
   if (row < LABEL_GAP) {
     svg.classList.add("crowded"); // 128 cars: the names shrink to their rows
@@ -258,7 +258,7 @@ function drawGapChart(context, ids, laps) {
     });
     const last = gaps[gaps.length - 1];
     const shown = g === WIDE && Number.isFinite(last) && last !== 0; // a phone has room for the name only
-    const label = context.cars.get(id).name + (shown ? " " + gapText(last) : "");
+    const label = isolated(context.cars.get(id).name) + (shown ? " " + gapText(last) : "");
     return carLine(context, id, points, gaps.map(function (gap) {
       return Number.isFinite(gap) ? gap.toFixed(3) : "-";
     }), "data-gaps", label);

@@ -4,7 +4,7 @@
 // A view: it keeps its own nodes and the text it last set, and takes everything else as arguments.
 import * as D from "./dom_update.js";
 import {element} from "./dom_update.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 // The pit column: the lane and the box in words; a pit request, which a pit cycle gives half the
@@ -263,10 +263,10 @@ function groupHead(entry, columns, context) {
     fill: function (tr) {
       const th = element("th", "", "");
       th.colSpan = columns;
-      th.appendChild(element("span", "group-name", entry.name));
+      th.appendChild(element("span", "group-name", isolated(entry.name))); // the facts follow it
       th.appendChild(element("span", "group-facts", facts));
       if (driver !== null) {
-        th.appendChild(element("span", "group-best-driver", driver));
+        th.appendChild(element("span", "group-best-driver", isolated(driver)));
       }
       tr.appendChild(th);
     },

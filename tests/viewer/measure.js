@@ -42,6 +42,18 @@ function measure() {
     rootBackground: win.getComputedStyle(root).backgroundColor,
     overlayRows: Array.from(doc.querySelectorAll("#overlay-rows tr")).map(box),
     map: box(doc.getElementById("track-map")),
+    legend: box(doc.getElementById("legend")),
+    // each entry's sample as a viewer sees it (its mark, text, colour and type) and its meaning
+    legendMarks: Array.from(doc.querySelectorAll("#legend-marks li"), function (item) {
+      const sample = item.querySelector(".sample");
+      const style = win.getComputedStyle(sample);
+      const mark = win.getComputedStyle(sample, "::before").content;
+      return [(mark === "none" ? "" : JSON.parse(mark)) + sample.textContent, style.color, style.fontStyle,
+        item.querySelector(".meaning").textContent];
+    }),
+    legendClasses: Array.from(doc.querySelectorAll("#legend-classes li"), function (item) {
+      return [item.textContent, win.getComputedStyle(item.querySelector(".swatch")).backgroundColor];
+    }),
   };
   // To the last car: the heads must still be on top of it.
   const rows = doc.querySelectorAll("#tower-rows tr");
