@@ -7,8 +7,9 @@ struct KeptLink {
     FileIdentity identity;
     uint64_t pathKeys[2]; // 0 while nothing is noted
 };
-// The scoring file's and the stream file's, each replaced by the next of its own source path.
-constexpr int kKeptLinkCount = 2;
+// The scoring file's and the stream file's, and the kept files' names in "Sessions", each replaced by
+// the next of its own source path.
+constexpr int kKeptLinkCount = 4;
 KeptLink keptLinks[kKeptLinkCount] = {};
 int nextKeptLink = 0;
 

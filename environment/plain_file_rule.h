@@ -40,8 +40,9 @@ enum class PlainFileVerdict : uint8_t {
 PlainFileVerdict JudgePlainFile(const PlainFileFacts& facts);
 
 // Remembers that the plugin gave the file identity a second name itself (the kept document beside
-// a scoring file): at either path key, two names are then no foreign link. The last such file of each
-// of two sources (the scoring file, the stream file, by firstPathKey) is remembered.
+// a scoring file, or its name in "Sessions" beside a kept file): at either path key, two names are then
+// no foreign link. The last such file of each of four sources (the scoring file, the stream file and
+// the two kept files, by firstPathKey) is remembered.
 void NoteKeptLink(FileIdentity identity, uint64_t firstPathKey, uint64_t secondPathKey);
 // Whether the file identity, opened by the path of pathKey, is a kept link noted.
 bool IsKeptLink(FileIdentity identity, uint64_t pathKey);

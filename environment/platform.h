@@ -142,6 +142,13 @@ struct PlatformServices {
     // is; any other text is read in the 8-bit code page the host's own calls use: the ANSI code page
     // on Windows, Windows-1252 in the native build. Paths are composed in UTF-8 alone from it.
     void (*hostTextToUtf8)(const char* text, size_t capacity, char* buffer, size_t bufferCapacity);
+    // Calls each(context, name, size) for every plain file in folder (no folders, no links), name as
+    // UTF-8 without the folder, in no particular order; a name that does not fit 255 bytes is left
+    // out. kRefused when folder itself is a link or junction (it is not listed: what lies behind it
+    // is not the plugin's), kMissing when nothing lies there, kFailed when it cannot be read.
+    FileOutcome (*listFolder)(const char* folder,
+                              void (*each)(void* context, const char* name, unsigned long long size),
+                              void* context);
 };
 
 // The services in force.

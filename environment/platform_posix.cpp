@@ -9,6 +9,7 @@
 #include "environment/text_search.h"
 #include "environment/utf8_text.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -447,6 +448,40 @@ void HostTextToUtf8Posix(const char* text, size_t capacity, char* buffer, size_t
     buffer[used] = '\0';
 }
 
+// The folder is opened without following a link, so a link in its place is refused rather than
+// listed; each entry is looked at as itself (a link among them is no plain file).
+FileOutcome ListFolderPosix(const char* folder, void (*each)(void*, const char*, unsigned long long),
+                            void* context) {
+    PosixPath posix = ToPosixPath(folder);
+    if (!posix.valid) {
+        return FileOutcome::kFailed;
+    }
+    int descriptor = open(posix.text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            struct stat status;
+            return lstat(posix.text, &status) == 0 && S_ISLNK(status.st_mode) ? FileOutcome::kRefused
+                                                                              : FileOutcome::kFailed;
+        }
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    DIR* listing = fdopendir(descriptor);
+    if (listing == nullptr) {
+        close(descriptor);
+        return FileOutcome::kFailed;
+    }
+    for (struct dirent* entry = readdir(listing); entry != nullptr; entry = readdir(listing)) {
+        struct stat status;
+        if (strlen(entry->d_name) <= 255 &&
+            fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode)) {
+            each(context, entry->d_name, static_cast<unsigned long long>(status.st_size));
+        }
+    }
+    closedir(listing);
+    return FileOutcome::kDone;
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
@@ -479,6 +514,7 @@ extern const PlatformServices kBackendServices = {
     MemoryReadablePosix,   // memoryReadable
     TextLengthPosix,       // textLength
     HostTextToUtf8Posix,   // hostTextToUtf8
+    ListFolderPosix,       // listFolder
 };
 
 void DisableThreadNotifications(void*) {}

@@ -648,6 +648,49 @@ void ReleaseWin32(void* memory) noexcept {
     free(memory);
 }
 
+// A junction or symbolic link in the folder's place is refused, not followed; entries that are folders
+// or reparse points are left out. The wide pattern and the found data are static: a frame under a page.
+FileOutcome ListFolderWin32(const char* folder, void (*each)(void*, const char*, unsigned long long),
+                            void* context) {
+    static WidePath wide;
+    static WIN32_FIND_DATAW found;
+    static char name[256];
+    ToWidePath(folder, wide);
+    if (!wide.valid || wide.length + 3 > kWidePathCapacity) {
+        return FileOutcome::kFailed;
+    }
+    DWORD attributes = GetFileAttributesW(wide.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileOutcome::kMissing
+                                                                              : FileOutcome::kFailed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return FileOutcome::kRefused;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return FileOutcome::kFailed;
+    }
+    wide.text[wide.length] = L'\\';
+    wide.text[wide.length + 1] = L'*';
+    wide.text[wide.length + 2] = L'\0';
+    HANDLE search = FindFirstFileW(wide.text, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? FileOutcome::kDone : FileOutcome::kFailed;
+    }
+    do {
+        constexpr DWORD kNotPlain =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+        if ((found.dwFileAttributes & kNotPlain) == 0 && ToUtf8(found.cFileName, name, sizeof name)) {
+            unsigned long long size =
+                (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            each(context, name, size);
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return FileOutcome::kDone;
+}
+
 } // namespace
 
 extern const PlatformServices kBackendServices = {
@@ -680,6 +723,7 @@ extern const PlatformServices kBackendServices = {
     MemoryReadableWin32,   // memoryReadable
     TextLengthWin32,       // textLength
     HostTextToUtf8Win32,   // hostTextToUtf8
+    ListFolderWin32,       // listFolder
 };
 
 void DisableThreadNotifications(void* module) {

@@ -41,15 +41,16 @@ bool IsReservedDeviceName(const char* name) {
            IsDeviceNumber(reinterpret_cast<const unsigned char*>(name) + 3, stem - 3);
 }
 
-// The plugin's own files in "Zolvarin", its temporary files in every form among them: a profile
-// folder of the same name could never be made, or would keep the file from being made.
+// The plugin's own files and folders in "Zolvarin", its temporary files in every form among them: a
+// profile folder of the same name could never be made, or would keep the file from being made (or
+// would be the kept sessions' folder).
 bool IsPluginFileName(const char* name) {
     if (IsPluginTemporaryName(name)) {
         return true;
     }
     static const char* const kFiles[] = {
         "Zolvarin.log",           "CurrentScoring.xml",    "CurrentStream.xml", "CurrentStreamFiltered.xml",
-        "LastSessionScoring.xml", "LastSessionStream.xml", "Zolvarin.lock",
+        "LastSessionScoring.xml", "LastSessionStream.xml", "Zolvarin.lock",     "Sessions",
     };
     for (const char* file : kFiles) {
         if (SameFileName(name, strlen(name), file)) {

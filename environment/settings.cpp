@@ -120,6 +120,26 @@ void StoreInGameStart(int32_t code) {
     Own::inGameStart() = code;
 }
 
+SessionsBound ReadSessionsBound() {
+    SessionsBound bound = {200, 2048};
+    try {
+        bound.keep = Platform().profileInt("Sessions", "Keep", 200, run.iniPath);
+        bound.maxMegabytes = Platform().profileInt("Sessions", "MaxMegabytes", 2048, run.iniPath);
+    } catch (...) {
+        // The defaults stand.
+    }
+    bound.keep = bound.keep < 0 ? 0 : bound.keep;
+    bound.maxMegabytes = bound.maxMegabytes < 0 ? 0 : bound.maxMegabytes;
+    return bound;
+}
+
+const char* SessionKindName(int32_t sessionIndex) {
+    if (sessionIndex < 0 || sessionIndex >= static_cast<int32_t>(kSessionTypeCount)) {
+        return "Session";
+    }
+    return kInGameStartKeys[sessionIndex].key;
+}
+
 void ResetSettingsSnapshot() {
     settingsSnapshot = SettingsSnapshot{};
 }

@@ -1,5 +1,6 @@
-// The settings file "Zolvarin.ini" in the host's working directory: the layout switch and the
-// in-game start number of each session type. Read through the platform's INI reader, never written.
+// The settings file "Zolvarin.ini" in the host's working directory: the layout switch, the in-game
+// start number of each session type and the bound of the kept sessions. Read through the platform's
+// INI reader, never written.
 #pragma once
 
 #include <stdint.h>
@@ -24,6 +25,19 @@ void TakeSessionIndex(int32_t sessionIndex);
 
 // Stores a code in run.inGameStart where no lookup gave a value (kInGameStartCallFailed).
 void StoreInGameStart(int32_t code);
+
+// How many kept sessions the "Sessions" folder holds at most, and how many megabytes their files
+// take together at most: keys "Keep" (default 200; 0 keeps none) and "MaxMegabytes" (default 2048)
+// of section "Sessions". A negative value counts as 0. Read afresh at each session end.
+struct SessionsBound {
+    int32_t keep;
+    int32_t maxMegabytes;
+};
+SessionsBound ReadSessionsBound();
+
+// The name of the host's session number as the settings' keys spell it ("Practice1", "Race2"),
+// "Session" for a number outside 0 to 13.
+const char* SessionKindName(int32_t sessionIndex);
 
 // Forgets the values kept from the settings file, as a fresh load of the module has none.
 void ResetSettingsSnapshot();

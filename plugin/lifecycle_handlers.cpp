@@ -11,6 +11,7 @@
 #include "publish/broken_records.h"
 #include "publish/failure_streaks.h"
 #include "publish/fixed_point.h"
+#include "publish/kept_sessions.h"
 #include "publish/last_session_document.h"
 #include "publish/status_documents.h"
 
@@ -64,14 +65,17 @@ void HandleShutdown() {
     FormatText(Own::serverStartTime(), "%s", "0");
     Log("New server start time is '%s'.", run.serverStartTime);
     InitScoringOutput();
+    KeepUnfinishedSession(); // a session the host never ended, before its status form takes its place
     WriteStatusDocumentsTwiceAtMost(kServerShutDown);
     EndFailureStreaks();
     EndBrokenRecordStreak();
     EndKeepingStreak();
+    EndSessionsStreak();
 }
 
 void HandleStartSession() {
     Log("Server is starting new session ...");
+    KeepUnfinishedSession(); // the session before, never ended, while its start and files are still its own
     FormatTimestamp(Own::sessionStartTime());
     Log("New session start time is '%s'.", run.sessionStartTime);
     InitScoringOutput();
@@ -85,6 +89,7 @@ void HandleEndSession() {
     WriteStatusDocumentsTwiceAtMost(kServerSessionEnded);
     DropKeptStreamWhereStillCurrent();
     NoteFullFormStillCurrent();
+    KeepSessionInFolder(); // after the status documents: they keep their order and their timing
     EndFailureStreaks();
     EndBrokenRecordStreak();
 }

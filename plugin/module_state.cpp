@@ -12,6 +12,8 @@
 #include "publish/broken_records.h"
 #include "publish/document_file.h"
 #include "publish/failure_streaks.h"
+#include "publish/kept_session_index.h"
+#include "publish/kept_sessions.h"
 #include "publish/last_session_document.h"
 #include "publish/stream_files.h"
 
@@ -28,5 +30,7 @@ void ResetModuleState() {
     ResetFailureStreaks();
     ResetRecordChecks();
     ResetLastSessionDocument();
+    ResetKeptSessions();
+    ResetSessionIndex();
     ResetDocumentFiles();
 }

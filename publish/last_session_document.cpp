@@ -51,6 +51,7 @@ struct KeptState {
     bool copyLogged;
     bool heldCopyLogged;
     bool linkedAtThisEnd;   // the kept name is a second name of its file since this session end
+    bool keptAtThisEnd;     // the kept file was put in place at this session end
     bool fullFormStayed;    // the full form kept at the last session end is still its file
     FileStamp keptFullForm; // the version of the file the last session end found
     char keptPath[kPathCapacity];
@@ -167,6 +168,7 @@ void NoteKeepFailure(const Keeping& keeping, KeepFailure failure) {
 }
 
 void NoteKeepSuccess(const Keeping& keeping) {
+    keeping.state.keptAtThisEnd = true;
     SumUpStreak(keeping.state.streak, keeping.kind.noun, keeping.state.keptPath, true);
 }
 
@@ -321,6 +323,7 @@ void EndStreakOf(const Keeping& keeping) {
 
 void KeepLastSessionDocument() {
     scoringState.linkedAtThisEnd = streamState.linkedAtThisEnd = false;
+    scoringState.keptAtThisEnd = streamState.keptAtThisEnd = false;
     // A copy that stands aside would keep the other copy's document, over its own kept one.
     if (run.outputReady != 1 || !TakeOutputFolder()) {
         return;
@@ -348,6 +351,7 @@ void DropKeptStreamWhereStillCurrent() {
         return;
     }
     streamState.linkedAtThisEnd = false;
+    streamState.keptAtThisEnd = false; // dropped, or a name of the live file more text reaches
     try {
         // The kept name is a second name of CurrentStream.xml while the status form is owed: text
         // appended meanwhile would reach it too.
@@ -367,6 +371,29 @@ void NoteFullFormStillCurrent() {
     FileStamp stamp = {};
     scoringState.fullFormStayed = Platform().fileStamp(run.scoringDataPath, &stamp) != 0 &&
                                   SameVersion(stamp, scoringState.keptFullForm);
+}
+
+KeptAtEnd KeptAtThisEnd(KeptFile file) {
+    if (file == KeptFile::kScoring) {
+        return {scoringState.keptAtThisEnd, scoringState.linkedAtThisEnd && scoringState.fullFormStayed,
+                scoringState.keptPath};
+    }
+    return {streamState.keptAtThisEnd, false, streamState.keptPath};
+}
+
+bool ScoringFileHoldsUnkeptFullForm(FileStamp* stamp) {
+    if (run.outputReady != 1 || Platform().fileStamp(run.scoringDataPath, stamp) == 0) {
+        return false;
+    }
+    if (scoringState.fullFormStayed && SameVersion(*stamp, scoringState.keptFullForm)) {
+        return false; // kept at the last session end: its status form could not take its place
+    }
+    Source source;
+    if (Platform().openForReading(run.scoringDataPath, &source.file) != FileOutcome::kDone) {
+        return false;
+    }
+    size_t count = Platform().readFile(source.file, chunk, kChunkSize);
+    return StartsAsFullForm(kScoringKind, chunk, count);
 }
 
 void EndKeepingStreak() {

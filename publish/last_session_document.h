@@ -5,6 +5,8 @@
 // files are written exactly as without it.
 #pragma once
 
+#include "environment/platform.h"
+
 // The kept documents' names, beside the scoring data file and the stream data file.
 constexpr char kLastSessionDocumentName[] = "LastSessionScoring.xml";
 constexpr char kLastSessionStreamName[] = "LastSessionStream.xml";
@@ -28,6 +30,21 @@ void DropKeptStreamWhereStillCurrent();
 // session ended (its status form did not take its place), so that the next session end tells it
 // from a full form of its own.
 void NoteFullFormStillCurrent();
+
+// What this session end kept of one kind: whether the kept file was put in place at it (a second
+// name or a copy of the session's own file), its path, and whether it is still a second name of the
+// file it was kept from (that file's status form did not take its place).
+enum class KeptFile { kScoring, kStream };
+struct KeptAtEnd {
+    bool kept;
+    bool stillLive;
+    const char* path;
+};
+KeptAtEnd KeptAtThisEnd(KeptFile file);
+
+// Whether CurrentScoring.xml holds a full scoring form that no session end kept: the host shut down
+// or started a new session without ending the one before. Fills stamp with the file's version.
+bool ScoringFileHoldsUnkeptFullForm(FileStamp* stamp);
 
 // At shut-down: each streak of failures still open is summed up in one line.
 void EndKeepingStreak();

@@ -4,7 +4,8 @@
 # which headers, is serving/served_files.ini (the shipped nginx configuration is made from it too);
 # everything else, Zolvarin.log first, is refused, and so is a link in the folder.
 # lighttpd answers the page's conditional requests (304 for an unchanged file) and its Range requests
-# on the growing streams, and compresses whole answers for browsers that accept it.
+# on the growing streams, and compresses whole answers for browsers that accept it, each version of a
+# file once: the copies are kept in memory (/dev/shm), at most 2 MB (serving/compression_cache.py).
 #
 # Usage: bash scripts/serve_live_page.sh FOLDER PORT [ACCESS_LOG]
 # ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out (benchmarks/viewer_traffic.py compares).
@@ -21,8 +22,34 @@ lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 [ -e /usr/lib/lighttpd/mod_magnet.so ] ||
   { echo "serve_live_page: no mod_magnet for lighttpd (bash scripts/setup.sh live installs lighttpd-modules-lua)" >&2; exit 1; }
 
-state=$(mktemp -d)
-trap 'rm -rf "$state"' EXIT
+# The state (the configuration, lighttpd's compressed copies) in memory where there is a tmpfs for it.
+memory=/dev/shm
+[ -d "$memory" ] && [ -w "$memory" ] || memory=${TMPDIR:-/tmp}
+state=$(mktemp -d "$memory/zolvarin-serve.XXXXXX")
+server= keeper=
+# Stopped by a signal too (bash runs no EXIT trap for a signal it does not trap), the state goes
+# once lighttpd has written out its logs, and lighttpd and the keeper stop with the script.
+stop() {
+  if [ -n "$keeper" ]; then
+    kill "$keeper" 2>/dev/null || true
+    wait "$keeper" 2>/dev/null || true
+  fi
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$state"
+}
+trap stop EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 python3 "$root/serving/server_config.py" lighttpd "$folder" "$port" "$state" ${access_log:+"$access_log"} \
   >"$state/lighttpd.conf"
-"$lighttpd" -D -f "$state/lighttpd.conf"
+if [ -d "$state/compressed" ]; then
+  python3 "$root/serving/compression_cache.py" "$state/compressed" &
+  keeper=$!
+fi
+# In the background, so that a signal to the script is handled while lighttpd serves.
+"$lighttpd" -D -f "$state/lighttpd.conf" &
+server=$!
+wait "$server"

@@ -23,6 +23,9 @@ cxx_sources() {
   fi
 }
 
+step "lighttpd's compressed copies kept within their bound (serving/compression_cache.py)"
+python3 tests/viewer/compression_cache_test.py
+
 step "House style (clang-format)"
 cxx_sources | xargs -0 clang-format --dry-run -Werror
 

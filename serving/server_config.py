@@ -3,8 +3,8 @@
 demo and the tests) and nginx (Windows servers, shipped in the release package) serve the same files
 with the same headers, and refuse everything else.
 
-Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout, and
-           the script it runs at every answer written into STATE_FOLDER)
+Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout; the
+           script it runs at every answer and the folder of its compressed copies go in STATE_FOLDER)
        server_config.py nginx [FOLDER]   (the nginx configuration; without FOLDER, for Windows)
 ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one. The page's files are those
 serving/page_files.py lists for viewer/; ZOLVARIN_PAGE_FILES (names, space-separated) stands for them
@@ -28,6 +28,10 @@ SETTINGS = ("files", "type", "compress", "page")
 # Every answer carries it (the README says so); an answer that has it has been given a kind's headers.
 MARK = ("X-Content-Type-Options", "nosniff")
 ANSWER_SCRIPT = "answer_headers.lua"
+# zlib's fastest (nginx's default): nginx compresses whole answers anew for each viewer's poll.
+COMPRESSION_LEVEL = 1
+# lighttpd's compressed copies, in its state folder.
+CACHE_FOLDER = "compressed"
 
 
 class Kind:
@@ -140,6 +144,12 @@ def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SE
         types = sorted({mime(kind.type) for kind in served if kind.compress})
         lines.append("deflate.mimetypes = (%s)" % ", ".join(quoted(t) for t in types))
         lines.append('deflate.allowed-encodings = ("gzip", "deflate")')
+        lines.append("deflate.compression-level = %d" % COMPRESSION_LEVEL)
+        # Each version of a file compressed once, kept under its ETag; serve_live_page.sh runs
+        # compression_cache.py beside lighttpd, which never removes a copy, to bound it.
+        cache = os.path.join(state, CACHE_FOLDER)
+        os.makedirs(cache, exist_ok=True)
+        lines.append("deflate.cache-dir = %s" % quoted(cache))
     if access_log:
         lines.append("accesslog.filename = %s" % quoted(access_log))
         lines.append('accesslog.format = "%s %b %O \\"%r\\""')
@@ -220,6 +230,7 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         "    charset_types %s;" % " ".join(t for t in with_charset if t != "text/html"),
         "    gzip on;",
         "    gzip_vary on;",
+        "    gzip_comp_level %d;" % COMPRESSION_LEVEL,
         "    gzip_types %s;" % " ".join(compressed),
         "",
         "    server {",

@@ -130,7 +130,7 @@
     <p class="head" id="session-head">
       <span id="remaining">
         <xsl:choose>
-          <xsl:when test="MaxLaps &gt; 0 and MaxLaps &lt; 10000">
+          <xsl:when test="SessionID &gt;= 10 and SessionID &lt;= 13 and MaxLaps &gt; 0 and MaxLaps &lt; 10000">
             <xsl:variable name="leader" select="../Slots/Slot[Place = 1]/Laps"/>
             <xsl:if test="$leader">
               <xsl:text>Lap </xsl:text>
@@ -216,7 +216,16 @@
       <td class="num"><xsl:call-template name="lap-time"><xsl:with-param name="seconds" select="BestLap"/></xsl:call-template></td>
       <td class="num">
         <xsl:choose>
-          <xsl:when test="Place = 1">Leader</xsl:when>
+          <xsl:when test="Place = 1">
+            <!-- A race's leader once it is under way; a timed session's fastest once it has a time. -->
+            <xsl:variable name="info" select="../../SessionInfo"/>
+            <xsl:choose>
+              <xsl:when test="$info/SessionID &gt;= 10 and $info/SessionID &lt;= 13">
+                <xsl:if test="$info/SessionState &gt;= 5 or Laps &gt; 0">Leader</xsl:if>
+              </xsl:when>
+              <xsl:when test="BestLap &gt; 0">Fastest</xsl:when>
+            </xsl:choose>
+          </xsl:when>
           <xsl:otherwise>
             <xsl:call-template name="behind">
               <xsl:with-param name="laps" select="GapLaps"/><xsl:with-param name="time" select="GapTime"/>

@@ -5,6 +5,14 @@
 const MOST_ROWS = 128;
 const MOST_DELAY_SECONDS = 3600;
 const THEMES = ["light", "transparent"];
+const OVERLAYS = ["tower", "map"];
+
+// An overlay the page has, however the address spells it (" Tower " is the tower); anything else
+// is the whole page, never a class name the page cannot take (a space in it stops the page).
+function overlayOf(value) {
+  const name = String(value || "").trim().toLowerCase();
+  return OVERLAYS.includes(name) ? name : "";
+}
 
 // The view an address's query (location.search) asks for.
 export function readAddress(search) {
@@ -12,7 +20,7 @@ export function readAddress(search) {
   const rows = parseInt(params.get("rows"), 10);
   const delay = parseFloat(params.get("delay"));
   return {
-    overlay: params.get("overlay") || "",
+    overlay: overlayOf(params.get("overlay")),
     classFilter: params.get("class"),
     grouped: params.get("group") === "class",
     rows: Math.max(1, Math.min(MOST_ROWS, rows || 10)),

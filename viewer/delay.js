@@ -3,14 +3,21 @@
 // each read is made at once, and answered with what the file held S seconds before (the first
 // answer until the delay has run). Scoring documents are kept whole for S seconds; a stream is kept
 // once, with the length it had at each read, so Range requests are answered from it as the server
-// would have answered them then. No page access: it reads through the fetcher it is given.
+// would have answered them then. The documents kept are bounded (an hour of 128 cars would be
+// some 440 MB): a delay whose documents would pass MOST_KEPT is cut to the time they span at the
+// bound, and the fetcher says the delay in force. No page access: it reads through the fetcher
+// it is given.
 import {follow} from "./ranged_file.js";
 
+export const MOST_KEPT = 64 * 1024 * 1024; // the documents' characters kept for the delay, at most
+
 // A fetcher (fetch's signature) that answers the documents' reads seconds late, reading them with
-// base; other files are read with base at once.
-export function delayedFetcher(base, seconds) {
-  const delay = seconds * 1000;
+// base; other files are read with base at once. cut(seconds), if given, is told the delay in force
+// (in whole seconds) each time the bound shortens it.
+export function delayedFetcher(base, seconds, cut) {
+  let delay = seconds * 1000;
   const files = new Map(); // file name -> its timeline
+  let kept = 0; // the characters of the documents' timelines, a shared text counted once
 
   function fileName(input) {
     return String(typeof input === "string" ? input : input.url).split("?")[0].split("/").pop();
@@ -23,8 +30,35 @@ export function delayedFetcher(base, seconds) {
     while (chosen + 1 < timeline.length && timeline[chosen + 1].at <= until) {
       chosen += 1;
     }
-    timeline.splice(0, chosen); // older entries are never shown again
+    forget(timeline, chosen); // older entries are never shown again
     return timeline[0];
+  }
+
+  // The first count entries go; a text the next entry shares stays counted, with that entry.
+  function forget(timeline, count) {
+    const gone = timeline.splice(0, count);
+    const next = timeline[0];
+    for (const entry of gone) {
+      if (next && entry.size && entry.body === next.body) {
+        next.size = entry.size;
+      } else {
+        kept -= entry.size || 0;
+      }
+    }
+  }
+
+  // Past the bound, the oldest documents go, and the delay becomes the time the rest span.
+  function bound(timeline) {
+    if (kept <= MOST_KEPT || timeline.length < 2) {
+      return;
+    }
+    while (kept > MOST_KEPT && timeline.length > 1) {
+      forget(timeline, 1);
+    }
+    delay = Math.min(delay, Date.now() - timeline[0].at);
+    if (cut) {
+      cut(Math.floor(delay / 1000));
+    }
   }
 
   function answer(entry) {
@@ -46,11 +80,15 @@ export function delayedFetcher(base, seconds) {
       const last = timeline[timeline.length - 1];
       if (last && last.body === entry.body) {
         entry.body = last.body;
+      } else {
+        entry.size = entry.body.length;
+        kept += entry.size;
       }
     } catch (error) {
       entry.error = error;
     }
     timeline.push(entry);
+    bound(timeline);
     return answer(due(timeline));
   }
 

@@ -4,8 +4,9 @@
 // Each line carries its values (data-places, data-gaps) beside its points.
 // A panel of story.js: it keeps its own nodes, and asks the page's owner through context's actions.
 import {element} from "./dom_update.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import {due, newMark, sayInto} from "./story_parts.js";
+import * as T from "./timing.js";
 
 const SVG = "http://www.w3.org/2000/svg";
 const PHONE = window.matchMedia("(max-width: 700px)");
@@ -20,7 +21,7 @@ let g = WIDE;
 const boxes = {};
 const mark = newMark();
 
-function svgNode(tag, attributes, text) {
+export function svgNode(tag, attributes, text) {
   const node = document.createElementNS(SVG, tag);
   for (const name in attributes) {
     node.setAttribute(name, attributes[name]);
@@ -63,7 +64,7 @@ function carsDrawn(context) {
   return PHONE.matches ? ids.slice(0, TOP_TEN) : ids;
 }
 
-function lineClass(context, id) {
+export function lineClass(context, id) {
   const car = context.cars.get(id);
   const chosen = context.state.chosen && car.name === context.state.chosen;
   return "car-line class-" + car.classIndex + (car.player ? " player" : "") + (chosen ? " chosen" : "");
@@ -87,7 +88,7 @@ function xScale(laps) {
 }
 
 // Names at the lines' ends moved apart where they would overlap, kept within top and bottom.
-function spreadLabels(groups, top, bottom) {
+export function spreadLabels(groups, top, bottom) {
   const labels = groups.map(function (group) {
     return group.querySelector(".car-label");
   }).sort(function (a, b) {
@@ -126,7 +127,7 @@ function carLine(context, id, points, values, valueName, label) {
 }
 
 // Highlighted lines last, so that they lie on top.
-function appendInOrder(svg, groups) {
+export function appendInOrder(svg, groups) {
   const plain = groups.filter(function (g) {
     return !/\b(player|chosen)\b/.test(g.getAttribute("class"));
   });
@@ -166,7 +167,7 @@ function drawLapChart(context, ids, laps) {
       }
     });
     const last = places[places.length - 1];
-    return carLine(context, id, points, places, "data-places", last + " " + context.cars.get(id).name);
+    return carLine(context, id, points, places, "data-places", last + " " + isolated(context.cars.get(id).name));
   });
   if (row < LABEL_GAP) {
     svg.classList.add("crowded"); // 128 cars: the names shrink to their rows
@@ -257,7 +258,7 @@ function drawGapChart(context, ids, laps) {
     });
     const last = gaps[gaps.length - 1];
     const shown = g === WIDE && Number.isFinite(last) && last !== 0; // a phone has room for the name only
-    const label = context.cars.get(id).name + (shown ? " " + gapText(last) : "");
+    const label = isolated(context.cars.get(id).name) + (shown ? " " + gapText(last) : "");
     return carLine(context, id, points, gaps.map(function (gap) {
       return Number.isFinite(gap) ? gap.toFixed(3) : "-";
     }), "data-gaps", label);
@@ -300,7 +301,20 @@ function lastLap(history) {
   return last.toFixed(3);
 }
 
+// Whether the shown session is a timed one (practice, qualifying, a warm-up): its story is the
+// best-lap chart's, and the lap and gap charts are a race's alone.
+export function timed(context) {
+  return Boolean(context.shown && context.shown.info) && !T.isRace(context.shown.info);
+}
+
 export function render(context) {
+  const race = !timed(context);
+  boxes.laps.box.hidden = !race;
+  boxes.gaps.box.hidden = !race;
+  if (!race) {
+    mark.view = null;
+    return;
+  }
   const ready = Boolean(context.table);
   for (const name of ["laps", "gaps"]) {
     boxes[name].box.dataset.drawn = ready ? "true" : "false";

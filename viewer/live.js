@@ -23,6 +23,7 @@ import * as T from "./timing.js";
 import {mountTower, renderTower} from "./tower.js";
 import {refit, renderOverlay, showStopped} from "./tower_overlay.js";
 import * as M from "./track_map.js";
+import {mountLegend, renderLegend} from "./legend.js";
 
 const POLL_MS = 1000;
 const SCORING_FILE = "CurrentScoring.xml";
@@ -33,7 +34,11 @@ const view = readAddress(window.location.search);
 const baseFetch = function (input, options) {
   return fetch(input, options);
 };
-const fetcher = view.delaySeconds > 0 ? delayedFetcher(baseFetch, view.delaySeconds) : baseFetch;
+const fetcher = view.delaySeconds > 0 ? delayedFetcher(baseFetch, view.delaySeconds, function (seconds) {
+  if (!view.overlay) {
+    showDelayNote(view.delaySeconds, seconds);
+  }
+}) : baseFetch;
 
 const reads = {}; // per file: {ok, message, lastGood}
 const scoring = {text: null, changedAt: 0, doc: null, kept: null, grid: null, gridKey: ""};
@@ -139,7 +144,10 @@ function renderMap(info, slots, classIndex) {
   if (M.learn(map.outline, slots, T.number(info.TrackLength))) {
     M.saveOutline(track, map.outline);
   }
-  M.draw($("track-map"), map.outline, slots, classIndex, view.focus);
+  const drawn = M.draw($("track-map"), map.outline, slots, classIndex, view.focus);
+  if ($("map-note").hidden !== drawn) { // a note where the map has no track to show
+    $("map-note").hidden = drawn;
+  }
 }
 
 // ---- polling
@@ -210,6 +218,9 @@ function showDocument(doc) {
     return;
   }
   renderMap(shown.info, shown.slots, classIndex);
+  if (!view.overlay) {
+    renderLegend(Array.from(colours.keys()), classIndex);
+  }
   if (view.overlay !== "map") {
     renderHead(shown.info, shown.slots);
     renderTower(shown.info, shown.slots, drawing);
@@ -229,7 +240,7 @@ async function tick() {
   if (!view.overlay) {
     const state = stream.state();
     if (streamRead) {
-      renderEvents(state.events, view.chat);
+      renderEvents(state.events, view.chat, Rules.raceControlUnverified(story.shown && story.shown.slots));
     }
     renderServerState(Date.now(), SCORING_FILE, scoring, reads[SCORING_FILE], state.header, STREAM_FILE);
     renderConnection([SCORING_FILE, STREAM_FILE], reads, state, STREAM_FILE);
@@ -243,6 +254,7 @@ if (view.delaySeconds > 0 && !view.overlay) {
   showDelayNote(view.delaySeconds);
 }
 mountTower();
+mountLegend();
 fillWords(document);
 // The column header sits below the head, whose height grows on a phone to show its words whole.
 if (window.ResizeObserver) {

@@ -16,6 +16,18 @@ export function halted(info) {
   return T.number(info.SessionState) === 7 || T.number(info.YellowFlagState) === HALT;
 }
 
+// The host writes race control's messages as chat lines of the speaker "Race Control": a car whose
+// driver carries that name (or begins with it and a colon) can write lines that read the same, so
+// while one is in the field those lines are shown as race control but unverified.
+const RACE_CONTROL = "Race Control";
+
+export function raceControlUnverified(slots) {
+  return Boolean(slots) && slots.some(function (slot) {
+    const name = String(slot.DriverName || "");
+    return name === RACE_CONTROL || name.startsWith(RACE_CONTROL + ":");
+  });
+}
+
 export function underFullCourseYellow(info) {
   const state = T.number(info.YellowFlagState);
   return !halted(info) && (T.number(info.SessionState) === 6 || (state >= 1 && state < HALT));

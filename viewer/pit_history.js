@@ -9,6 +9,7 @@ import {due, newMark} from "./story_parts.js";
 
 let box = null;
 const mark = newMark();
+const NO_LINES = {count: 0, pits: []};
 
 function seconds(value) {
   return Number.isFinite(value) ? say("pits.seconds", {value: value.toFixed(1)}) : "\u2013";
@@ -31,8 +32,20 @@ export function mount(grid) {
   grid.appendChild(box);
 }
 
-function stopCell(stops) {
+// A run out of the garage: the lap it began, and the time from the box to the lane's end.
+function runItem(run) {
+  const item = element("span", "pit-run" + (run.open ? " open" : ""), run.open ? say("pits.run.open", {lap: run.lap}) :
+    say("pits.run", {lap: run.lap, lane: seconds(run.lane)}));
+  item.dataset.lap = String(run.lap);
+  item.dataset.lane = Number.isFinite(run.lane) ? run.lane.toFixed(1) : "";
+  return item;
+}
+
+function stopCell(stops, runs) {
   const cell = element("td", "col-stops");
+  for (const run of runs) {
+    cell.appendChild(runItem(run));
+  }
   for (const stop of stops) {
     const item = element("span", "pit-stop" + (stop.open ? " open" : ""),
       stop.open ? say("pits.stop.open", {lap: stop.lap}) :
@@ -75,18 +88,18 @@ export function render(context) {
   box.dataset.lastLap = context.lastLap;
   const rows = [];
   for (const id of context.order) {
-    const car = history.cars.get(id);
+    const car = history.cars.get(id) || NO_LINES; // a car of the document the stream has not named yet
     const shown = context.cars.get(id);
-    if (!car) {
-      continue;
-    }
     const laps = Number.isFinite(shown.laps) ? shown.laps : car.count;
     const story = stintsOf(car, laps);
+    if (car === NO_LINES && shown.slot && shown.slot.InPits === "1") {
+      story.stints = []; // still in its garage
+    }
     const row = element("tr", "class-" + shown.classIndex + (shown.player ? " player" : ""));
     row.dataset.id = id;
     row.appendChild(element("td", "col-pos num", Number.isFinite(shown.place) ? String(shown.place) : ""));
     row.appendChild(element("td", "col-driver driver", shown.name));
-    row.appendChild(stopCell(story.stops));
+    row.appendChild(stopCell(story.stops, story.runs));
     row.appendChild(stintCell(story.stints, !shown.slot || shown.slot.FinishStatus === "0"));
     rows.push(row);
   }

@@ -3,8 +3,9 @@
 // lap of the session announced, and the battles now (the rule of battles.js). A panel of story.js.
 import {Battles} from "./battles.js";
 import {element} from "./dom_update.js";
+import {raceControlUnverified} from "./live_rules.js";
 import {fastestLap, fastestLaps} from "./race_history.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import {due, newMark, sayInto} from "./story_parts.js";
 import * as T from "./timing.js";
 
@@ -87,20 +88,34 @@ function entriesOf(history, kinds, bests) {
   }).slice(-SHOWN).reverse();
 }
 
+// The host's words for the end of a session ("Checkered flag"), which the page names in its own.
+const CHEQUERED = /^\s*che(ck|qu)ered flag\s*$/i;
+
 function entryText(entry) {
   if (entry.kind === "fastest") {
     return say("control.fastest.entry", {name: entry.text, time: T.lapTime(entry.lap.time), lap: entry.lap.lap});
   }
+  if (entry.kind === "flag" && CHEQUERED.test(entry.text)) {
+    return say("control.flag.chequered");
+  }
   return entry.text;
 }
 
-function renderList(history, kinds, bests) {
+// unverified: a car carries race control's name (live_rules.raceControlUnverified).
+function renderList(history, kinds, bests, unverified) {
   parts.list.replaceChildren.apply(parts.list, entriesOf(history, kinds, bests).map(function (entry) {
     const item = element("li", "control-entry control-" + entry.kind);
     item.dataset.kind = entry.kind;
     item.appendChild(element("span", "et", Number.isFinite(entry.et) ? T.clock(entry.et) : ""));
     item.appendChild(element("span", "kind", say("control.entry." + entry.kind)));
-    item.appendChild(element("span", "text", entryText(entry)));
+    const text = element("span", "text", "");
+    // a line of race control's name while a car carries it may be a driver's: marked, still shown
+    if (entry.chat && unverified) {
+      item.classList.add("unverified");
+      text.appendChild(element("span", "unverified-mark", say("control.unverified")));
+    }
+    text.appendChild(document.createTextNode(entryText(entry)));
+    item.appendChild(text);
     return item;
   }));
 }
@@ -120,7 +135,7 @@ function renderFastest(history, bests) {
 }
 
 function renderBattles(shown) {
-  const battles = shown && shown.slots ? Battles(shown.slots) : [];
+  const battles = shown && shown.slots ? Battles(shown.info, shown.slots) : [];
   const drawn = battles.map(function (battle) {
     return battle.map(function (slot) {
       return slot.Place + ":" + slot.DriverName;
@@ -135,7 +150,7 @@ function renderBattles(shown) {
     const item = element("span", "battle");
     sayInto(item, "control.battle", {first: battle[0].Place, last: battle[battle.length - 1].Place,
       names: battle.map(function (slot) {
-        return slot.DriverName;
+        return isolated(slot.DriverName); // each apart from the next
       }).join(", ")}, {names: "driver"});
     item.dataset.places = battle.map(function (slot) {
       return slot.Place;
@@ -155,16 +170,18 @@ export function render(context) {
   }
   const kinds = shownKinds(context.state);
   const bests = bestLaps(context.shown);
+  const unverified = raceControlUnverified(context.shown && context.shown.slots);
   // A new race control line shows at once; a new fastest lap may wait for the next drawing.
   const data = [context.history.lapLines, bests ? Array.from(bests.values()).join(",") : ""].join("|");
   const view = [context.history.sessionStart, kinds.join(","), context.history.control.length,
-    context.history.control.length ? context.history.control[context.history.control.length - 1].et : ""].join("|");
+    context.history.control.length ? context.history.control[context.history.control.length - 1].et : "", unverified]
+    .join("|");
   if (!due(mark, data, view)) {
     return;
   }
   renderFilters(context);
   renderFastest(context.history, bests);
-  renderList(context.history, kinds, bests);
+  renderList(context.history, kinds, bests, unverified);
 }
 
 

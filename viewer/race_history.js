@@ -61,8 +61,9 @@ function placeAtLine(history, lap, id, time) {
   entry.times.splice(at, 0, time);
 }
 
-function addControl(history, kind, et, text, id) {
-  history.control.push({kind: kind, et: et, text: text, id: id});
+// chat: a line that came as the chat of the speaker "Race Control" (which a driver's name can be).
+function addControl(history, kind, et, text, id, chat) {
+  history.control.push({kind: kind, et: et, text: text, id: id, chat: Boolean(chat)});
   if (history.control.length > CONTROL_KEPT) {
     history.control.splice(0, history.control.length - CONTROL_KEPT);
   }
@@ -120,7 +121,7 @@ function takeEvent(history, kind, et, text) {
   } else if (kind === "Chat") {
     const said = RACE_CONTROL.exec(text);
     if (said) {
-      addControl(history, PENALTY_WORDS.test(said[1]) ? "penalty" : "message", et, said[1], "");
+      addControl(history, PENALTY_WORDS.test(said[1]) ? "penalty" : "message", et, said[1], "", true);
     }
   }
 }

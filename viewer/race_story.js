@@ -167,7 +167,7 @@ export function towerMarks(shown, history) {
   if (!shown || !shown.slots) {
     return marks;
   }
-  marks.battles = battleMarks(shown.slots);
+  marks.battles = battleMarks(shown.info, shown.slots);
   if (history) {
     for (const slot of shown.slots) {
       if (slot.FinishStatus === "0" && slot.InPits === "0") {

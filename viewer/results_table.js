@@ -1,15 +1,18 @@
 // Zolvarin live timing: the classification to take away, from the document shown and the race
 // history: its rows, and the CSV file made of them (UTF-8 with a byte order mark for spreadsheets,
 // every field quoted, CRLF line ends, and a field that a spreadsheet would run as a formula led by
-// an apostrophe: names are anyone's text). No page access: results_export.js offers it.
-import {say} from "./say.js";
+// an apostrophe, and a text that could turn its neighbours' direction isolated: names are anyone's
+// text). No page access: results_export.js offers it.
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 export const COLUMNS = ["pos", "slot", "driver", "vehicle", "class", "laps", "time", "best", "bestlap", "stops",
   "status"];
 const STATUS = {0: "results.status.running", 1: "results.status.finished", 2: "results.status.dnf",
   3: "results.status.dq"};
-const FORMULA_START = /^[=+\-@\t\r]/;
+// A spreadsheet runs a field as a formula from its first sign past spaces and quotes, the full-width
+// signs too.
+const FORMULA_START = /^[\s"']*[=+\-@\uff1d\uff0b\uff0d\uff20]|^[\t\r]/;
 
 // "m:ss.sss", or "h:mm:ss.sss" from an hour on, of a time in thousandths.
 export function duration(thousandths) {
@@ -92,6 +95,7 @@ function csvField(value) {
   if (FORMULA_START.test(text)) {
     text = "'" + text;
   }
+  text = isolated(text);
   return "\"" + text.replace(/"/g, "\"\"") + "\"";
 }
 

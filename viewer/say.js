@@ -2,7 +2,21 @@
 // No page access: the views, the core and a translation's own test read words through here.
 import {WORDS} from "./words.js";
 
-// The word of a key with its values filled in. A key the file lacks shows as itself, so that a
+// A letter written right to left, or a control that changes the text's direction: a host's text
+// (a driver's name is anyone's) holding one could turn the page's own words round it.
+const DIRECTIONAL = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]|[\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
+const FIRST_STRONG_ISOLATE = "\u2068";
+const POP_ISOLATE = "\u2069";
+
+// A text isolated from what stands round it (between U+2068 and U+2069, which also end any
+// embedding or override it leaves open) when it could turn it; other texts as they are, since
+// isolating them changes nothing a viewer sees.
+export function isolated(text) {
+  const value = String(text);
+  return DIRECTIONAL.test(value) ? FIRST_STRONG_ISOLATE + value + POP_ISOLATE : value;
+}
+
+// The word of a key with its values filled in, each isolated from the word's own text. A key the file lacks shows as itself, so that a
 // gap in a translation is seen on the page rather than hidden.
 export function say(key, values) {
   let word = Object.prototype.hasOwnProperty.call(WORDS, key) ? WORDS[key] : key;
@@ -13,7 +27,7 @@ export function say(key, values) {
   let text = parts[0];
   for (let i = 1; i < parts.length; i += 2) {
     const value = values ? values[parts[i]] : undefined;
-    text += (value !== undefined ? String(value) : "{" + parts[i] + "}") + parts[i + 1];
+    text += (value !== undefined ? isolated(value) : "{" + parts[i] + "}") + parts[i + 1];
   }
   return text;
 }

@@ -5,7 +5,7 @@
 import * as D from "./dom_update.js";
 import {element} from "./dom_update.js";
 import {bannerText, flagText, halted, underFullCourseYellow} from "./live_rules.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 const drawn = {sectorFlags: null, startLights: null};
@@ -62,7 +62,7 @@ export function renderHead(info, slots) {
   const leader = slots.find(function (slot) {
     return T.number(slot.Place) === 1;
   });
-  D.setText($("track"), info.TrackName || "");
+  D.setText($("track"), isolated(info.TrackName || "")); // the session's name follows it
   D.setText($("session-type"), T.sessionName(T.number(info.SessionID)));
   D.setText($("remaining"), T.remainingText(info, leader ? T.number(leader.Laps) : 0));
   D.setText($("flag"), flagText(info));
@@ -78,13 +78,20 @@ export function renderHead(info, slots) {
   D.setText(banner, bannerText(info));
 }
 
-// Said in the page's head, where a viewer looks for how old the data are (not on an overlay).
-export function showDelayNote(seconds) {
+// Said in the page's head, where a viewer looks for how old the data are (not on an overlay):
+// the delay asked for, or the one in force once the bound on what is kept has cut it.
+export function showDelayNote(asked, inForce) {
   const line = document.querySelector(".head-state");
   if (!line) {
     return;
   }
-  const note = element("div", "delay-note", say("delay.note", {seconds: seconds}));
-  note.id = "delay-note";
-  line.insertBefore(note, line.firstChild);
+  let note = $("delay-note");
+  if (!note) {
+    note = element("div", "delay-note", "");
+    note.id = "delay-note";
+    line.insertBefore(note, line.firstChild);
+  }
+  const cut = inForce !== undefined && inForce < asked;
+  D.setText(note, cut ? say("delay.cut", {seconds: inForce, asked: asked}) : say("delay.note", {seconds: asked}));
+  note.dataset.seconds = String(cut ? inForce : asked);
 }

@@ -80,7 +80,8 @@ export function renderConnection(files, reads, stream, streamFile) {
 }
 
 // An event's item is made once and kept while the event is among the latest.
-function eventItem(event) {
+// unverified: a car carries race control's name, so race control's lines may be a driver's chat.
+function eventItem(event, unverified) {
   let item = eventItems.get(event);
   if (!item) {
     item = element("li", "event event-" + event.kind.toLowerCase());
@@ -89,13 +90,27 @@ function eventItem(event) {
     item.appendChild(element("span", "text", event.text));
     eventItems.set(event, item);
   }
+  // the mark stands in the text, which a phone shows whole, not in the kind it hides
+  const doubted = unverified && event.kind === "RaceControl";
+  if (doubted !== item.classList.contains("unverified")) {
+    item.classList.toggle("unverified", doubted);
+    const text = item.lastChild;
+    if (doubted) {
+      text.insertBefore(element("span", "unverified-mark", say("event.unverified")), text.firstChild);
+    } else {
+      text.firstChild.remove();
+    }
+  }
   return item;
 }
 
-// The latest events, newest first; chat: whether players' chat is shown.
-export function renderEvents(events, chat) {
+// The latest events, newest first; chat: whether players' chat is shown (race control's lines
+// stay, unverified ones too).
+export function renderEvents(events, chat, unverified) {
   const shown = chat ? events : events.filter(function (event) {
     return event.kind !== "Chat";
   });
-  D.place($("events"), shown.slice(-EVENTS_SHOWN).reverse().map(eventItem));
+  D.place($("events"), shown.slice(-EVENTS_SHOWN).reverse().map(function (event) {
+    return eventItem(event, unverified);
+  }));
 }

@@ -13,6 +13,13 @@ export function stintsOf(car, laps) {
     return {lap: visit.lap, lane: visit.exited - visit.entered, box: left - stopped,
       open: Number.isNaN(visit.exited)};
   });
+  // A run out of the garage (practice, qualifying) is no stop: the car left its box without
+  // having entered the lane. While it is leaving the lane there is no stint under way.
+  const runs = car.pits.filter(function (visit) {
+    return Number.isNaN(visit.entered) && !Number.isNaN(visit.left);
+  }).map(function (visit) {
+    return {lap: visit.lap, lane: visit.exited - visit.left, open: Number.isNaN(visit.exited)};
+  });
   const stints = [];
   let from = 0;
   for (const stop of stops) {
@@ -20,10 +27,11 @@ export function stintsOf(car, laps) {
     from = stop.lap;
   }
   const last = stops[stops.length - 1];
-  if (!last || !last.open) {
+  const leaving = runs.length > 0 && runs[runs.length - 1].open;
+  if ((!last || !last.open) && !leaving) {
     stints.push({laps: Math.max(0, laps - from), current: true});
   }
-  return {stops: stops, stints: stints};
+  return {stops: stops, runs: runs, stints: stints};
 }
 
 // The laps of a car's stint under way, or NaN while it is in the pits (for the tower).

@@ -2,15 +2,17 @@
 // (lap chart, pit history, race control, results), drawn from what the page's owner (live.js)
 // hands it: the history that tells the shown session's story, the documents, and the viewer's
 // choices. It keeps its own nodes only; a panel's click asks the owner through context's actions.
-import {element} from "./dom_update.js";
+import {element, setText} from "./dom_update.js";
+import * as bestLapChart from "./best_lap_chart.js";
 import * as lapChart from "./lap_chart.js";
 import * as pitHistory from "./pit_history.js";
 import {lastLapTime, stopCount, storyCars, tableOf} from "./race_story.js";
 import * as raceControl from "./race_control.js";
 import * as results from "./results_export.js";
 import {say} from "./say.js";
+import * as T from "./timing.js";
 
-const PANELS = [lapChart, pitHistory, raceControl, results]; // each {mount(grid, actions), render(context)}
+const PANELS = [lapChart, bestLapChart, pitHistory, raceControl, results]; // each {mount(grid, actions), render(context)}
 
 let section = null;
 
@@ -19,7 +21,9 @@ let section = null;
 export function mountStory(actions) {
   section = element("section", "story");
   section.id = "story";
-  section.appendChild(element("h2", "story-head", say("story.head")));
+  const head = element("h2", "story-head", say("story.head"));
+  head.id = "story-head";
+  section.appendChild(head);
   const line = element("div", "story-state", say("story.waiting"));
   line.id = "story-state";
   section.appendChild(line);
@@ -64,6 +68,9 @@ export function renderStory(story, actions) {
   if (!section) {
     return;
   }
+  // A race's story, or a timed session's (whose order is by best lap, not by the road).
+  const race = !story.shown || T.isRace(story.shown.info);
+  setText(document.getElementById("story-head"), say(race ? "story.head" : "story.head.timed"));
   const lastLap = renderState(story.history, story.ended, story.error);
   const table = tableOf(story.history);
   const cars = storyCars(story.history, story.shown, table);

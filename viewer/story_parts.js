@@ -15,7 +15,9 @@ export function sayInto(node, key, values, hosts) {
   node.replaceChildren();
   say(key, filled).split("\u0000").forEach(function (part, i) {
     if (i % 2 === 1) {
-      node.appendChild(element("span", hosts[part], String(values[part])));
+      const host = element("span", hosts[part], String(values[part]));
+      host.dir = "auto"; // isolated: a right-to-left name cannot turn the words round it
+      node.appendChild(host);
     } else if (part) {
       node.appendChild(document.createTextNode(part));
     }

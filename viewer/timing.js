@@ -4,7 +4,8 @@
 import {say} from "./say.js";
 
 export const DASH = "\u2013"; // shown for a value that is not a finite number
-const LAP_RACE_LIMIT = 100000; // a timed session carries a huge MaxLaps
+const RACES = [10, 13]; // SessionID: races 1-4; every other session is timed (or a warm-up)
+const LAP_LIMIT_NONE = 100000; // a session run to time carries a huge MaxLaps
 
 // A number, NaN when the document wrote NaN, INF or -INF (or nothing). Called for most values of
 // every slot at every poll: a text that starts with a digit, or a minus and a digit, skips the
@@ -103,15 +104,27 @@ export function sessionName(id) {
   return say("session.other", {n: id});
 }
 
+// A race by its SessionID alone: a qualifying may carry a lap limit as well as a time.
 export function isRace(info) {
-  const laps = number(info.MaxLaps);
-  return number(info.SessionID) >= 10 || (laps > 0 && laps < LAP_RACE_LIMIT);
+  const id = number(info.SessionID);
+  return id >= RACES[0] && id <= RACES[1];
 }
 
-// "Lap 3 / 8" in a race (the leader's lap), "2:40 left" in a timed session.
+// The word in the first car's gap cell: "Leader" in a race once it is under way (the green flag
+// shown or a lap done), "Fastest" in a timed session once the car has a best lap; before that the
+// car leads nothing and the cell stays empty.
+export function firstMark(info, slot) {
+  if (isRace(info)) {
+    return number(info.SessionState) >= 5 || number(slot.Laps) > 0 ? say("tower.leader") : "";
+  }
+  return number(slot.BestLap) > 0 ? say("tower.fastest") : "";
+}
+
+// "Lap 3 / 8" in a race (the leader's lap), "2:40 left" in a timed session and in a race run to
+// time (whose MaxLaps is the host's huge number).
 export function remainingText(info, leaderLaps) {
   const maxLaps = number(info.MaxLaps);
-  if (isRace(info) && maxLaps > 0) {
+  if (isRace(info) && maxLaps > 0 && maxLaps < LAP_LIMIT_NONE) {
     return say("remaining.laps", {lap: Math.min(leaderLaps + 1, maxLaps), laps: maxLaps});
   }
   return say("remaining.time", {time: clock(number(info.SessionEnd) - number(info.SessionTime))});
@@ -229,13 +242,20 @@ export function lastLapCounted(slot) {
   return last > 0 && best > 0 && last > best - 0.0005;
 }
 
+// Whether the lap a car is on is its run out of the garage in a timed session (it has done no lap
+// yet): a lap begun in the pit lane, whose splits are no measure of the sectors.
+export function onOutLap(info, slot) {
+  return Boolean(info) && !isRace(info) && !(number(slot.Laps) > 0);
+}
+
 // The fastest of each sector seen in the document: on each car's best, last (if counted) and
-// current laps.
-export function sessionBestSectors(slots) {
+// current laps, the current one not on an out-lap (info, the document's, tells).
+export function sessionBestSectors(slots, info) {
   const best = [Infinity, Infinity, Infinity];
   for (const slot of slots) {
     const last = lastLapCounted(slot) ? sectors(slot.LastS1, slot.LastS2, slot.LastLap) : [NaN, NaN, NaN];
-    for (const lap of [sectors(slot.BestS1, slot.BestS2, slot.BestLap), last, sectors(slot.CurS1, slot.CurS2, NaN)]) {
+    const current = onOutLap(info, slot) ? [NaN, NaN, NaN] : sectors(slot.CurS1, slot.CurS2, NaN);
+    for (const lap of [sectors(slot.BestS1, slot.BestS2, slot.BestLap), last, current]) {
       lap.forEach(function (time, i) {
         if (time > 0 && time < best[i]) {
           best[i] = time;
@@ -266,8 +286,9 @@ export function timingColour(time, sessionBest, personalBest) {
 
 // The sector cells of a car: the current lap's splits as far as it has run them, the rest from
 // its last lap (marked previous), each coloured against the session's and the driver's bests;
-// the sectors of a last lap the host did not count are "uncounted", never a best.
-export function sectorCells(slot, sessionBest) {
+// the sectors of a last lap the host did not count, and of an out-lap, are "uncounted", never a best.
+export function sectorCells(slot, sessionBest, info) {
+  const outLap = onOutLap(info, slot);
   const current = sectors(slot.CurS1, slot.CurS2, NaN);
   const last = sectors(slot.LastS1, slot.LastS2, slot.LastLap);
   const counted = lastLapCounted(slot);
@@ -279,7 +300,7 @@ export function sectorCells(slot, sessionBest) {
     const personal = Math.min(own[i] > 0 ? own[i] : Infinity, counted && !live && last[i] > 0 ? last[i] : Infinity);
     return {
       text: time > 0 ? time.toFixed(3) : "",
-      colour: !live && !onLap && !counted && time > 0 ? "uncounted" :
+      colour: (live && outLap) || (!live && !onLap && !counted && time > 0) ? "uncounted" :
         timingColour(time, sessionBest[i], Number.isFinite(personal) ? personal : NaN),
       live: live,
     };

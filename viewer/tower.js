@@ -4,7 +4,7 @@
 // A view: it keeps its own nodes and the text it last set, and takes everything else as arguments.
 import * as D from "./dom_update.js";
 import {element} from "./dom_update.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 // The pit column: the lane and the box in words; a pit request, which a pit cycle gives half the
@@ -100,9 +100,10 @@ function carOf(slot, context, relative) {
     own: own,
     relative: relative,
     classBest: classEntry.bestLap,
-    gapText: out || (first ? say("tower.leader") : gap ? T.behind(gap.laps, gap.time) : ""),
+    gapText: out || (first ? T.firstMark(context.info, slot) : gap ? T.behind(gap.laps, gap.time) : ""),
     intervalText: out || first || !interval ? "" : T.behind(interval.laps, interval.time),
-    sectors: T.sectorCells(slot, relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors),
+    sectors: T.sectorCells(slot, relative ? context.classSectors.get(slot.VehicleClass) : context.bestSectors,
+      context.info),
   };
 }
 
@@ -277,20 +278,20 @@ function groupHead(entry, columns, context) {
     fill: function (tr) {
       const th = element("th", "", "");
       th.colSpan = columns;
-      th.appendChild(element("span", "group-name", entry.name));
+      th.appendChild(element("span", "group-name", isolated(entry.name))); // the facts follow it
       th.appendChild(element("span", "group-facts", facts));
       if (driver !== null) {
-        th.appendChild(element("span", "group-best-driver", driver));
+        th.appendChild(element("span", "group-best-driver", isolated(driver)));
       }
       tr.appendChild(th);
     },
   };
 }
 
-function classSectors(standings) {
+function classSectors(standings, info) {
   const bests = new Map();
   for (const entry of standings.classes.values()) {
-    bests.set(entry.name, T.sessionBestSectors(entry.cars));
+    bests.set(entry.name, T.sessionBestSectors(entry.cars, info));
   }
   return bests;
 }
@@ -312,8 +313,8 @@ export function towerContext(info, slots, options) {
     ordered: ordered,
     standings: standings,
     sessionBest: bests.length > 0 ? Math.min.apply(null, bests) : NaN,
-    bestSectors: T.sessionBestSectors(ordered),
-    classSectors: classSectors(standings),
+    bestSectors: T.sessionBestSectors(ordered, info),
+    classSectors: classSectors(standings, info),
     gaps: T.overallGaps(info, ordered),
     view: options.view,
     classIndex: options.classIndex,

@@ -28,9 +28,9 @@ function carNumber(slot) {
 }
 
 // The close cars, by the battle rule of battles.js.
-function battleSlots(slots) {
+function battleSlots(info, slots) {
   const ids = new Set();
-  for (const battle of Battles(slots)) {
+  for (const battle of Battles(info, slots)) {
     for (const slot of battle) {
       ids.add(slot.SlotID);
     }
@@ -40,9 +40,9 @@ function battleSlots(slots) {
 
 // A car's value: a time or laps behind, else a word (set smaller, to fit the time's room): out of
 // the race, the leader, in the pits.
-function valueCell(slot, first, inPits, value) {
-  const word = T.outOfRaceWord(slot) || (inPits ? say(first ? "overlay.leaderInPits" : "overlay.pit") :
-    first ? say("tower.leader") : "");
+function valueCell(slot, first, leaderInPits, inPits, value, info) {
+  const word = T.outOfRaceWord(slot) || (inPits ? say(leaderInPits ? "overlay.leaderInPits" : "overlay.pit") :
+    first ? T.firstMark(info, slot) : "");
   return word ? ["num value word", word] : ["num value", T.behind(value.laps, value.time)];
 }
 
@@ -52,9 +52,10 @@ function carRow(slot, context, relative, marks) {
   const gaps = relative ? own : context.gaps.get(slot.SlotID);
   const value = (context.view.showInterval ? gaps.interval : gaps.gap) || {laps: 0, time: null};
   const inPits = slot.InPits === "1";
+  const leaderInPits = inPits && first && T.isRace(context.info); // in practice the fastest may sit out
   const classes = ["class-" + context.classIndex(slot.VehicleClass)];
   if (inPits) {
-    classes.push(first ? "in-pits leader-in-pits" : "in-pits");
+    classes.push(leaderInPits ? "in-pits leader-in-pits" : "in-pits");
   }
   if (marks.battles.has(slot.SlotID)) {
     classes.push("battle");
@@ -71,7 +72,7 @@ function carRow(slot, context, relative, marks) {
       ["number", carNumber(slot)],
       ["driver", slot.DriverName],
       ["tag", slot.VehicleClass],
-      valueCell(slot, first, inPits, value),
+      valueCell(slot, first, leaderInPits, inPits, value, context.info),
     ],
   };
 }
@@ -129,7 +130,7 @@ let overlayRows = null;
 // ({driver, time} of a fastest lap just set, or null).
 export function renderOverlay(info, slots, options) {
   const context = towerContext(info, slots, options);
-  const marks = {battles: battleSlots(context.ordered)};
+  const marks = {battles: battleSlots(info, context.ordered)};
   const rows = [];
   const state = stateRow(info);
   if (state) {

@@ -2,7 +2,7 @@
 // first laps (each stretch of lap distance keeps the average place of the cars seen on it) and kept
 // in the browser per track; cars are dots in their class colours.
 import * as D from "./dom_update.js";
-import {say} from "./say.js";
+import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
 export const STRETCHES = 120; // pieces of a lap the outline is made of
@@ -159,33 +159,61 @@ function closed(outline) {
   return longest <= MAX_GAP;
 }
 
-// Where a car's label goes: beside its dot on the first side where it covers no label placed
-// before it (its size estimated from its letters).
-function labelPlace(at, text, font, radius, placed) {
-  const width = text.length * font * 0.62;
+// A label's box moved the least into the frame (the map's view box): a label beside a car at the
+// map's edge is never cut ("Pla").
+function inFrame(place, frame) {
+  const box = place.box;
+  const dx = Math.max(frame.left - box.left, Math.min(0, frame.right - box.right));
+  const dy = Math.max(frame.top - box.top, Math.min(0, frame.bottom - box.bottom));
+  return {x: place.x + dx, y: place.y + dy, moved: dx !== 0 || dy !== 0,
+    box: {left: box.left + dx, right: box.right + dx, top: box.top + dy, bottom: box.bottom + dy}};
+}
+
+// Where a car's label goes: beside its dot on the first side where it lies inside the frame and
+// covers no label placed before it; else moved into the frame where it covers none; else the
+// first side moved into the frame (its size estimated from its letters, generously).
+function labelPlace(at, text, font, radius, placed, frame) {
+  const width = text.length * font * 0.66;
   const sides = [[1, -1], [1, 1], [-1, -1], [-1, 1], [1, -3], [-1, 3]];
-  let chosen = null;
-  for (const [dx, dy] of sides) {
+  const places = sides.map(function ([dx, dy]) {
     const x = dx > 0 ? at[0] + radius * 1.4 : at[0] - radius * 1.4 - width;
     const y = at[1] + dy * radius * 1.4 + (dy > 0 ? font * 0.8 : 0);
-    const box = {left: x, right: x + width, top: y - font, bottom: y};
-    const free = placed.every(function (other) {
+    return inFrame({x: x, y: y, box: {left: x, right: x + width, top: y - font, bottom: y + font * 0.25}}, frame);
+  });
+  const free = function (place) {
+    return placed.every(function (other) {
+      const box = place.box;
       return box.right < other.left || box.left > other.right || box.bottom < other.top || box.top > other.bottom;
     });
-    if (free || !chosen) {
-      chosen = {x: x, y: y, box: box};
-    }
-    if (free) {
-      break;
-    }
-  }
+  };
+  const chosen = places.find(function (place) {
+    return !place.moved && free(place);
+  }) || places.find(free) || places[0];
   placed.push(chosen.box);
   return chosen;
 }
 
+// Whether the map has a track to show: two stretches of the outline near enough to be joined
+// (MAX_GAP). A viewer who opens the page after the flag, the cars parked at the line, has none
+// (a car stopped elsewhere adds a lone point, not a track): the dots alone would say nothing, so
+// the page says why beside them.
+function drawable(outline) {
+  let last = -Infinity;
+  for (let i = 0; i < STRETCHES; i++) {
+    if (outline.sums[i][2] > 0) {
+      if (i - last <= MAX_GAP + 1) {
+        return true;
+      }
+      last = i;
+    }
+  }
+  return false;
+}
+
 // Draws the map into svg: the outline and one dot per car in its class colour, sized to the
-// field; the leader, the player and a focus driver labelled, outlined and never over one another;
-// cars in the pit lane hollow and drawn apart, towards the track's middle.
+// field; the leader, the player and a focus driver labelled, outlined, inside the map and never
+// over one another; cars in the pit lane hollow and drawn apart, towards the track's middle.
+// False when there is no track to show (drawable()).
 export function draw(svg, outline, slots, classColour, focus) {
   const nodes = keptNodes(svg);
   const line = outlinePoints(outline);
@@ -201,7 +229,7 @@ export function draw(svg, outline, slots, classColour, focus) {
     D.removeAttribute(svg, "viewBox");
     D.place(svg, []);
     forgetGone(nodes, cars);
-    return;
+    return false;
   }
   const box = bounds(all);
   const size = Math.max(box.maxX - box.minX, box.maxY - box.minY, 1);
@@ -254,9 +282,10 @@ export function draw(svg, outline, slots, classColour, focus) {
   }
   const font = Math.max(radius * 2.4, size / 40);
   const placed = [];
+  const frame = {left: box.minX - margin, right: box.maxX + margin, top: box.minY - margin, bottom: box.maxY + margin};
   labels.reverse().forEach(function (label) { // the leader's placed first, where it wants to be
-    const text = label.leader ? say("map.leader") : label.slot.DriverName;
-    const where = labelPlace(label.at, text, font, radius, placed);
+    const text = label.leader ? say("map.leader") : isolated(label.slot.DriverName);
+    const where = labelPlace(label.at, text, font, radius, placed, frame);
     const node = carLabel(nodes, label.slot.SlotID);
     D.setAttributes(node, {x: where.x.toFixed(1), y: where.y.toFixed(1), class: "car-label",
       "font-size": font.toFixed(1), "stroke-width": (font * 0.22).toFixed(1)});
@@ -265,6 +294,7 @@ export function draw(svg, outline, slots, classColour, focus) {
   });
   D.place(svg, shown);
   forgetGone(nodes, cars);
+  return drawable(outline);
 }
 
 function towards(at, middle, distance) {

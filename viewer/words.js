@@ -142,6 +142,7 @@ export const WORDS = {
   "map.leader": "P1",
   "map.car": "P{place} {driver}",
   "map.carInPits": "P{place} {driver} (pit lane)",
+  "map.unknown": "No track outline yet: it is learnt from the cars' places as they lap, and none has lapped since this page opened",
 
   // ---- the race story's marks in the tower (story.js)
   "tower.stint": "{stops} \u21bb{laps}",
@@ -149,6 +150,7 @@ export const WORDS = {
 
   // ---- the delay for broadcasts (delay.js)
   "delay.note": "{seconds} s delay",
+  "delay.cut": "{seconds} s delay (of {asked} s asked: at most 64 MB of documents are kept)",
 
   // ---- the race story's frame and state (story.js)
   "story.head": "Race story",
@@ -201,6 +203,32 @@ export const WORDS = {
   "control.battles": "Battles",
   "control.battle": "P{first}\u2013P{last} {names}",
 
+  // ---- race control's lines when a car carries its name (state_line.js, race_control.js)
+  "event.unverified": "unverified: a driver carries the name Race Control",
+  "control.unverified": "unverified: a driver carries the name Race Control",
+
+  // ---- the legend (legend.js): the tower's marks and the class colours named
+  "legend.head": "Legend",
+  "legend.sessionBest": "session best",
+  "legend.classBest": "best in the class",
+  "legend.personalBest": "the driver's best",
+  "legend.slower": "slower than the driver's best",
+  "legend.uncounted": "dimmed: a lap the host did not count",
+  "legend.live": "italic: a sector of the lap under way",
+  "legend.battle": "in a battle with the car ahead",
+  "legend.battleOverlay": "in a battle, on the overlay",
+  "legend.pitRequest": "pit stop requested",
+  "legend.stint": "pit stops \u21bb laps in the stint under way",
+  "legend.class": "{name}: {colour}",
+  "legend.colour.0": "blue",
+  "legend.colour.1": "orange",
+  "legend.colour.2": "green",
+  "legend.colour.3": "pink",
+  "legend.colour.4": "yellow",
+  "legend.colour.5": "teal",
+  "legend.colour.6": "red",
+  "legend.colour.7": "lavender",
+
   // ---- the results to take away (results_export.js)
   "results.head": "Results",
   "results.csv": "Download the classification (CSV)",
@@ -222,4 +250,14 @@ export const WORDS = {
   "results.status.finished": "Finished",
   "results.status.dnf": "DNF",
   "results.status.dq": "DQ",
+  // ---- timed sessions: the first car's word (timing.js), the story's head and the best-lap chart
+  // (story.js, best_lap_chart.js), the host's flag lines in the page's words (race_control.js)
+  "tower.fastest": "Fastest",
+  "story.head.timed": "Session story",
+  "chart.bests": "Best laps",
+  "chart.bests.time": "session time",
+  "chart.bests.none": "No lap times yet",
+  "control.flag.chequered": "Chequered flag",
+  "pits.run": "Lap {lap}: out of the garage, lane {lane}",
+  "pits.run.open": "Lap {lap}: leaving the pits",
 };

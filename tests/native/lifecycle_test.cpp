@@ -154,16 +154,25 @@ protected:
             const Step& step = steps[k - 1];
             log += step.logLines;
             EXPECT_EQ(Masked(folder, "Zolvarin/Zolvarin.log"), log) << folder << " after " << step.command;
+            // Names with a timestamp (the kept sessions') are expected with it masked; the kept
+            // sessions' index has tests of its own (kept_sessions_test.cpp).
             std::string expectedNames, names;
+            std::map<std::string, std::string> found;
+            for (const auto& entry : TreeContents(dir() / folder)) {
+                bool index = entry.first.size() > 16 &&
+                             entry.first.compare(entry.first.size() - 16, 16, "SessionIndex.xml") == 0;
+                if (entry.first != "Zolvarin.ini" && entry.first != "Zolvarin/Zolvarin.log" && !index) {
+                    found[MaskTimestamps(entry.first)] = entry.first;
+                }
+            }
+            for (const auto& entry : found) { // in the order of the masked names, as expected ones are
+                names += entry.first + "\n";
+            }
             for (const auto& entry : step.files) {
                 expectedNames += entry.first + "\n";
-                EXPECT_EQ(Masked(folder, entry.first), entry.second)
+                auto at = found.find(entry.first);
+                EXPECT_EQ(Masked(folder, at != found.end() ? at->second : entry.first), entry.second)
                     << folder << " after " << step.command << ": " << entry.first;
-            }
-            for (const auto& entry : TreeContents(dir() / folder)) {
-                if (entry.first != "Zolvarin.ini" && entry.first != "Zolvarin/Zolvarin.log") {
-                    names += entry.first + "\n";
-                }
             }
             EXPECT_EQ(names, expectedNames) << folder << " after " << step.command;
         }
@@ -217,6 +226,9 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         f["Zolvarin/CurrentScoring.xml"] = ScoringDocument(11, v.race2, "Other");
         f["Zolvarin/CurrentStream.xml"] += kStream3;
         step("scoring 0 {R3}", "");
+        // A session started without the end of the one before: that one is kept, marked unfinished.
+        f["Zolvarin/Sessions/<TIME>-Race2-Unfinished-Scoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
+        f["Zolvarin/Sessions/<TIME>-Race2-Unfinished-Stream.xml"] = f["Zolvarin/CurrentStream.xml"];
         f["Zolvarin/CurrentStream.xml"] = kHeader;
         f["Zolvarin/CurrentStreamFiltered.xml"] = kFilteredHeader;
         step("slot 0 5", kStartSessionLines);
@@ -229,6 +241,8 @@ TEST_P(LifecycleScenarioTest, AFlatSessionFromStartupToShutdown) {
         // scoring document and the session's stream are kept, and stay through the shut-down.
         f["Zolvarin/LastSessionScoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
         f["Zolvarin/LastSessionStream.xml"] = f["Zolvarin/CurrentStream.xml"];
+        f["Zolvarin/Sessions/<TIME>-Race1-Scoring.xml"] = f["Zolvarin/CurrentScoring.xml"];
+        f["Zolvarin/Sessions/<TIME>-Race1-Stream.xml"] = f["Zolvarin/CurrentStream.xml"];
         f["Zolvarin/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
         step("slot 0 6", kEndSessionLine);
@@ -267,6 +281,8 @@ TEST_P(LifecycleScenarioTest, APerProfileSessionMovesIntoTheSubfolderOfTheFirstN
         step("scoring 0 {R3}", "");
         f["Zolvarin/Driver1/LastSessionScoring.xml"] = f["Zolvarin/Driver1/CurrentScoring.xml"];
         f["Zolvarin/Driver1/LastSessionStream.xml"] = f["Zolvarin/Driver1/CurrentStream.xml"];
+        f["Zolvarin/Driver1/Sessions/<TIME>-Race2-Scoring.xml"] = f["Zolvarin/Driver1/CurrentScoring.xml"];
+        f["Zolvarin/Driver1/Sessions/<TIME>-Race2-Stream.xml"] = f["Zolvarin/Driver1/CurrentStream.xml"];
         f["Zolvarin/Driver1/CurrentScoring.xml"] = ScoringStatus("<TIME>", 3);
         f["Zolvarin/Driver1/CurrentStream.xml"] = StreamStatus("<TIME>", 3);
         step("slot 0 6", std::string(kEndSessionLine) + expected::kDriver1PathLines);

@@ -210,11 +210,15 @@ TEST_F(OutputLocationsTest, ALongWorkingDirectoryNeverLeadsToACutPath) {
         for (const auto& entry : after) {
             created += entry.first + "\n";
         }
-        EXPECT_EQ(created,
+        // The kept session's names are the longest the plugin makes: whole too, in the folder meant.
+        EXPECT_EQ(MaskTimestamps(created),
                   "Zolvarin/\nZolvarin/Driver1/\n"
                   "Zolvarin/Driver1/CurrentScoring.xml\nZolvarin/Driver1/CurrentStream.xml\n"
                   "Zolvarin/Driver1/CurrentStreamFiltered.xml\nZolvarin/Driver1/LastSessionScoring.xml\n"
-                  "Zolvarin/Driver1/LastSessionStream.xml\n"
+                  "Zolvarin/Driver1/LastSessionStream.xml\nZolvarin/Driver1/Sessions/\n"
+                  "Zolvarin/Driver1/Sessions/<TIME>-TestDay-Scoring.xml\n"
+                  "Zolvarin/Driver1/Sessions/<TIME>-TestDay-Stream.xml\n"
+                  "Zolvarin/Driver1/Sessions/SessionIndex.xml\n"
                   "Zolvarin/Zolvarin.log\n")
             << length;
         std::string log = MaskTimestamps(ReadBytes("Zolvarin/Zolvarin.log"));
@@ -538,6 +542,13 @@ TEST_P(OutputLocationsScenarioTest, HostileProfileNamesStayInOneFolderBelowZolva
                                   "LastSessionScoring.xml", "LastSessionStream.xml"}) {
             EXPECT_EQ(after.erase(profile + entry), 1u) << names[i].field << ": " << profile << entry;
         }
+        // The session kept in the profile's own "Sessions": the folder and the kept pair's names.
+        size_t kept = 0;
+        for (auto at = after.lower_bound(profile + "Sessions/");
+             at != after.end() && at->first.rfind(profile + "Sessions/", 0) == 0; at = after.erase(at)) {
+            ++kept;
+        }
+        EXPECT_EQ(kept, 4u) << names[i].field << ": " << profile << "Sessions/ and its index";
         std::string log = Output(zolvarin + "Zolvarin.log");
         EXPECT_NE(log.find(": Using PlrFileName '" + names[i].folder + "'.\n"), std::string::npos)
             << names[i].field;
@@ -597,10 +608,12 @@ TEST_P(OutputLocationsScenarioTest, TheFlatFilteredStreamFileFollowsTheWorkingDi
     for (const auto& entry : TreeContents(dir().path())) {
         files += entry.first + "\n";
     }
-    EXPECT_EQ(
-        files,
-        "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
-        "Zolvarin/LastSessionStream.xml\nZolvarin/Zolvarin.log\nmoved/Zolvarin/CurrentStreamFiltered.xml\n");
+    EXPECT_EQ(MaskTimestamps(files),
+              "Zolvarin/CurrentScoring.xml\nZolvarin/CurrentStream.xml\nZolvarin/LastSessionScoring.xml\n"
+              "Zolvarin/LastSessionStream.xml\nZolvarin/Sessions/<TIME>-TestDay-Scoring.xml\n"
+              "Zolvarin/Sessions/<TIME>-TestDay-Stream.xml\nZolvarin/Sessions/SessionIndex.xml\n"
+              "Zolvarin/Zolvarin.log\n"
+              "moved/Zolvarin/CurrentStreamFiltered.xml\n");
     EXPECT_EQ(MaskTimestamps(Output("moved/Zolvarin/CurrentStreamFiltered.xml")),
               expected::FilteredStreamHeader("<TIME>", "<TIME>") + "<Msg>kept</Msg>\n");
     EXPECT_EQ(MaskTimestamps(Output("Zolvarin/CurrentStream.xml")), expected::StreamStatus("<TIME>", 3));

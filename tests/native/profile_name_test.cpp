@@ -74,6 +74,10 @@ TEST(ProfileNameTest, HostileNamesBecomeOneFolderLevel) {
         {"LastSessionScoring.tmp~", "_LastSessionScoring.tmp~"},
         {"lastsessionstream.XML", "_lastsessionstream.XML"},
         {"LastSessionStream.1.tmp~", "_LastSessionStream.1.tmp~"},
+        // The kept sessions' folder, in any case; a longer name is a profile's own.
+        {"Sessions", "_Sessions"},
+        {"sessions", "_sessions"},
+        {"Sessions2", "Sessions2"},
         // Stand-ins for a held temporary name, and the same shape for a name of no document.
         {"CurrentScoring.1.tmp~", "_CurrentScoring.1.tmp~"},
         {"currentstreamfiltered.3.TMP~", "_currentstreamfiltered.3.TMP~"},

@@ -28,6 +28,7 @@ EXPECTED_ENTRIES = ["Bin64/Plugins/InternalsPlugin.dll"] + ["Zolvarin/" + name f
     "Zolvarin-nginx.conf",
     "Zolvarin-docs/format.md",
     "Zolvarin-docs/schemas/scoring.xsd",
+    "Zolvarin-docs/schemas/sessions.xsd",
     "Zolvarin-docs/schemas/status.xsd",
     "Zolvarin-docs/schemas/stream.xsd",
     "Zolvarin-docs/schemas/zolvarin-types.xsd",

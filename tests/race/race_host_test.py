@@ -140,6 +140,38 @@ class SeededEventTest(unittest.TestCase):
                 self.assertTrue(events and len(events) < len(sent), "the session sent both kinds of lines")
                 self.assertEqual(stream_body(self.copies / session / "CurrentStreamFiltered.xml"), events)
 
+    def test_each_session_is_kept_in_sessions_as_the_hosts_own_copies(self):
+        """Practice, qualifying and race each leave their pair in Zolvarin/Sessions, named by start
+        and kind in time order, byte for byte the files the host copied after the session's last
+        update."""
+        folder = self.work / "Zolvarin" / "Sessions"
+        names = sorted(p.name for p in folder.iterdir())
+        self.assertEqual([TIMESTAMP.sub("TIME", name) for name in names], [
+            "TIME-Practice1-Scoring.xml", "TIME-Practice1-Stream.xml",
+            "TIME-Qualifying1-Scoring.xml", "TIME-Qualifying1-Stream.xml",
+            "TIME-Race1-Scoring.xml", "TIME-Race1-Stream.xml", "SessionIndex.xml",
+        ])
+        index = ET.parse(folder / "SessionIndex.xml").getroot().findall("Session")
+        self.assertEqual([s.findtext("Kind") for s in index], ["Practice1", "Qualifying1", "Race1"])
+        for session, kind in zip(SESSIONS, ("Practice1", "Qualifying1", "Race1")):
+            with self.subTest(session=session):
+                scoring = [name for name in names if name.endswith(kind + "-Scoring.xml")][0]
+                stream = [name for name in names if name.endswith(kind + "-Stream.xml")][0]
+                self.assertEqual((folder / scoring).read_bytes(),
+                                 (self.copies / session / "CurrentScoring.xml").read_bytes())
+                self.assertEqual((folder / stream).read_bytes(),
+                                 (self.copies / session / "CurrentStream.xml").read_bytes())
+                document = ET.parse(self.copies / session / "CurrentScoring.xml").getroot()
+                start = document.findtext("SessionInfo/SessionStart")
+                self.assertTrue(scoring.startswith(start + "-"), (scoring, start))
+                entry = index[SESSIONS.index(session)]
+                first = [slot.findtext("DriverName") for slot in document.iter("Slot") if slot.findtext("Place") == "1"]
+                self.assertEqual(entry.findtext("First"), first[0])
+                self.assertEqual(entry.findtext("TrackName"), document.findtext("SessionInfo/TrackName"))
+                self.assertEqual(entry.findtext("NumVehicles"), "6")
+                self.assertEqual(entry.findtext("ScoringFile"), scoring)
+                self.assertEqual(int(entry.findtext("StreamBytes")), (folder / stream).stat().st_size)
+
     def test_log_holds_the_lifecycle_in_order(self):
         lifecycle = ("Server is starting up", "Server is starting new session",
                      "Server is entering realtime", "Server is exiting realtime",
@@ -174,7 +206,8 @@ class DeterminismTest(unittest.TestCase):
 
     def documents(self, folder):
         paths = sorted(p for p in folder.rglob("*") if p.is_file() and p.name != "Zolvarin.ini")
-        return {str(p.relative_to(folder)): masked_text(p) for p in paths}
+        # The kept sessions' names carry their start: masked like the documents' times.
+        return {TIMESTAMP.sub("TIME", str(p.relative_to(folder))): masked_text(p) for p in paths}
 
     def test_the_same_seed_gives_the_same_documents_and_another_seed_does_not(self):
         with tempfile.TemporaryDirectory() as scratch:

@@ -732,9 +732,73 @@ class ScoringSharedOverTheSessionEndTest(unittest.TestCase):
 
     def test_no_temporary_is_left(self):
         self.assertEqual(sorted(p.name for p in self.folder.iterdir() if p.name.endswith("~")), [])
+        self.assertEqual(sorted(p.name for p in (self.folder / "Sessions").iterdir() if p.name.endswith("~")), [])
+
+    def test_both_sessions_are_kept_in_sessions_as_the_hosts_copies(self):
+        sessions = self.folder / "Sessions"
+        names = sorted(p.name for p in sessions.iterdir())
+        self.assertEqual([re.sub(r"^\d{4}(-\d\d){5}-", "TIME-", name) for name in names], [
+            "TIME-Practice1-Scoring.xml", "TIME-Practice1-Stream.xml",
+            "TIME-Qualifying1-Scoring.xml", "TIME-Qualifying1-Stream.xml", "SessionIndex.xml"])
+        for session in ("Practice", "Qualifying"):
+            with self.subTest(session=session):
+                scoring = [n for n in names if n.endswith(session + "1-Scoring.xml")][0]
+                self.assertEqual((sessions / scoring).read_bytes(),
+                                 (self.work / "RaceHost" / session / "CurrentScoring.xml").read_bytes())
 
     def test_readers_meanwhile_get_whole_documents(self):
         expect_whole_reads(self, self.reads)
+
+
+class KilledAtTheSessionEndTest(unittest.TestCase):
+    """The host is killed the moment its log says a session ends, while the plugin may be keeping the
+    session in Sessions; a later load's session end finds whole files or none there, and no "~"."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="reader-kill-test-"))
+        cls.work = cls.scratch / "work"
+        cls.folder = cls.work / "Zolvarin"
+        cls.folder.mkdir(parents=True)
+        exe = Path(BUILD_DIR) / "tools" / "race_host" / "race_host.exe"
+        log = cls.folder / "Zolvarin.log"
+        with open(cls.scratch / "killed.out", "w") as out:
+            host = subprocess.Popen([str(RUN_UNDER_WINE), str(exe), "--workdir", str(cls.work), "--dll",
+                                     str(Path(BUILD_DIR) / "InternalsPlugin.dll"), "--cars", "20", "--sessions",
+                                     "practice,qualifying", "--minutes", "1", "--speed", "0"],
+                                    stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline and host.poll() is None:
+                if log.exists() and "Server is ending current session ..." in log.read_text(errors="replace"):
+                    break
+                time.sleep(0.001)
+            os.killpg(host.pid, 9)
+            host.wait(timeout=60)
+        cls.left_by_kill = sorted(p.name for p in cls.folder.rglob("*~"))
+        run_race_host(cls.work, "--cars", "3", "--sessions", "race", "--laps", "1")
+        cls.sessions = cls.folder / "Sessions"
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_scratch(cls.scratch)
+
+    def test_no_temporary_is_left_after_the_next_session_end(self):
+        note("\nleft by the kill: %s" % (self.left_by_kill or "nothing"))
+        self.assertEqual(sorted(p.name for p in self.folder.rglob("*~")), [])
+
+    def test_every_kept_file_is_whole_and_indexed(self):
+        index = ET.parse(self.sessions / "SessionIndex.xml").getroot()
+        listed = {e.text for e in index.iter() if e.tag in ("ScoringFile", "StreamFile")}
+        kept = sorted(p.name for p in self.sessions.iterdir() if p.name != "SessionIndex.xml")
+        self.assertEqual(sorted(listed), kept)
+        self.assertTrue(any(name.endswith("-Race1-Scoring.xml") for name in kept), kept)
+        for name in kept:
+            with self.subTest(name=name):
+                text = (self.sessions / name).read_bytes()
+                if name.endswith("-Scoring.xml"):
+                    self.assertTrue(text.rstrip().endswith(b"</rFactorScoring>"))
+                else:
+                    self.assertIn(b"<Stream>", text)
 
 
 class TemporaryFileBlockedTest(unittest.TestCase):

@@ -17,13 +17,23 @@ SCHEMAS = Path(__file__).resolve().parents[2] / "schemas"
 DECLARATION = b'<?xml version="1.0" encoding="UTF-8"?>'
 SCORING_NAMES = {"CurrentScoring.xml", "FinalScoring.xml", "LastSessionScoring.xml"}
 STREAM_NAMES = {"CurrentStream.xml", "CurrentStreamFiltered.xml"}
+INDEX_NAME = "SessionIndex.xml"
 STREAM_CLOSE = b"</Stream>\n</rFactorStream>\n"
+
+
+def is_scoring(path):
+    """A scoring document by its name, the kept sessions' ("...-Scoring.xml" in "Sessions") included."""
+    return path.name in SCORING_NAMES or (path.parent.name == "Sessions" and path.name.endswith("-Scoring.xml"))
+
+
+def is_stream(path):
+    return path.name in STREAM_NAMES or (path.parent.name == "Sessions" and path.name.endswith("-Stream.xml"))
 
 
 def documents_below(folders, headed_only=False):
     for folder in folders:
         for path in sorted(Path(folder).rglob("*.xml")):
-            if path.name in SCORING_NAMES | STREAM_NAMES and path.is_file():
+            if (is_scoring(path) or is_stream(path) or path.name == INDEX_NAME) and path.is_file():
                 if not headed_only or path.read_bytes().startswith(DECLARATION):
                     yield path
 
@@ -33,7 +43,9 @@ def plan(paths, scratch):
     by_schema, originals = {}, {}
     for index, path in enumerate(paths):
         data = path.read_bytes()
-        if path.name in SCORING_NAMES:
+        if path.name == INDEX_NAME:
+            schema, target = "sessions.xsd", path
+        elif is_scoring(path):
             schema = "scoring.xsd" if b"<Slots>" in data else "status.xsd"
             target = path
         elif b"<Stream>" in data:

@@ -10,7 +10,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from live_views_test import lapping_documents, with_slot
-from support import Page, Site, browser, captured_race, measured, probed, set_up_runs
+from support import RUNS, Page, Site, browser, captured_race, measured, probed, set_up_runs
 
 setUpModule = set_up_runs
 
@@ -90,6 +90,54 @@ class LabelTest(unittest.TestCase):
         strokes = re.findall(r'<text [^>]*class="car-label"[^>]*stroke-width="([\d.]+)"', svg)
         self.assertEqual(len(strokes), 3)
         self.assertTrue(all(float(width) > 0 for width in strokes), "an outline's width")
+
+
+    def test_labels_stay_inside_the_map(self):
+        # the player at the map's right edge and the focus driver at its left: each label moved inside
+        text = lapping_documents(1)[0]
+        root = ET.fromstring(text.encode("utf-8"))
+        xs = [float(s.findtext("PosX")) for s in root.iter("Slot")]
+        text = with_slot(text, "Player", PosX="%.3f" % (max(xs) + 1), PosY="0.000")
+        text = with_slot(text, "Kai Marsh", PosX="%.3f" % (min(xs) - 1), PosY="0.000", InPits="0")
+        with Site({"CurrentScoring.xml": text}) as url:
+            for width in (1920, 390):
+                with self.subTest(width=width):
+                    found = probed(url, "?focus=Kai%20Marsh", width=width, height=800)
+                    x, y, w, h = found["mapView"]
+                    names = {}
+                    for name, lx, ly, lw, lh in found["labels"]:
+                        names[name] = (round(lx - x, 1) >= 0, round(x + w - (lx + lw), 1) >= 0,
+                                       round(ly - y, 1) >= 0, round(y + h - (ly + lh), 1) >= 0)
+                    inside = (True, True, True, True)
+                    self.assertEqual(names, {"P1": inside, "Player": inside, "Kai Marsh": inside})
+
+
+class AfterTheFlagTest(unittest.TestCase):
+    def test_a_viewer_after_the_flag_is_told_why_there_is_no_map(self):
+        # the race host's last race document: the finished cars stand at the line, one retired car elsewhere
+        text = (RUNS["20"] / "RaceHost" / "Race" / "CurrentScoring.xml").read_text(encoding="utf-8")
+        root = ET.fromstring(text.encode("utf-8"))
+        places = {}
+        for slot in root.iter("Slot"):
+            places.setdefault(slot.findtext("FinishStatus"), set()).add((slot.findtext("PosX"), slot.findtext("PosY")))
+        self.assertEqual(places["1"], {("868.919", "0.000")})
+        self.assertEqual(sum(len(at) for at in places.values()), 2)
+        ended = RUNS["20"] / "Zolvarin"  # what the plugin left after the race: its final classification kept
+        for files in ({"CurrentScoring.xml": text},
+                      {name: (ended / name).read_text(encoding="utf-8") for name in
+                       ("CurrentScoring.xml", "LastSessionScoring.xml", "CurrentStreamFiltered.xml")}):
+            with self.subTest(files=sorted(files)):
+                page = map_page(files)
+                self.assertEqual(len(dots(svg_of(page))), 20, "the cars where they are")
+                self.assertNotRegex(svg_of(page), r'<path d="[^"]*L', "no line of an outline")
+                self.assertNotIn("hidden", page.attributes["map-note"])
+                self.assertEqual(page.text("map-note"), "No track outline yet: it is learnt from the cars' places as "
+                                 "they lap, and none has lapped since this page opened")
+
+    def test_the_note_goes_once_cars_lap(self):
+        page = map_page({}, {"CurrentScoring.xml": lapping_documents(2)}, budget_ms=2500)
+        self.assertEqual(len(dots(svg_of(page))), 20)
+        self.assertIn("hidden", page.attributes["map-note"])
 
 
 class PanelTest(unittest.TestCase):

@@ -55,6 +55,18 @@ function measure() {
         return td.textContent;
       });
     }),
+    legend: box(doc.getElementById("legend")),
+    // each entry's sample as a viewer sees it (its mark, text, colour and type) and its meaning
+    legendMarks: Array.from(doc.querySelectorAll("#legend-marks li"), function (item) {
+      const sample = item.querySelector(".sample");
+      const style = win.getComputedStyle(sample);
+      const mark = win.getComputedStyle(sample, "::before").content;
+      return [(mark === "none" ? "" : JSON.parse(mark)) + sample.textContent, style.color, style.fontStyle,
+        item.querySelector(".meaning").textContent];
+    }),
+    legendClasses: Array.from(doc.querySelectorAll("#legend-classes li"), function (item) {
+      return [item.textContent, win.getComputedStyle(item.querySelector(".swatch")).backgroundColor];
+    }),
   };
   // To the last car: the heads must still be on top of it.
   const rows = doc.querySelectorAll("#tower-rows tr");

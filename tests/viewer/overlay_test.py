@@ -9,7 +9,7 @@ import unittest
 import urllib.parse
 
 from live_views_test import scoring_text, status_text, with_info, with_slot
-from support import VIEWER, Page, Site, browser, probed, race_files, set_up_runs, tower
+from support import RUNS, VIEWER, Page, Site, browser, probed, race_files, set_up_runs, tower
 
 setUpModule = set_up_runs
 
@@ -66,6 +66,16 @@ class StateTest(unittest.TestCase):
         self.assertIn("leader-in-pits", rows[0][0])
         self.assertEqual(rows[1][1][4], "+2.247")
 
+    def test_in_qualifying_the_fastest_car_in_the_pits_is_only_in_the_pits(self):
+        qualifying = RUNS["20"] / "RaceHost" / "Qualifying" / "CurrentScoring.xml"
+        text = with_slot(qualifying.read_text(encoding="utf-8"), "Karel Nilsen", InPits="1")
+        rows = overlay_rows(overlay_page(dict(race_files(), **{"CurrentScoring.xml": text})))
+        self.assertEqual(rows[0][1], ("1", "37", "Karel Nilsen", "GT3", "Pit"))
+        self.assertNotIn("leader-in-pits", rows[0][0])
+        text = with_slot(text, "Karel Nilsen", InPits="0")
+        rows = overlay_rows(overlay_page(dict(race_files(), **{"CurrentScoring.xml": text})))
+        self.assertEqual(rows[0][1], ("1", "37", "Karel Nilsen", "GT3", "Fastest"))
+
     def test_a_car_without_a_number_shows_its_slot(self):
         text = scoring_text().replace("<VehicleName>Marlow Racing #200 GT3</VehicleName>",
                                       "<VehicleName>Marlow Racing GT3</VehicleName>")
@@ -117,16 +127,19 @@ class FocusTest(unittest.TestCase):
 
 class BattleTest(unittest.TestCase):
     def test_close_cars_are_marked_by_the_race_storys_rule(self):
-        """The demo race's final document made to run again, every car 2.5 s from the one ahead but
-        the 3rd and the 6th (race_control.js's Battles: within 1.0 s, same lap, both running)."""
-        running = scoring_text()
+        """The demo race's final document made to run again under green, every car 2.5 s from the one
+        ahead but the 3rd and the 6th (battles.js: within 1.0 s, same lap, both running); under the
+        chequered flag the race has no battles."""
+        running = scoring_text().replace("<SessionState>8<", "<SessionState>5<", 1)
         for driver in re.findall(r"<DriverName>([^<]*)</DriverName>", running):
             running = with_slot(running, driver, FinishStatus="0", IntTime="2.500")
         close = running
         for place, interval in (("3", "0.500"), ("6", "0.800")):
             driver = re.search(r"<Place>%s</Place>\n <DriverName>([^<]*)<" % place, close).group(1)
             close = with_slot(close, driver, IntTime=interval)
-        cases = [("two pairs within a second", close, {"2", "3", "5", "6"}), ("all further apart", running, set())]
+        cases = [("two pairs within a second", close, {"2", "3", "5", "6"}), ("all further apart", running, set()),
+                 ("the same pairs under the chequered flag", close.replace("<SessionState>5<", "<SessionState>8<", 1),
+                  set())]
         for what, document, marked in cases:
             with self.subTest(what):
                 files = dict(race_files(), **{"CurrentScoring.xml": document})
@@ -141,7 +154,7 @@ def drivers_by_place(text):
 def widest_values():
     """The demo race made to run again, its top ten each in a battle (0.5 s from the one ahead) with
     the widest values an overlay shows: the leader in the pits, three-digit gaps, laps down, DNF."""
-    text = scoring_text()
+    text = with_info(scoring_text(), "SessionState", "5")  # battles are a green race's
     for driver in re.findall(r"<DriverName>([^<]*)</DriverName>", text):
         text = with_slot(text, driver, FinishStatus="0", InPits="0", IntTime="0.500", IntLaps="0")
     drivers = drivers_by_place(text)

@@ -23,9 +23,9 @@ def session_text(session):
 class TimedSessionTest(unittest.TestCase):
     def test_practice_and_qualifying_show_best_lap_and_gap_to_the_fastest(self):
         cases = [
-            ("practice", "Practice", {"Karel Nilsen": ("Leader", "1:24.018"), "Dana Ulrich": ("+0.186", "1:24.204"),
+            ("practice", "Practice", {"Karel Nilsen": ("Fastest", "1:24.018"), "Dana Ulrich": ("+0.186", "1:24.204"),
                                       "Cyril Lambert": ("+10.047", "1:34.065")}),
-            ("qualifying", "Qualifying", {"Karel Nilsen": ("Leader", "1:32.605"), "Dana Ulrich": ("+0.014", "1:32.619"),
+            ("qualifying", "Qualifying", {"Karel Nilsen": ("Fastest", "1:32.605"), "Dana Ulrich": ("+0.014", "1:32.619"),
                                           "Rosa Rossi": ("+11.056", "1:43.661")}),
         ]
         for what, session, expected in cases:

@@ -106,6 +106,9 @@
       nodes: doc.getElementsByTagName("*").length,
       kept: kept(doc),
       overlayLook: overlayLook(doc, win),
+      mapView: (function (view) {
+        return view ? [view.x, view.y, view.width, view.height] : null;
+      })(doc.querySelector("#track-map").viewBox.baseVal),
       labels: Array.from(doc.querySelectorAll("#track-map text.car-label"), function (label) {
         const box = label.getBBox();
         return [label.textContent, box.x, box.y, box.width, box.height];

@@ -178,7 +178,11 @@ class SessionEndedTest(unittest.TestCase):
         assert_charts_hold(self, dump, laps)
         self.assertEqual(PitRows(dump).rows, expected_pits(session_record(RUNS["20"], "Race", "PitRecord.txt"), laps))
         self.assertEqual(page.text("fastest-lap"), "Fastest lap: Alex Brandt, 1:27.678 on lap 6")
-        self.assertEqual(ControlEntries(dump).entries[0], ["flag", "Checkered flag"], "the newest first")
+        self.assertIn('<Flag et="', (race_copies() / "CurrentStream.xml").read_text(encoding="utf-8").split(
+            "Checkered flag</Flag>")[0][-30:], "the host's line stays as the host wrote it")
+        self.assertEqual(ControlEntries(dump).entries[0], ["flag", "Chequered flag"],
+                         "the newest first, in the page's word as the head says it")
+        self.assertEqual(page.text("flag"), "Chequered flag")
 
     def test_without_the_kept_stream_of_this_session_no_history_is_shown(self):
         other = (race_copies() / "CurrentStream.xml").read_text(encoding="utf-8")

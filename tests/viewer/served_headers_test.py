@@ -1,8 +1,8 @@
 """What the page's servers answer over HTTP: lighttpd as scripts/serve_live_page.sh runs it, and nginx
 with the configuration the release package ships for Windows, on the same folder. Each kind of file
 with its headers (written out here), the refusals, Range and 304 answers with the same headers,
-compression only where no Range request is made, and links in the folder refused (lighttpd).
-Run from viewer_test.py, which makes the race host's runs.
+compression only where no Range request is made, a replaced document answered anew, links in the
+folder refused (lighttpd), and the script's state and processes gone once it stops. Run from viewer_test.py, which makes the race host's runs.
 """
 import gzip
 import http.client
@@ -10,6 +10,7 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 import urllib.parse
@@ -150,6 +151,83 @@ class ServedHeadersTest(unittest.TestCase):
                     else:
                         self.assertEqual((status, encoding), (200, "gzip"), "%s: %s" % (server, path))
                         self.assertEqual(gzip.decompress(body), (self.folder / name).read_bytes(), path)
+
+    def test_a_replaced_document_is_answered_anew(self):
+        # The plugin replaces the scoring document whole, five times a second, often at the same
+        # length: every compressed answer (lighttpd keeps one copy per version) is the version on disk.
+        folder = Path(tempfile.mkdtemp(prefix="viewer-replaced-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        fill(folder)
+        document = folder / "CurrentScoring.xml"
+        first = document.read_bytes()
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(folder) as url:
+                earlier = None
+                for version in range(6):
+                    text = first + b"<!-- version %d -->\n" % version
+                    (folder / "CurrentScoring.tmp~").write_bytes(text)
+                    os.replace(folder / "CurrentScoring.tmp~", document)
+                    status, answer, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip")
+                    self.assertEqual((status, answer.getheader("Content-Encoding")), (200, "gzip"), version)
+                    self.assertEqual(gzip.decompress(body), text, "%s: version %d" % (server, version))
+                    # nginx's ETag and Last-Modified are the second and the length: it answers 304 to
+                    # the version before when both are the same (a fault of its own, noted, not tested).
+                    if earlier is not None and server == "lighttpd":
+                        status, _, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip", If_None_Match=earlier)
+                        self.assertEqual((status, gzip.decompress(body)), (200, text), "after version %d" % version)
+                    earlier = answer.getheader("ETag")
+
+    def test_the_scripts_state_goes_with_it(self):
+        # serve_live_page.sh keeps its configuration and lighttpd's compressed copies in memory
+        # (/dev/shm): stopped as the tests and the demo stop it (its process group) or alone (a
+        # supervisor that knows its pid), nothing of it may stay, nor lighttpd, nor the keeper.
+        for stop in ("the group", "the script"):
+            with self.subTest(stop):
+                server = Lighttpd(self.folder)
+                url = server.__enter__()
+                children = []
+                try:
+                    status, answer, _ = get(url, "CurrentScoring.xml", Accept_Encoding="gzip")
+                    self.assertEqual((status, answer.getheader("Content-Encoding")), (200, "gzip"))
+                    children = child_processes(server.process.pid)
+                    config = next(Path(c[-1]) for _, c in children if Path(c[0]).name == "lighttpd")
+                    state = config.parent
+                    self.assertTrue(any(path.is_file() for path in (state / "compressed").rglob("*")), state)
+                    keeper = [str(REPO / "serving" / "compression_cache.py"), str(state / "compressed")]
+                    self.assertIn(keeper, [c[1:] for _, c in children])
+                    if stop == "the script":
+                        os.kill(server.process.pid, 15)
+                        server.process.wait(timeout=10)
+                    else:
+                        server.__exit__(None, None, None)
+                    self.assertFalse(state.exists(), state)
+                    self.assertEqual([c for pid, c in children if running(pid)], [])
+                finally:
+                    if server.process.poll() is None or any(running(pid) for pid, _ in children):
+                        try:
+                            os.killpg(server.process.pid, 15)
+                        except ProcessLookupError:  # its group gone meanwhile
+                            pass
+                    server.process.wait(timeout=10)
+                    server.process.stderr.close()
+                    shutil.rmtree(server.log.parent, ignore_errors=True)
+
+
+def child_processes(pid):
+    """(pid, command line) of the processes pid started."""
+    found = []
+    for child in Path("/proc/%d/task/%d/children" % (pid, pid)).read_text().split():
+        command = Path("/proc/%s/cmdline" % child).read_bytes().decode().split("\0")[:-1]
+        found.append((int(child), command))
+    return found
+
+
+def running(pid):
+    """Whether pid is a live process (a zombie is not)."""
+    try:
+        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def exchange(url, request):

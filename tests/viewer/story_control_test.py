@@ -19,6 +19,10 @@ from story_support import (ControlEntries, expected_pits, LiveSite, race_copies,
 setUpModule = set_up_runs
 
 
+# The host's lines that the page names in its own words (the head's flag among them).
+PAGE_WORDS = {"Checkered flag": "Chequered flag"}
+
+
 class RaceControlTest(unittest.TestCase):
     PENALTIES = ('<Penalty et="300.0">Kai Santos(11) drive-through penalty</Penalty>\n'
                  '<Chat et="310.0">Race Control: Milan Arnaud(13) stop/go penalty for speeding in the pit lane</Chat>\n')
@@ -40,7 +44,7 @@ class RaceControlTest(unittest.TestCase):
                                                                           stream, re.M)] +
                 [(float(et), "penalty" if "penalty" in text else "message", text) for et, text in
                  re.findall(r'^<Chat et="([^"]*)">Race Control: (.*)</Chat>$', stream, re.M)], reverse=True)]),
-            ("flag", [("flag", text) for text in reversed(re.findall(
+            ("flag", [("flag", PAGE_WORDS.get(text, text)) for text in reversed(re.findall(
                 r"^<(?:Flag|Sector) et=\"[^\"]*\">(.*)</(?:Flag|Sector)>$", stream, re.M))
                 if text not in ("Full course yellow", "Green flag, racing resumes")]),
         ]
@@ -78,16 +82,17 @@ class RaceControlTest(unittest.TestCase):
 
 class BattleTest(unittest.TestCase):
     def test_cars_within_a_second_on_the_same_lap_and_on_track_are_in_battle(self):
-        """Places 3-5 of the demo race's final document, made to run again: IntTime, IntLaps, InPits
-        and FinishStatus set per case; everyone else is more than a second apart."""
-        base = race_document().read_text(encoding="utf-8")
+        """Places 3-5 of the demo race's final document, made to run again under green: IntTime,
+        IntLaps, InPits and FinishStatus set per case; everyone else is more than a second apart."""
+        base = race_document().read_text(encoding="utf-8").replace("<SessionState>8<", "<SessionState>5<", 1)
         drivers = dict((place, driver) for place, driver in places_and_drivers(race_document()))
         for driver in drivers.values():
             base = with_slot(base, driver, FinishStatus="0", IntTime="2.500")
         cases = [
             ("one pair", {4: {"IntTime": "0.741"}}, ["3 4"]),
             ("a chain of three", {4: {"IntTime": "0.741"}, 5: {"IntTime": "0.999"}}, ["3 4 5"]),
-            ("a second is not within", {4: {"IntTime": "1.000"}}, []),
+            ("a second is within", {4: {"IntTime": "1.000"}}, ["3 4"]),
+            ("a thousandth past a second is not", {4: {"IntTime": "1.001"}}, []),
             ("a lap down", {4: {"IntTime": "0.500", "IntLaps": "1"}}, []),
             ("two apart", {4: {"IntTime": "0.300"}, 6: {"IntTime": "0.200"}}, ["3 4", "5 6"]),
             ("the car ahead in the pit lane", {4: {"IntTime": "0.500"}, 3: {"InPits": "1"}}, []),

@@ -91,7 +91,9 @@ CASES = [  # (what, function, arguments, answer)
 
     ("a race session", "isRace", [RACE], True),
     ("a timed practice", "isRace", [{"SessionID": "1", "MaxLaps": "2147483647"}], False),
-    ("a qualifying of laps", "isRace", [{"SessionID": "5", "MaxLaps": "99999"}], True),
+    ("a qualifying with a lap limit is timed", "isRace", [{"SessionID": "5", "MaxLaps": "12"}], False),
+    ("a qualifying of laps", "isRace", [{"SessionID": "5", "MaxLaps": "99999"}], False),
+    ("a timed race is a race", "isRace", [{"SessionID": "10", "MaxLaps": "2147483647"}], True),
     ("a qualifying at the lap limit", "isRace", [{"SessionID": "5", "MaxLaps": "100000"}], False),
     ("a practice without laps", "isRace", [{"SessionID": "1", "MaxLaps": "0"}], False),
     ("a race's lap", "remainingText", [RACE, 3], "Lap 4 / 8"),

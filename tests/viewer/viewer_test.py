@@ -25,7 +25,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"
 import document_schemas  # noqa: E402
 import colours_test  # noqa: E402
 import document_reader_test  # noqa: E402
+import hostile_names_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
+import legend_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
 import map_test  # noqa: E402
@@ -36,6 +38,7 @@ import served_headers_test  # noqa: E402
 import story_control_test  # noqa: E402
 import story_delay_test  # noqa: E402
 import story_results_test  # noqa: E402
+import story_timed_test  # noqa: E402
 import stream_text_test  # noqa: E402
 import timing_test  # noqa: E402
 import words_test  # noqa: E402
@@ -49,7 +52,8 @@ setUpModule = set_up_runs
 def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
-                   race_story_test, story_control_test, story_results_test, story_delay_test):
+                   race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test,
+                   legend_test, hostile_names_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
@@ -177,9 +181,9 @@ class StylesheetInChromiumTest(unittest.TestCase):
 class SchemaTest(unittest.TestCase):
     def test_every_race_host_document_validates(self):
         paths = list(document_schemas.documents_below([RUNS["20"], RUNS["128"]]))
-        # 20 cars: three per session, the final copy, four in Zolvarin (the last session's kept too);
-        # 128 cars, race only: 3 + 1 + 4
-        self.assertEqual(len(paths), 14 + 8)
+        # 20 cars: three per session, the final copy, four in Zolvarin (the last session's kept too),
+        # two per session and the index in Zolvarin/Sessions; 128 cars, race only: 3 + 1 + 4 + 2 + 1
+        self.assertEqual(len(paths), 14 + 7 + 8 + 3)
         self.assertEqual(document_schemas.validation_errors(paths), "")
 
     def test_a_hostile_name_validates(self):

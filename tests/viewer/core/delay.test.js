@@ -2,7 +2,7 @@
 // and a stream by Range as the server would have answered then, against a fake server and clock.
 import assert from "node:assert/strict";
 import {test} from "node:test";
-import {delayedFetcher} from "../../../viewer/delay.js";
+import {delayedFetcher, MOST_KEPT} from "../../../viewer/delay.js";
 import {streamReader} from "../../../viewer/stream_reader.js";
 import {answering} from "./fake_fetcher.js";
 
@@ -63,4 +63,46 @@ test("the stream's events come the delay late, read by Range from what it held t
 test("other files are read at once", async function () {
   const fetcher = delayedFetcher(answering({"cases.json": ["now"]}).fetcher, 60);
   assert.equal(await (await fetcher("cases.json")).text(), "now");
+});
+
+// Documents of 32 MiB: two are the bound exactly, one more character is one past it.
+test("the documents kept are bounded: at exactly 64 MiB the delay holds, one past it is cut", async function (t) {
+  const MiB = 1024 * 1024;
+  const big = function (letter, extra) {
+    return letter.repeat(32 * MiB + extra);
+  };
+  assert.equal(MOST_KEPT, 64 * MiB);
+  const cases = [
+    ["exactly the bound", [big("A", 0), big("B", 0), big("B", 0)], ["A", "A", "A"], []],
+    ["one past it: the oldest goes, the delay is what the rest span", [big("A", 0), big("B", 0), "C"], ["A", "A", "B"],
+      [1]],
+    ["a text shared by a later read stays counted", [big("A", 0), big("A", 0), big("B", 0), "C"], ["A", "A", "A", "B"],
+      [1]],
+  ];
+  for (const [what, texts, shown, cuts] of cases) {
+    await t.test(what, async function () {
+      const said = [];
+      const fetcher = delayedFetcher(answering({"CurrentScoring.xml": texts.slice()}).fetcher, 3600, function (s) {
+        said.push(s);
+      });
+      const times = texts.map(function (_, i) {
+        return i * 1000;
+      });
+      const letters = await atTimes(times, async function () {
+        return (await (await fetcher("CurrentScoring.xml")).text())[0];
+      });
+      assert.deepEqual(letters, shown);
+      assert.deepEqual(said, cuts, "the delay in force, in seconds");
+    });
+  }
+});
+
+test("a cut delay stays cut: later reads come that much late", async function () {
+  const MiB = 1024 * 1024;
+  const texts = ["A".repeat(30 * MiB), "B".repeat(30 * MiB), "C".repeat(30 * MiB), "D", "E", "F"];
+  const fetcher = delayedFetcher(answering({"CurrentScoring.xml": texts}).fetcher, 3600);
+  const letters = await atTimes([0, 1000, 2000, 3000, 4000, 5000], async function () {
+    return (await (await fetcher("CurrentScoring.xml")).text())[0];
+  });
+  assert.deepEqual(letters, ["A", "A", "B", "C", "D", "E"], "a second late, the span the bound held");
 });

@@ -46,7 +46,8 @@ test("the race history decodes race control's lines by the same rule", function 
   for (const line of ["<Stream>", '<Chat et="12.5">Race Control: Car&#1; &#0;warned &amp; noted</Chat>']) {
     takeLine(history, line);
   }
-  assert.deepEqual(history.control, [{kind: "message", et: 12.5, text: "Car\uFFFD \uFFFDwarned & noted", id: ""}]);
+  assert.deepEqual(history.control, [{kind: "message", et: 12.5, text: "Car\uFFFD \uFFFDwarned & noted", id: "",
+    chat: true}]);
 });
 
 test("the events decode by the same rule", async function () {

@@ -136,6 +136,24 @@ test("the state line between sessions says what the kept document is", async fun
   }
 });
 
+test("raceControlUnverified: a car carrying race control's name", async function (t) {
+  const cases = [
+    ["no car of that name", ["Ann Berg", "Race Controller", "race control"], false],
+    ["a driver named Race Control", ["Ann Berg", "Race Control"], true],
+    ["a name that begins with it and a colon", ["Race Control: Ann"], true],
+    ["a space before the colon reads otherwise", ["Race Control :"], false],
+    ["no slots", null, false],
+  ];
+  for (const [what, names, unverified] of cases) {
+    await t.test(what, function () {
+      const slots = names && names.map(function (name) {
+        return {DriverName: name};
+      });
+      assert.equal(R.raceControlUnverified(slots), unverified);
+    });
+  }
+});
+
 test("the data stopped: a failed read, or a live document unchanged for five seconds", async function (t) {
   const live = {info: {}, slots: []};
   const between = {info: {ServerState: "3"}, slots: null};

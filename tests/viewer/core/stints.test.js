@@ -61,3 +61,28 @@ test("a stop's times: the lane from entry to exit, the box from stop to leaving"
 test("a car the history lacks has no stint", function () {
   assert.deepEqual(currentStint(historyOf(THREE_LAPS), "8", 3), NaN);
 });
+
+// A run out of the garage (practice, qualifying): the car leaves its box without entering the lane.
+test("a run out of the garage is no stop, and leaving the lane holds no stint", async function (t) {
+  const cases = [
+    ["leaving the pits", [pit("left the pit box", 6.1)], 0, [{lap: 1, lane: NaN, open: true}], [], NaN],
+    ["out on track", [pit("left the pit box", 6.1), pit("exited the pit lane", 22.3)], 0,
+      [{lap: 1, lane: 16.2, open: false}], [[0, true]], 0],
+    ["a lap after the run", [pit("left the pit box", 6.1), pit("exited the pit lane", 22.3), lap(1, 100)], 1,
+      [{lap: 1, lane: 16.2, open: false}], [[1, true]], 1],
+  ];
+  for (const [what, lines, laps, runs, stints, current] of cases) {
+    await t.test(what, function () {
+      const history = historyOf(lines);
+      const story = stintsOf(history.cars.get("7"), laps);
+      assert.deepEqual(story.stops, []);
+      assert.deepEqual(story.runs.map(function (run) {
+        return {lap: run.lap, lane: Math.round(run.lane * 10) / 10, open: run.open};
+      }), runs);
+      assert.deepEqual(story.stints.map(function (stint) {
+        return [stint.laps, stint.current];
+      }), stints);
+      assert.deepEqual(currentStint(history, "7", laps), current);
+    });
+  }
+});
