@@ -24,7 +24,7 @@ INDEX = "index.html"
 # The simulator's folder of a Steam install; the shipped nginx configuration says to change it.
 WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
 WINDOWS_LISTEN = "127.0.0.1:8080"
-SETTINGS = ("files", "type", "compress", "page")
+SETTINGS = ("files", "type", "compress", "page", "replaced")
 # Every answer carries it (the README says so); an answer that has it has been given a kind's headers.
 MARK = ("X-Content-Type-Options", "nosniff")
 ANSWER_SCRIPT = "answer_headers.lua"
@@ -41,6 +41,7 @@ class Kind:
         self.type = section.get("type", "")
         self.compress = section.get("compress", "no") == "yes"
         self.page = section.get("page", "no") == "yes"
+        self.replaced = section.get("replaced", "no") == "yes"
         self.headers = [(key, value) for key, value in section.items() if key not in SETTINGS]
 
     def pattern(self, index=True):
@@ -263,6 +264,10 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         lines += nginx_headers(kind)
         if not kind.compress:
             lines.append("            gzip off;")
+        if kind.replaced:
+            # Two versions in one second at one length share nginx's ETag and Last-Modified: a 304
+            # would keep a reader on the older one.
+            lines += ["            etag off;", "            if_modified_since off;"]
         lines.append("        }")
     lines += ["", "        location / {"] + nginx_headers(refused) + ["            return 403;", "        }",
                                                                          "    }", "}"]

@@ -133,6 +133,12 @@ class ServedHeadersTest(unittest.TestCase):
                     self.assert_kind(answer, STREAM, "%s: %s, 206" % (server, path))
                 for path, name, kind in SERVED:
                     _, first, _ = get(url, path)
+                    if server == "nginx" and kind is SCORING:
+                        # nginx cannot tell two versions of one second and length apart: no 304.
+                        self.assertIsNone(first.getheader("ETag"), path)
+                        status, _, body = get(url, path, If_Modified_Since=first.getheader("Last-Modified"))
+                        self.assertEqual((status, body), (200, (self.folder / name).read_bytes()), path)
+                        continue
                     status, answer, body = get(url, path, If_None_Match=first.getheader("ETag"))
                     self.assertEqual((status, body), (304, b""), "%s: %s" % (server, path))
                     self.assertEqual(answer.getheader("Content-Security-Policy"), kind[1],
@@ -170,12 +176,15 @@ class ServedHeadersTest(unittest.TestCase):
                     status, answer, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip")
                     self.assertEqual((status, answer.getheader("Content-Encoding")), (200, "gzip"), version)
                     self.assertEqual(gzip.decompress(body), text, "%s: version %d" % (server, version))
-                    # nginx's ETag and Last-Modified are the second and the length: it answers 304 to
-                    # the version before when both are the same (a fault of its own, noted, not tested).
-                    if earlier is not None and server == "lighttpd":
-                        status, _, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip", If_None_Match=earlier)
-                        self.assertEqual((status, gzip.decompress(body)), (200, text), "after version %d" % version)
-                    earlier = answer.getheader("ETag")
+                    # Asked with the version before's validators, each server answers this version:
+                    # nginx's are the second and the length, the same here, so it must not answer 304.
+                    if earlier is not None:
+                        asked = {"If_None_Match": earlier[0]} if earlier[0] else {}
+                        status, _, body = get(url, "CurrentScoring.xml", Accept_Encoding="gzip",
+                                              If_Modified_Since=earlier[1], **asked)
+                        self.assertEqual((status, gzip.decompress(body)), (200, text),
+                                         "%s: after version %d" % (server, version))
+                    earlier = (answer.getheader("ETag"), answer.getheader("Last-Modified"))
 
     def test_the_scripts_state_goes_with_it(self):
         # serve_live_page.sh keeps its configuration and lighttpd's compressed copies in memory
