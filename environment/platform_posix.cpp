@@ -121,20 +121,29 @@ bool IsOwnPlainFile(const struct stat& status, uint64_t pathKey) {
     return VerdictOn(status, pathKey) == PlainFileVerdict::kPlain;
 }
 
-// A folder at the name counts as held, as Windows answers for one.
-FileOutcome RemovePlainFile(const char* posixPath, uint64_t pathKey) {
-    struct stat status;
-    if (lstat(posixPath, &status) != 0) {
-        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
-    }
-    switch (VerdictOn(status, pathKey)) {
+// What a removal answers for a name the verdict does not let it remove, kDone when it may: a
+// folder counts as held, as Windows answers for one.
+FileOutcome RemovalRefusal(PlainFileVerdict verdict) {
+    switch (verdict) {
     case PlainFileVerdict::kPlain:
-        break;
+        return FileOutcome::kDone;
     case PlainFileVerdict::kFolder:
         return FileOutcome::kFailed;
     case PlainFileVerdict::kNotPlain:
     case PlainFileVerdict::kLookAtName:
         return FileOutcome::kRefused;
+    }
+    return FileOutcome::kRefused;
+}
+
+FileOutcome RemovePlainFile(const char* posixPath, uint64_t pathKey) {
+    struct stat status;
+    if (lstat(posixPath, &status) != 0) {
+        return errno == ENOENT ? FileOutcome::kMissing : FileOutcome::kFailed;
+    }
+    FileOutcome refusal = RemovalRefusal(VerdictOn(status, pathKey));
+    if (refusal != FileOutcome::kDone) {
+        return refusal;
     }
     return unlink(posixPath) == 0 ? FileOutcome::kDone : FileOutcome::kFailed;
 }
@@ -349,14 +358,9 @@ FileOutcome RemoveSecondNamePosix(const char* path, const char* documentPath) {
         true,
         NameLook::kNotLooked,
     };
-    switch (JudgePlainFile(facts)) {
-    case PlainFileVerdict::kPlain:
-        break;
-    case PlainFileVerdict::kFolder:
-        return FileOutcome::kFailed;
-    case PlainFileVerdict::kNotPlain:
-    case PlainFileVerdict::kLookAtName:
-        return FileOutcome::kRefused;
+    FileOutcome refusal = RemovalRefusal(JudgePlainFile(facts));
+    if (refusal != FileOutcome::kDone) {
+        return refusal;
     }
     if (!secondName) {
         return FileOutcome::kRefused; // a file of one name is removeFile's to judge

@@ -105,6 +105,16 @@ bool IsMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Removes the open file's name once the handle closes, and closes it: the name goes with no second
+// open that a reader could stand in the way of. True when the removal was taken.
+bool RemoveAndClose(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool removed =
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    CloseHandle(file);
+    return removed;
+}
+
 // Removes the file through a handle of its own, once that is known to be the folder's plain file:
 // removing by name would reach a link's target under Wine.
 FileOutcome RemovePlainFile(const wchar_t* path, uint64_t pathKey) {
@@ -120,11 +130,7 @@ FileOutcome RemovePlainFile(const wchar_t* path, uint64_t pathKey) {
         CloseHandle(file);
         return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
     }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    bool removed =
-        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    CloseHandle(file);
-    return removed ? FileOutcome::kDone : FileOutcome::kFailed;
+    return RemoveAndClose(file) ? FileOutcome::kDone : FileOutcome::kFailed;
 }
 
 // The files open for writing, with the size they have (counted here, so that noting them as this
@@ -434,9 +440,7 @@ LinkOutcome PlaceLink(const wchar_t* temporary, uint64_t temporaryKey, FileIdent
         CloseHandle(link);
         return LinkOutcome::kLinked;
     }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof disposition);
-    CloseHandle(link);
+    RemoveAndClose(link);
     return LinkOutcome::kNotReplaced;
 }
 
@@ -476,9 +480,7 @@ void DiscardFileWin32(PlatformFile temporary, const char*) {
     if (tracked != nullptr) {
         *tracked = {INVALID_HANDLE_VALUE, 0, 0};
     }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(AsHandle(temporary), FileDispositionInfo, &disposition, sizeof disposition);
-    CloseHandle(AsHandle(temporary));
+    RemoveAndClose(AsHandle(temporary));
 }
 
 FileOutcome RemoveFileWin32(const char* path) {
@@ -504,11 +506,7 @@ FileOutcome RemoveSecondNameWin32(const char* path, const char* documentPath) {
         CloseHandle(file);
         return isFolder ? FileOutcome::kFailed : FileOutcome::kRefused;
     }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    bool removed =
-        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    CloseHandle(file);
-    return removed ? FileOutcome::kDone : FileOutcome::kFailed;
+    return RemoveAndClose(file) ? FileOutcome::kDone : FileOutcome::kFailed;
 }
 
 // A named mutex of the system's, one per output folder: its name is made from the folder's full
