@@ -341,6 +341,15 @@ def csv_of(dump):
     return urllib.parse.unquote(data[len(prefix):])
 
 
+def json_of(dump):
+    """The results document behind the JSON link: its data address decoded and parsed."""
+    href = re.search(r'<a [^>]*id="results-json"[^>]*>', dump).group(0)
+    data = html.unescape(re.search(r'href="([^"]*)"', href).group(1))
+    prefix = "data:application/json;charset=utf-8,"
+    assert data.startswith(prefix), data[:60]
+    return json.loads(urllib.parse.unquote(data[len(prefix):]))
+
+
 def ended(copies):
     """The files the page reads after the flag of a session whose copies are given."""
     status = RUNS["20"] / "Zolvarin" / "CurrentScoring.xml"
