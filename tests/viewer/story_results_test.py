@@ -17,7 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from support import browser, Page, race_document, race_host_test, RUNS, set_up_runs  # noqa: E402
-from story_support import (csv_of, ended, extra_run, json_of, LiveSite, race_copies, record, renamed,  # noqa: E402
+from story_support import (csv_of, ended, extra_run, LiveSite, race_copies, record, renamed, results_json,  # noqa: E402
                            story_dump)
 from results_document_test import schema_errors  # noqa: E402
 
@@ -102,8 +102,8 @@ class ResultsTest(unittest.TestCase):
     def test_the_json_of_each_session_validates_and_equals_the_race_models_records(self):
         for session in ("Practice", "Qualifying", "Race"):
             copies = RUNS["20"] / "RaceHost" / session
-            with self.subTest(session), LiveSite(copies, ended(copies)) as url:
-                results = json_of(story_dump(url))
+            with self.subTest(session):
+                results = results_json(copies, ended(copies))
             self.assertEqual(schema_errors(results), [], session)
             self.assertEqual(results["session"]["kind"], session + "1")
             cars = {str(car["slotId"]): car for car in results["cars"]}

@@ -341,13 +341,18 @@ def csv_of(dump):
     return urllib.parse.unquote(data[len(prefix):])
 
 
-def json_of(dump):
-    """The results document behind the JSON link: its data address decoded and parsed."""
-    href = re.search(r'<a [^>]*id="results-json"[^>]*>', dump).group(0)
-    data = html.unescape(re.search(r'href="([^"]*)"', href).group(1))
-    prefix = "data:application/json;charset=utf-8,"
-    assert data.startswith(prefix), data[:60]
-    return json.loads(urllib.parse.unquote(data[len(prefix):]))
+RESULTS_PROBE = {name: Path(__file__).resolve().parent / name for name in ("results_probe.html", "results_probe.js")}
+
+
+def results_json(folder, files, query="", budget_ms=3000):
+    """The results document behind the page's JSON link (a blob, read by results_probe.js), parsed."""
+    with LiveSite(folder, files, extra_page=RESULTS_PROBE) as url:
+        dom = browser(url + "results_probe.html?" + urllib.parse.urlencode({"page": "index.html" + query}),
+                      "--dump-dom", budget_ms=budget_ms)
+    start = dom.index('<pre id="results">') + len('<pre id="results">')
+    text = html.unescape(dom[start:dom.index("</pre>", start)])
+    assert text, "the page offered no JSON"
+    return json.loads(text)
 
 
 def ended(copies):
