@@ -59,11 +59,11 @@ export function localTime(text) {
 export function sectorsOf(split1, split2, lap) {
   const s1 = split1 > 0 ? thousandths(split1) : NaN;
   const s2 = split2 > 0 ? thousandths(split2) : NaN;
-  const whole = lap > 0 ? thousandths(lap) : NaN;
+  const all = lap > 0 ? thousandths(lap) : NaN;
   const part = function (later, earlier) {
     return Number.isNaN(later) || Number.isNaN(earlier) ? null : (later - earlier) / 1000;
   };
-  return [Number.isNaN(s1) ? null : s1 / 1000, part(s2, s1), part(whole, s2)];
+  return [Number.isNaN(s1) ? null : s1 / 1000, part(s2, s1), part(all, s2)];
 }
 
 // A lap below the car's BestLap to the thousandth is one the host did not count.
@@ -79,7 +79,8 @@ function lapsOf(car, best, places) {
       continue;
     }
     laps.push({lap: i + 1, time: rounded(time), sectors: sectorsOf(car.splits1[i], car.splits2[i], time),
-      sessionTime: rounded(car.times[i]), position: places && places[i] >= 1 ? places[i] : null, counted: counted(time, best)});
+      sessionTime: rounded(car.times[i]), position: places && places[i] >= 1 ? places[i] : null,
+      counted: counted(time, best)});
   }
   return laps;
 }

@@ -148,6 +148,32 @@ test("practice: no total time, a run out of the garage is no stop, the fastest l
   assert.deepEqual(ann.stints, [{fromLap: 1, toLap: 3, laps: 3}], "none under way while in the garage");
 });
 
+test("a lap counted from the car's BestLap on, a race's total only with every lap", async function (t) {
+  // Each case: the car's BestLap, Laps, and its lap lines' times; whether each lap counted, the total.
+  const cases = [
+    ["a lap of the best's time counts", "90.000", "1", ["90.000"], [true], 90],
+    ["a thousandth below the best does not", "90.000", "2", ["89.999", "90.000"], [false, true], 179.999],
+    ["a thousandth above counts", "90.000", "1", ["90.001"], [true], 90.001],
+    ["below the thousandth is the same time", "90.000", "1", ["89.9996"], [true], 90],
+    ["no best: every lap counts", "-1.000", "1", ["50.000"], [true], 50],
+    ["the history one lap short: no total", "90.000", "3", ["90.000", "91.000"], [true, true], null],
+    ["no lap: no total", "-1.000", "0", [], [], null],
+  ];
+  for (const [what, best, laps, times, counted, total] of cases) {
+    await t.test(what, function () {
+      const lines = times.map(function (time, i) {
+        return "<Score et=\"1.0\">Ann(0) lap=" + (i + 1) + " point=0 t=" + time + " et=" + (100 * (i + 1)) + ".000</Score>";
+      });
+      const results = resultsDocument({info: RACE_INFO, slots: [slot(0, {Place: "1", BestLap: best, Laps: laps})]},
+        historyOf(lines));
+      assert.deepEqual(results.cars[0].lapList.map(function (one) {
+        return one.counted;
+      }), counted);
+      assert.equal(results.cars[0].totalTime, total);
+    });
+  }
+});
+
 test("FinishStatus as a code", async function (t) {
   for (const [status, code] of [["0", "running"], ["1", "finished"], ["2", "dnf"], ["3", "dq"], ["4", "unknown"],
     ["-1", "unknown"], ["", "unknown"]]) {
