@@ -36,7 +36,8 @@ MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.ht
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 # The tests' own pages, served beside the page's files with the headers of their kinds.
 TEST_PAGES = ("measure.html", "measure.js", "probe.html", "probe.js", "origin_probe.html", "origin_probe.js",
-              "function_cases.html", "function_cases.js", "story_frame.html", "story_frame.js", "story_measure.html")
+              "function_cases.html", "function_cases.js", "story_frame.html", "story_frame.js", "story_measure.html",
+              "event_click.html", "event_click.js")
 SERVED, REFUSED = server_config.load(page_names=PAGE_FILES + TEST_PAGES)
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
