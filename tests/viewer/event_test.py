@@ -123,6 +123,11 @@ class EventDuringTheRaceTest(unittest.TestCase):
                 self.assertEqual(page.text("session-type"), {"Practice": "Practice 1", "Qualifying": "Qualifying 1"}[
                     session])
                 self.assertEqual(shown_tower(page), expected_tower(copies / "CurrentScoring.xml"))
+                class_bar = re.search(r'<nav id="class-bar"[^>]*>(.*?)</nav>', dump).group(1)
+                self.assertEqual(re.findall(r'href="([^"]*)"', class_bar),
+                                 ["?session=" + name, "?group=class&amp;session=" + name,
+                                  "?class=GT3&amp;session=" + name, "?class=GT4&amp;session=" + name],
+                                 "a class is chosen within the chosen session")
                 # the story from the kept stream: each car's best-lap steps and its runs from the box
                 stream = (copies / "CurrentStream.xml").read_text(encoding="utf-8")
                 lines = ChartLines(dump).lines
