@@ -86,12 +86,12 @@ function keepInAddress(name, value) {
 // The event's kept sessions as the index lists them, and the one the viewer chose with its reads:
 // its kept scoring document and the history of its kept stream, each read once (kept files are
 // never rewritten).
-const event = {key: null, sessions: null, readAt: -Infinity, ok: false, reading: false};
+const eventIndex = {key: null, sessions: null, readAt: -Infinity, ok: false, reading: false};
 const picked = {session: null, doc: null, history: null, error: ""};
 storyActions.chooseSession = function (name) {
   view.session = name;
   window.history.replaceState(null, "", addressWith(window.location.href, "session", name));
-  pick(sessionChosen(name, event.sessions));
+  pick(sessionChosen(name, eventIndex.sessions));
 };
 
 // The history that tells the shown session's story.
@@ -145,17 +145,17 @@ function redraw() {
 }
 
 async function readSessionIndex(key) {
-  event.reading = true;
-  event.key = key;
-  event.readAt = polls;
+  eventIndex.reading = true;
+  eventIndex.key = key;
+  eventIndex.readAt = polls;
   try {
-    event.sessions = readIndex(await fetchDocument(INDEX_FILE));
-    event.ok = true;
+    eventIndex.sessions = readIndex(await fetchDocument(INDEX_FILE));
+    eventIndex.ok = true;
   } catch (error) {
-    event.ok = false; // the sessions read before, if any, stay
+    eventIndex.ok = false; // the sessions read before, if any, stay
   }
-  event.reading = false;
-  pick(sessionChosen(view.session, event.sessions)); // a name the index lacks is ignored
+  eventIndex.reading = false;
+  pick(sessionChosen(view.session, eventIndex.sessions)); // a name the index lacks is ignored
   redraw();
 }
 
@@ -164,13 +164,13 @@ async function readSessionIndex(key) {
 function settleEvent(own, running) {
   const info = own ? own.info : null;
   const key = info ? [info.ServerStart, info.TrackName, info.SessionStart, info.SessionID, running].join("|") : "";
-  const waiting = !event.ok ? INDEX_FAILED_POLLS :
-    !running && info && !sessionOf(event.sessions, info) ? INDEX_AGAIN_POLLS : Infinity;
-  if (!event.reading && (key !== event.key || polls - event.readAt >= waiting)) {
+  const waiting = !eventIndex.ok ? INDEX_FAILED_POLLS :
+    !running && info && !sessionOf(eventIndex.sessions, info) ? INDEX_AGAIN_POLLS : Infinity;
+  if (!eventIndex.reading && (key !== eventIndex.key || polls - eventIndex.readAt >= waiting)) {
     readSessionIndex(key);
   }
   if (!view.overlay) {
-    const sessions = eventSessions(event.sessions || [], info);
+    const sessions = eventSessions(eventIndex.sessions || [], info);
     renderEventBar(barItems(sessions, running, info, picked.session), function (name) {
       return addressWith(window.location.href, "session", name);
     });
