@@ -587,6 +587,27 @@ class LinkTest(unittest.TestCase):
                     self.assertNotIn(b"secret", body)
                     self.assertNotIn(b"root:", body)
 
+    def test_links_in_the_sessions_folder_and_as_it_are_refused(self):
+        kept = "2027-01-03-21-05-54-Race1-Scoring.xml"
+        with tempfile.TemporaryDirectory(prefix="viewer-links-") as scratch:
+            outside = Path(scratch) / "outside"
+            outside.mkdir()
+            (outside / kept).write_text(SECRET)
+            for what, make in (("a kept name linked", lambda folder: os.symlink(outside / kept,
+                                                                              folder / "Sessions" / kept)),
+                               ("the folder linked", lambda folder: os.symlink(outside, folder / "Sessions"))):
+                with self.subTest(what):
+                    folder = Path(scratch) / what.replace(" ", "-")
+                    folder.mkdir()
+                    fill(folder)
+                    if what == "a kept name linked":
+                        (folder / "Sessions").mkdir()
+                    make(folder)
+                    with Lighttpd(folder) as url:
+                        status, _, body = get(url, "Sessions/" + kept)
+                    self.assertEqual(status, 403)
+                    self.assertNotIn(b"secret", body)
+
     def test_a_folder_named_through_a_link_is_served(self):
         with tempfile.TemporaryDirectory(prefix="viewer-links-") as scratch:
             folder = Path(scratch) / "served"
