@@ -4,7 +4,7 @@ that the race runs while the page is looked at, served by lighttpd (serve_live_p
 plugin's own folder: during the race the practice and qualifying sessions shown value for value as
 the race model's own records of them (its copies of each session's scoring document and stream at
 its end, its PitRecord.txt), ?session= kept over a reload and by a click, a bad value ignored and
-never asked for.
+never asked for; and the index's host texts shown only as text.
 Run from viewer_test.py, or alone: python3 tests/viewer/event_test.py [WIN64_BUILD_DIR]
 """
 import csv
@@ -20,7 +20,8 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from support import Lighttpd, Page, PAGE_FILES, RUNS, VIEWER, browser, cell, race_host_test, set_up_runs  # noqa: E402
+from support import (HOSTILE_EVENT, Lighttpd, Page, PAGE_FILES, RUNS, Site, VIEWER, browser, cell,  # noqa: E402
+                     race_document, race_files, race_host_test, set_up_runs)
 from story_support import PacedRace, csv_of, session_record  # noqa: E402
 from story_timed_test import ChartLines, PitRuns, best_laps, expected_steps  # noqa: E402
 
@@ -208,6 +209,38 @@ class EventDuringTheRaceTest(unittest.TestCase):
         self.assertEqual({path for path in asked if path.startswith("/Sessions/")},
                          {"/Sessions/SessionIndex.xml"}, "the index alone: no session was chosen")
         self.assertFalse([path for path in asked if "Zolvarin" in path or "Race1" in path], asked)
+
+
+class HostileIndexTest(unittest.TestCase):
+    """The index's texts are host texts (the track, the first driver's name): the bar shows them only
+    as text, and a session of another track or an earlier server start is not of this event."""
+
+    def test_the_bar_shows_the_index_s_texts_as_text_and_this_event_alone(self):
+        race = race_document().read_text(encoding="utf-8")
+        server = re.search(r"<ServerStart>([^<]*)<", race).group(1)
+        escaped = HOSTILE_EVENT.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+        def entry(kind, start, track, first):
+            stem = "%s-%s" % (start, kind)
+            return ("<Session>\n <Kind>%s</Kind>\n <Unfinished>0</Unfinished>\n <TrackName>%s</TrackName>\n"
+                    " <SessionStart>%s</SessionStart>\n <SessionTime>1.0</SessionTime>\n <NumVehicles>20</NumVehicles>\n"
+                    " <First>%s</First>\n <ScoringFile>%s-Scoring.xml</ScoringFile>\n <ScoringBytes>1</ScoringBytes>\n"
+                    "</Session>\n" % (kind, track, start, first, stem))
+        index = ('<?xml version="1.0" encoding="UTF-8"?>\n<SessionIndex>\n' +
+                 entry("Practice1", "2000-01-01-10-00-00", "Rivermoor Circuit", "Old Server") +
+                 entry("Practice2", server, "Elsewhere", "Other Track") +
+                 entry("Qualifying1", server, "Rivermoor Circuit", escaped) + "</SessionIndex>\n")
+        files = dict(race_files(), **{"Sessions/SessionIndex.xml": index})
+        with Site(files) as url:
+            dump = browser(url + "index.html", "--dump-dom", budget_ms=3000)
+        page = Page(dump)
+        self.assertNotIn("data-ran", dump)
+        self.assertEqual([(name, text) for name, text, _ in bar(dump)],
+                         [(server + "-Qualifying1", "Qualifying 1 " + server[11:16].replace("-", ":")), ("", "Live")])
+        title = re.search(r'<a [^>]*data-session="%s-Qualifying1" title="([^"]*)"' % server, dump).group(1)
+        self.assertEqual(html.unescape(title), "First: " + HOSTILE_EVENT, "the index's text decoded, as text")
+        self.assertNotIn("<img", re.search(r'<nav id="event-bar".*?</nav>', dump).group(0))
+        self.assertEqual(page.body["data-showing"], "live")
 
 
 if __name__ == "__main__":
