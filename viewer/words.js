@@ -138,6 +138,14 @@ export const WORDS = {
   "overlay.fastest": "Fastest lap: {driver} {time}",
   "overlay.stale": "DATA STOPPED",
 
+  // ---- the bar of this event's sessions (event_bar.js)
+  "eventBar.label": "This event's sessions",
+  "eventBar.live": "Live",
+  "eventBar.item": "{session} {time}",
+  "eventBar.session": "Session",
+  "eventBar.unfinished": "{item} (unfinished)",
+  "eventBar.first": "First: {name}",
+
   // ---- the track map (track_map.js)
   "map.leader": "P1",
   "map.car": "P{place} {driver}",
