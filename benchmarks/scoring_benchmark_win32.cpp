@@ -124,28 +124,31 @@ void UpdateThroughDll(void* context, const HostScoringRecord& record) {
     CallPointerSlot(context, kSlotUpdateScoring, &record);
 }
 
+// The run folder is the benchmark's own: everything in it goes, whatever the plugin left there (its
+// kept sessions too), so that a later run whose process gets the same number finds no folder in its way.
 void RemoveRunFolder(const char* folder) {
-    static const char* const kFiles[] = {
-        "Zolvarin\\CurrentScoring.tmp~",
-        "Zolvarin\\CurrentScoring.xml",
-        "Zolvarin\\CurrentStream.xml",
-        "Zolvarin\\CurrentStreamFiltered.xml",
-        "Zolvarin\\Zolvarin.log",
-        "ZolvarinFloor\\CurrentScoring.tmp~",
-        "ZolvarinFloor\\CurrentScoring.xml",
-        "ZolvarinFloor\\CurrentStream.xml",
-        "ZolvarinFloor\\CurrentStreamFiltered.xml",
-        "Zolvarin.ini",
-    };
-    char path[MAX_PATH * 2];
-    for (const char* file : kFiles) {
-        snprintf(path, sizeof path, "%s\\%s", folder, file);
-        DeleteFileA(path);
+    char pattern[MAX_PATH * 2];
+    snprintf(pattern, sizeof pattern, "%s\\*", folder);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {
+                continue;
+            }
+            char path[MAX_PATH * 2];
+            snprintf(path, sizeof path, "%s\\%s", folder, found.cFileName);
+            bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link) {
+                RemoveRunFolder(path);
+            } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveDirectoryA(path); // the link alone, never what it points to
+            } else {
+                DeleteFileA(path);
+            }
+        } while (FindNextFileA(search, &found) != 0);
+        FindClose(search);
     }
-    snprintf(path, sizeof path, "%s\\Zolvarin", folder);
-    RemoveDirectoryA(path);
-    snprintf(path, sizeof path, "%s\\ZolvarinFloor", folder);
-    RemoveDirectoryA(path);
     RemoveDirectoryA(folder);
 }
 
