@@ -1,6 +1,7 @@
 // Zolvarin live timing: the race's history from the full result stream (docs/format.md, "The race
 // history"): every lap's completion, every pit visit, and race control's lines, read incrementally
-// and kept compact (two numbers per lap and car, the last 500 race control lines; no line text).
+// and kept compact (four numbers per lap and car: its time at the line, its lap time and its two
+// splits; the last 500 race control lines; no line text).
 // No page access: the views draw what this holds; it reads through the fetcher it is given.
 import {decodeXml} from "./document_reader.js";
 import {follow} from "./ranged_file.js";
@@ -27,7 +28,8 @@ function carOf(history, id, name) {
   let car = history.cars.get(id);
   if (!car) {
     car = {id: id, name: name, times: new Float64Array(FIRST_LAPS).fill(NaN),
-      lapTimes: new Float64Array(FIRST_LAPS).fill(NaN), count: 0, pits: []};
+      lapTimes: new Float64Array(FIRST_LAPS).fill(NaN), splits1: new Float64Array(FIRST_LAPS).fill(NaN),
+      splits2: new Float64Array(FIRST_LAPS).fill(NaN), count: 0, pits: []};
     history.cars.set(id, car);
   }
   car.name = name;
@@ -69,12 +71,29 @@ function addControl(history, kind, et, text, id, chat) {
   }
 }
 
-function takeLap(history, match, et) {
-  if (match[4] !== "0") {
-    return; // a sector line
+// A sector line: the lap under way's split at the end of sector 1 or 2 (from the lap's start). A
+// new split 1 begins the lap's splits anew (a run out of the garage starts the lap again).
+function takeSplit(car, lap, point, split) {
+  if (!(lap >= 1) || lap <= car.count || !Number.isFinite(split)) {
+    return;
   }
+  car.splits1 = grown(car.splits1, lap);
+  car.splits2 = grown(car.splits2, lap);
+  if (point === "1") {
+    car.splits1[lap - 1] = split;
+    car.splits2[lap - 1] = NaN;
+  } else if (point === "2") {
+    car.splits2[lap - 1] = split;
+  }
+}
+
+function takeLap(history, match, et) {
   const car = carOf(history, match[2], match[1]);
   const lap = parseInt(match[3], 10);
+  if (match[4] !== "0") {
+    takeSplit(car, lap, match[4], parseFloat(match[5]));
+    return;
+  }
   const lapTime = parseFloat(match[5]);
   const time = parseFloat(match[6]);
   if (!(lap >= 1) || car.count >= lap || !Number.isFinite(time)) {
