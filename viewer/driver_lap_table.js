@@ -35,7 +35,8 @@ export function mount(grid, actions) {
   const table = element("table", "lap-table");
   const head = element("tr");
   for (const key of ["laps.col.lap", "laps.col.time", "laps.col.s1", "laps.col.s2", "laps.col.s3", "laps.col.note"]) {
-    head.appendChild(element("th", key.replace("laps.col.", "col-"), say(key)));
+    const numeric = key !== "laps.col.note";
+    head.appendChild(element("th", key.replace("laps.col.", "col-") + (numeric ? " num" : ""), say(key)));
   }
   table.appendChild(element("thead")).appendChild(head);
   const body = element("tbody");
