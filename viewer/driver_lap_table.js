@@ -1,8 +1,8 @@
 // Zolvarin live timing: every lap of one driver with its sectors, the laps the host did not count
 // dimmed with the reason, the driver's best sectors and best lap marked as the tower marks a
 // driver's best, and the ideal lap. A panel of story.js, drawn from the history it is handed (the
-// running session's or a kept one's); the driver is the one chosen (a select here, or a chart),
-// else the first of the order. The rules are driver_laps.js's.
+// running session's or a kept one's); the driver is the one chosen (a select of the drivers by
+// name here, or a chart), else the first of the order. The rules are driver_laps.js's.
 import {element} from "./dom_update.js";
 import {bestOf, driverLaps} from "./driver_laps.js";
 import {say} from "./say.js";
@@ -57,23 +57,29 @@ function shownId(context) {
   }) || ids[0] || "";
 }
 
+// The select's drivers by name, made again only when the drivers or the shown one change (the
+// order by place changes at most polls of a big field; a list by name stays put while one looks).
 function renderOptions(context, id) {
   const select = document.getElementById("lap-table-driver");
-  const key = context.order.map(function (other) {
-    return other + "\u0000" + context.cars.get(other).name;
+  const drivers = context.order.filter(function (other) {
+    return context.history.cars.has(other);
+  }).map(function (other) {
+    return {id: other, name: context.cars.get(other).name};
+  }).sort(function (a, b) {
+    return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+  });
+  const key = drivers.map(function (driver) {
+    return driver.id + "\u0000" + driver.name;
   }).join("\u0001") + "\u0002" + id;
   if (drawn.options === key) {
     return;
   }
   drawn.options = key;
-  select.replaceChildren.apply(select, context.order.filter(function (other) {
-    return context.history.cars.has(other);
-  }).map(function (other) {
-    const car = context.cars.get(other);
-    const option = element("option", "driver", car.name);
-    option.value = car.name;
+  select.replaceChildren.apply(select, drivers.map(function (driver) {
+    const option = element("option", "driver", driver.name);
+    option.value = driver.name;
     option.dir = "auto";
-    option.selected = other === id;
+    option.selected = driver.id === id;
     return option;
   }));
 }

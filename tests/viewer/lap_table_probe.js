@@ -15,6 +15,9 @@ function reading(doc) {
     id: box.dataset.id || "",
     hidden: box.hidden,
     selected: select.value,
+    drivers: Array.from(select.options, function (option) {
+      return option.textContent;
+    }),
     ideal: doc.getElementById("lap-table-ideal").textContent,
     rows: Array.from(doc.querySelectorAll("#lap-rows tr"), function (tr) {
       return Array.from(tr.cells, function (td) {

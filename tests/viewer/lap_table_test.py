@@ -113,6 +113,11 @@ class PracticeLapsTest(unittest.TestCase):
         self.assertEqual((got["first"]["selected"], got["first"]["ideal"]),
                          ("Karel Nilsen", "Karel Nilsen: ideal lap 1:24.018 (the best sectors added up); best lap "
                                           "1:24.018 on lap 2"))
+        # every driver of the session, by name, whatever the order on the road
+        self.assertEqual(got["first"]["drivers"], [
+            "Alex Brandt", "Carla Keller", "Cyril Lambert", "Dana Ulrich", "Dario Tanaka", "Gino Marsh",
+            "Greta Lambert", "Hugo Ulrich", "Jana Quinn", "Kai Marsh", "Karel Nilsen", "Nina Quinn", "Nora Rossi",
+            "Oscar Nilsen", "Player", "Rosa Rossi", "Sven Albers", "Vera Santos", "Yannick Keller", "Zoe Tanaka"])
         self.assertEqual(got["chosen"]["selected"], "Dana Ulrich")
         self.assertEqual(got["chosen"]["rows"], [
             ["1 [uncounted]", "1:30.418 [uncounted]", "31.617 [uncounted]", "31.118 [uncounted]", "27.683 [uncounted]",
