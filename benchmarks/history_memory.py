@@ -66,11 +66,11 @@ def stream(cars, laps):
     return "".join(lines)
 
 
-def heap(folder, laps):
+def heap(folder, page, laps):
     work = Path(tempfile.mkdtemp(prefix="history-memory-"))
     server = None
     try:
-        server, address = live.serve(folder, work / "access.log")
+        server, address = live.serve(folder, work / "access.log", page)
         flags = live.chromium_flags(work / "profile") + ["--enable-precise-memory-info", "--js-flags=--expose-gc",
                                                          "--virtual-time-budget=60000", "--dump-dom"]
         dom = subprocess.run(["chromium"] + flags + [address + "history_memory.html?laps=%d" % laps],
@@ -98,7 +98,8 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         folder = work / "site"
         folder.mkdir()
-        live.put_page(folder)
+        # the measuring page too: the servers serve the page's own files alone
+        page = live.put_page(folder) + ["history_memory.html", "history_memory.js"]
         shutil.copy(work / "RaceHost" / "FinalScoring.xml", folder / "CurrentScoring.xml")
         (folder / "history_memory.html").write_text(MEASURE_HTML)
         (folder / "history_memory.js").write_text(MEASURE_JS)
@@ -107,7 +108,7 @@ def main():
         for laps in (1, options.laps):
             text = stream(128, laps)
             (folder / "CurrentStream.xml").write_text(text)
-            sizes[laps] = (len(text.encode()), heap(folder, 128 * laps))
+            sizes[laps] = (len(text.encode()), heap(folder, page, 128 * laps))
             print("128 cars, %4d laps: stream %6.1f MB, JavaScript heap %6.1f MB" % (
                 laps, sizes[laps][0] / 1e6, sizes[laps][1] / 1e6))
         grown = sizes[options.laps][1] - sizes[1][1]

@@ -80,32 +80,29 @@ function addControl(history, kind, et, text, id, chat) {
   }
 }
 
-// A sector line (point=1, point=2) of the lap under way: its time from the line, cumulative. The
-// first line of a lap's point is kept (the same line read twice is the same split).
-function takeSplit(history, match) {
-  const lap = parseInt(match[3], 10);
-  const split = parseFloat(match[5]);
-  const car = carOf(history, match[2], match[1]);
-  if (!(lap >= 1) || !Number.isFinite(split) || lap <= car.count) {
+// A sector line: the lap under way's split at the end of sector 1 or 2 (from the lap's start). A
+// new split 1 begins the lap's splits anew (a run out of the garage starts the lap again).
+function takeSplit(car, lap, point, split) {
+  if (!(lap >= 1) || lap <= car.count || !Number.isFinite(split)) {
     return;
   }
-  const key = match[4] === "1" ? "splits1" : "splits2";
-  car[key] = grown(car[key], lap);
-  if (Number.isNaN(car[key][lap - 1])) {
-    car[key][lap - 1] = split;
+  car.splits1 = grown(car.splits1, lap);
+  car.splits2 = grown(car.splits2, lap);
+  if (point === "1") {
+    car.splits1[lap - 1] = split;
+    car.splits2[lap - 1] = NaN;
+  } else if (point === "2") {
+    car.splits2[lap - 1] = split;
   }
 }
 
 function takeLap(history, match, et) {
-  if (match[4] === "1" || match[4] === "2") {
-    takeSplit(history, match);
-    return;
-  }
-  if (match[4] !== "0") {
-    return;
-  }
   const car = carOf(history, match[2], match[1]);
   const lap = parseInt(match[3], 10);
+  if (match[4] !== "0") {
+    takeSplit(car, lap, match[4], parseFloat(match[5]));
+    return;
+  }
   const lapTime = parseFloat(match[5]);
   const time = parseFloat(match[6]);
   if (!(lap >= 1) || car.count >= lap || !Number.isFinite(time)) {

@@ -1,8 +1,9 @@
 // Zolvarin live timing: the race story below the tower: its frame and state line, and the panels
-// (lap chart, pit history, race control, results), drawn from what the page's owner (live.js)
+// (lap chart, pit history, race control, results, a driver's laps), drawn from what the page's owner (live.js)
 // hands it: the history that tells the shown session's story, the documents, and the viewer's
 // choices. It keeps its own nodes only; a panel's click asks the owner through context's actions.
 import {element, setText} from "./dom_update.js";
+import * as driverLapTable from "./driver_lap_table.js";
 import * as bestLapChart from "./best_lap_chart.js";
 import * as lapChart from "./lap_chart.js";
 import * as pitHistory from "./pit_history.js";
@@ -12,7 +13,7 @@ import * as results from "./results_export.js";
 import {say} from "./say.js";
 import * as T from "./timing.js";
 
-const PANELS = [lapChart, bestLapChart, pitHistory, raceControl, results]; // each {mount(grid, actions), render(context)}
+const PANELS = [lapChart, bestLapChart, pitHistory, raceControl, results, driverLapTable]; // each {mount(grid, actions), render(context)}
 
 let section = null;
 

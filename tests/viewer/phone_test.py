@@ -1,7 +1,8 @@
 """The page on a phone (400 px, and 320 px: 400 zoomed to 125 %), in headless Chromium on the race
 host's real documents: in practice and qualifying each car's best lap and gap to the fastest, and in
 every state no word of the head (state line, banner, flag, connection) cut off: no element's text
-is wider than its box, and the column header stays below the grown head.
+is wider than its box, and the column header stays below the grown head; at the phone's edge (700,
+701 and 702 px) the state line whole beside a full-course yellow.
 Run from viewer_test.py, which makes the race host's runs.
 """
 import unittest
@@ -86,6 +87,29 @@ class NothingCutTest(unittest.TestCase):
                         if m["lastRowScrolled"] and m["scrolled"] > 0:
                             self.assertEqual(m["columnHeadScrolled"]["top"], m["head"]["height"],
                                              "the column header below the head")
+
+
+class PhoneEdgeTest(unittest.TestCase):
+    def test_the_state_line_is_whole_beside_a_full_course_yellow_at_the_phones_edge(self):
+        """At 700 px the phone's head stacks its lines; from 701 px the yellow banner and the state
+        line shared one line and the state was cut to some 100 px: it goes below the banner now, the
+        head grows by a line and the column header stays below it."""
+        yellow = dict(race_files(), **{"CurrentScoring.xml": with_info(with_info(
+            scoring_text(), "SessionState", "6"), "YellowFlagState", "3")})
+        with Site(yellow) as url:
+            for width, head in ((700, 188), (701, 125), (702, 125)):
+                with self.subTest(width=width):
+                    cut = probed(url, width=width, height=500)["cut"]
+                    self.assertEqual([c for c in cut if not any(name in c[0] for name in NAME_CELLS)], [])
+                    m = measured(url, width=width, height=500)
+                    self.assertEqual(m["head"]["height"], head)
+                    self.assertGreater(m["scrolled"], 0)
+                    self.assertEqual(m["columnHeadScrolled"]["top"], head, "the column header below the head")
+
+    def test_without_a_banner_the_head_keeps_its_height_past_the_phones_edge(self):
+        with Site(race_files()) as url:
+            self.assertEqual([measured(url, width=width, height=500)["head"]["height"] for width in (701, 702)],
+                             [92, 92])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The race story's picture frame: the page in a frame filling the window, scrolled to the race
-// story (or to the element ?to= names) once the lap chart is drawn.
+// story (or to the element ?to= names) once the lap chart (in a timed session the best-lap chart)
+// is drawn.
 "use strict";
 const asked = new URLSearchParams(location.search);
 const frame = document.createElement("iframe");
@@ -9,8 +10,11 @@ document.body.appendChild(frame);
 
 function scroll() {
   const doc = frame.contentDocument;
-  const box = doc && doc.getElementById("lap-chart-box");
-  if (!box || box.dataset.drawn !== "true") {
+  const drawn = doc && ["lap-chart-box", "best-chart-box"].some(function (id) {
+    const box = doc.getElementById(id);
+    return box && box.dataset.drawn === "true";
+  });
+  if (!drawn) {
     setTimeout(scroll, 200);
     return;
   }

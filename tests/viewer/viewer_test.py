@@ -28,6 +28,7 @@ import document_reader_test  # noqa: E402
 import event_test  # noqa: E402
 import hostile_names_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
+import lap_table_test  # noqa: E402
 import legend_test  # noqa: E402
 import live_serving_test  # noqa: E402
 import live_views_test  # noqa: E402
@@ -55,7 +56,7 @@ def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
                    race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test,
-                   legend_test, hostile_names_test, results_document_test,
+                   legend_test, hostile_names_test, results_document_test, lap_table_test,
                    event_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
