@@ -141,10 +141,11 @@ class EventDuringTheRaceTest(unittest.TestCase):
                         runs.setdefault(visit["id"], []).append((visit["lap"], lane))
                 self.assertEqual(PitRuns(dump).runs, runs)
                 # the results to take away are the chosen session's too
-                rows = [next(csv.reader([line])) for line in csv_of(dump)[1:].split("\r\n")[1:-1]]
+                rows = list(csv.DictReader(csv_of(dump)[1:].split("\r\n")[:-1]))
                 slots = sorted(ET.parse(copies / "CurrentScoring.xml").getroot().iter("Slot"),
                                key=lambda slot: int(slot.findtext("Place")))
-                self.assertEqual([(row[0], row[2], row[3], row[4], row[5]) for row in rows],
+                self.assertEqual([(row["position"], row["driver"], row["vehicle"], row["class"], row["laps"])
+                                  for row in rows],
                                  [(s.findtext("Place"), s.findtext("DriverName"), s.findtext("VehicleName"),
                                    s.findtext("VehicleClass"), s.findtext("Laps")) for s in slots])
 
