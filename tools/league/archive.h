@@ -89,6 +89,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
+    int busy_timeout_ms_ = kBusyTimeoutMs;
 };
 
 } // namespace league
