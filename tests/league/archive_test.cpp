@@ -80,8 +80,8 @@ TEST(Archive, ANewArchiveHasTheSchemaVersionAndKeepsWhatIsImported) {
               "Split B 2027-01-03-21-05-54 Race1 2027-01-03-21-05-54-Race1-Scoring.xml 4 "
               "2027-01-03-21-05-54-Race1-Stream.xml 3\n");
     EXPECT_EQ(*reopened.AllSessions()[2].files.stream, std::string("s\0b", 3));
-    EXPECT_TRUE(reopened.Has("Split B", "2027-01-03-21-05-54"));
-    EXPECT_FALSE(reopened.Has("Split C", "2027-01-03-21-05-54"));
+    EXPECT_TRUE(reopened.Has("Split B", "2027-01-03-21-05-54", "Race1"));
+    EXPECT_FALSE(reopened.Has("Split C", "2027-01-03-21-05-54", "Race1"));
 }
 
 TEST(Archive, TheSameSessionAgainIsNotImportedTwice) {
@@ -93,7 +93,19 @@ TEST(Archive, TheSameSessionAgainIsNotImportedTwice) {
     EXPECT_EQ(archive.AllSessions().size(), 1u);
 }
 
-TEST(Archive, ADifferentSessionUnderTheSameServerAndStartIsRefused) {
+TEST(Archive, SessionsOfTwoKindsStartedInOneSecondAreTwo) {
+    TempDir dir;
+    Archive archive(dir / "league.sqlite");
+    EXPECT_EQ(archive.Import("A", Session("2027-01-03-21-05-54", "Qualifying1", "<q/>", std::nullopt)),
+              ImportOutcome::kImported);
+    EXPECT_EQ(archive.Import("A", Session("2027-01-03-21-05-54", "Race1", "<r/>", std::nullopt)),
+              ImportOutcome::kImported);
+    EXPECT_EQ(Summary(archive),
+              "A 2027-01-03-21-05-54 Qualifying1 2027-01-03-21-05-54-Qualifying1-Scoring.xml 4 -\n"
+              "A 2027-01-03-21-05-54 Race1 2027-01-03-21-05-54-Race1-Scoring.xml 4 -\n");
+}
+
+TEST(Archive, ADifferentSessionUnderTheSameServerStartAndKindIsRefused) {
     TempDir dir;
     Archive archive(dir / "league.sqlite");
     ASSERT_EQ(archive.Import("A", Session("2027-01-03-21-05-54", "Race1", "<r/>", std::nullopt)),
@@ -104,10 +116,9 @@ TEST(Archive, ADifferentSessionUnderTheSameServerAndStartIsRefused) {
         archive.Import("A", other);
         FAIL() << "imported";
     } catch (const SessionConflict& error) {
-        EXPECT_STREQ(error.what(),
-                     "server 'A' has another session starting 2027-01-03-21-05-54 in the archive "
-                     "(2027-01-03-21-05-54-Race1-Scoring.xml); "
-                     "'2027-01-03-21-05-54-Race1-2-Scoring.xml' is not imported");
+        EXPECT_STREQ(error.what(), "server 'A' has another Race1 starting 2027-01-03-21-05-54 in the archive "
+                                   "(2027-01-03-21-05-54-Race1-Scoring.xml); "
+                                   "'2027-01-03-21-05-54-Race1-2-Scoring.xml' is not imported");
     }
     EXPECT_EQ(Summary(archive), "A 2027-01-03-21-05-54 Race1 2027-01-03-21-05-54-Race1-Scoring.xml 4 -\n");
 }
@@ -123,7 +134,7 @@ TEST(Archive, AnImportThatFailsPartWayLeavesNoHalfSession) {
     EXPECT_THROW(archive.Import("A", Session("2027-01-03-21-05-54", "Race1", "<r/>", std::string("<s/>"))),
                  ArchiveError);
     EXPECT_EQ(Summary(archive), "");
-    EXPECT_FALSE(archive.Has("A", "2027-01-03-21-05-54"));
+    EXPECT_FALSE(archive.Has("A", "2027-01-03-21-05-54", "Race1"));
     // The connection is usable again: the next session goes in whole.
     EXPECT_EQ(archive.Import("A", Session("2027-01-03-20-00-05", "Practice1", "<p/>", std::nullopt)),
               ImportOutcome::kImported);

@@ -175,16 +175,17 @@ int Archive::SchemaVersion() const {
 ImportOutcome Archive::Import(const std::string& server, const KeptSession& session) {
     Transaction transaction(db_, path_, busy_timeout_ms_, "'" + session.scoring_name + "' is not imported");
     {
-        Statement existing(db_,
-                           (std::string(kSelectSessions) + " WHERE s.server = ?1 AND s.start = ?2").c_str());
-        existing.Bind(1, server).Bind(2, session.start);
+        Statement existing(
+            db_,
+            (std::string(kSelectSessions) + " WHERE s.server = ?1 AND s.start = ?2 AND s.kind = ?3").c_str());
+        existing.Bind(1, server).Bind(2, session.start).Bind(3, session.kind);
         if (existing.Step()) {
             const ArchivedSession archived = ReadRow(existing);
             if (SameFiles(archived.files, session)) {
                 return ImportOutcome::kAlreadyThere;
             }
-            throw SessionConflict("server '" + server + "' has another session starting " + session.start +
-                                  " in the archive (" + archived.files.scoring_name + "); '" +
+            throw SessionConflict("server '" + server + "' has another " + session.kind + " starting " +
+                                  session.start + " in the archive (" + archived.files.scoring_name + "); '" +
                                   session.scoring_name + "' is not imported");
         }
     }
@@ -211,14 +212,14 @@ ImportOutcome Archive::Import(const std::string& server, const KeptSession& sess
     return ImportOutcome::kImported;
 }
 
-bool Archive::Has(const std::string& server, const std::string& start) const {
-    Statement statement(db_, "SELECT 1 FROM session WHERE server = ?1 AND start = ?2");
-    statement.Bind(1, server).Bind(2, start);
+bool Archive::Has(const std::string& server, const std::string& start, const std::string& kind) const {
+    Statement statement(db_, "SELECT 1 FROM session WHERE server = ?1 AND start = ?2 AND kind = ?3");
+    statement.Bind(1, server).Bind(2, start).Bind(3, kind);
     return statement.Step();
 }
 
 std::vector<ArchivedSession> Archive::AllSessions() const {
-    Statement statement(db_, (std::string(kSelectSessions) + " ORDER BY s.start, s.server").c_str());
+    Statement statement(db_, (std::string(kSelectSessions) + " ORDER BY s.start, s.server, s.kind").c_str());
     std::vector<ArchivedSession> sessions;
     while (statement.Step()) {
         sessions.push_back(ReadRow(statement));
