@@ -68,6 +68,67 @@ TEST(ResultsWriter, EqualsThePagesDocumentOnARaceHostEvent) {
     }
 }
 
+// A small pair with what the race host never writes: penalty lines, race control speaking of a
+// penalty, a name with parentheses, a lap not counted, a lap line read twice, CRLF line ends, a
+// reference in a name, a stop still open, a last line without its end.
+TEST(ResultsWriter, EqualsThePagesDocumentOnTheLinesTheRaceHostNeverWrites) {
+    const std::string scoring =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rFactorScoring>\r\n\r\n<SessionInfo>\r\n"
+        " <SessionID>11</SessionID>\r\n <SessionStart>2027-01-03-21-05-54</SessionStart>\r\n"
+        " <ServerStart>0</ServerStart>\r\n <TrackName>Hill &amp; Dale</TrackName>\r\n"
+        " <TrackLength>3714.25</TrackLength>\r\n <SessionTime>NaN</SessionTime>\r\n"
+        " <MaxLaps>2147483647</MaxLaps>\r\n</SessionInfo>\r\n<Slots>\r\n"
+        "<Slot>\r\n <SlotID>3</SlotID>\r\n <Place>2</Place>\r\n <DriverName>Bo (Jr)</DriverName>\r\n"
+        " <VehicleClass>GT3</VehicleClass>\r\n <Laps>3</Laps>\r\n <BestLap>90.500</BestLap>\r\n"
+        " <BestS1>30.100</BestS1>\r\n <BestS2>-1.000</BestS2>\r\n <GapTime>INF</GapTime>\r\n"
+        " <FinishStatus>3</FinishStatus>\r\n <Pitstops>1</Pitstops>\r\n</Slot>\r\n"
+        "<Slot>\r\n <SlotID>0</SlotID>\r\n <Place>1</Place>\r\n <DriverName>Ana</DriverName>\r\n"
+        " <VehicleClass>GT3</VehicleClass>\r\n <Laps>2</Laps>\r\n <BestLap>91.000</BestLap>\r\n"
+        " <FinishStatus>7</FinishStatus>\r\n</Slot>\r\n"
+        "<Slot>\r\n <SlotID>5</SlotID>\r\n <Place>2</Place>\r\n <DriverName>Cy</DriverName>\r\n"
+        "</Slot>\r\n</Slots>\r\n</rFactorScoring>\r\n";
+    const std::string stream =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rFactorStream>\r\n\r\n<SessionInfo>\r\n"
+        " <SessionStart>2027-01-03-21-05-54</SessionStart>\r\n</SessionInfo>\r\n<Stream>\r\n"
+        "<Score et=\"30.1\">Bo (Jr)(3) lap=1 point=1 t=30.100 et=30.1</Score>\r\n"
+        "<Score et=\"91.2\">Bo (Jr)(3) lap=1 point=0 t=91.234 et=91.234</Score>\r\n"
+        "<Score et=\"91.2\">Bo (Jr)(3) lap=1 point=0 t=99.999 et=91.234</Score>\r\n"
+        "<Score et=\"92.0\">Ana(0) lap=1 point=0 t=92.000 et=92.0</Score>\r\n"
+        "<Score et=\"120.5\">Bo (Jr)(3) lap=2 point=2 t=61.5 et=150.0</Score>\r\n"
+        "<Score et=\"181.7\">Bo (Jr)(3) lap=2 point=0 t=90.4994 et=181.7335</Score>\r\n"
+        "<Score et=\"183.0\">Ana(0) lap=2 point=0 t=91.000 et=183.0</Score>\r\n"
+        "<Pit et=\"185.2\">Bo (Jr)(3) entered the pit lane</Pit>\r\n"
+        "<Pit et=\"200.0\">Bo (Jr)(3) stopped in the pit box</Pit>\r\n"
+        "<Pit et=\"210.5\">Bo (Jr)(3) exited the pit lane</Pit>\r\n"
+        "<Score et=\"290.0\">Bo (Jr)(3) lap=3 point=0 t=108.267 et=290.0</Score>\r\n"
+        "<Pit et=\"291.0\">Ana(0) entered the pit lane</Pit>\r\n"
+        "<Penalty et=\"150.5\">Bo (Jr) &lt;drive-through&gt; for speeding</Penalty>\r\n"
+        "<Penalty>Ana: 5 s</Penalty>\r\n"
+        "<Chat et=\"160.0\">Race Control:   Ana gets a Stop/Go</Chat>\r\n"
+        "<Chat et=\"161.0\">Race Control: Ana retired</Chat>\r\n"
+        "<Chat et=\"162.0\">Ana: PENALTY please</Chat>\r\n"
+        "<Chat et=\"163.0\">race control: disqualified</Chat>\r\n"
+        "<Flag et=\"164.0\">Full course yellow</Flag>\r\n"
+        "<Score et=\"300.0\">Cy(5) lap=1 point=0 t=95.000 et=300.0</Score>";
+    league_test::TempDir dir;
+    league_test::WriteFile(dir / "s.xml", scoring);
+    league_test::WriteFile(dir / "t.xml", stream);
+    KeptSession session;
+    session.scoring_name = "2027-01-03-21-05-54-Race2-Scoring.xml";
+    session.scoring = scoring;
+    session.stream = stream;
+    session.unfinished = true;
+    const std::string text = ResultsText(session);
+    EXPECT_EQ(text, PageResults(dir / "s.xml", (dir / "t.xml").string(), true));
+    // What the case is for, read back from the document.
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["penalties"].size(), 3u);
+    EXPECT_EQ(document["penalties"][2]["text"], "Ana gets a Stop/Go");
+    EXPECT_EQ(document["cars"][1]["driver"], "Bo (Jr)");
+    EXPECT_EQ(document["cars"][1]["lapList"][0]["time"], 91.234);
+    EXPECT_EQ(document["cars"][1]["lapList"][1]["counted"], false);
+}
+
 TEST(ResultsWriter, NumbersAreWrittenAsJavaScriptWritesThem) {
     const std::pair<double, const char*> cases[] = {
         {0.0, "0"},
