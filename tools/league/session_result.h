@@ -19,6 +19,7 @@ struct SessionCar {
     double bestLap = 0;          // seconds; 0 when none
     std::vector<double> lapEnds; // the session clock at the end of each lap, for the laps led
     int position = 0;            // as the results give it
+    std::size_t source = 0;      // its index in the results document's cars
 
     // What the decisions made of it.
     int originalPosition = 0;
