@@ -156,6 +156,10 @@ const DecisionCase kCases[] = {
      {false, false, false}},
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DecisionTest : public testing::TestWithParam<DecisionCase> {};
 
 TEST_P(DecisionTest, OrdersTheSession) {

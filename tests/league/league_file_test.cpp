@@ -251,6 +251,10 @@ const MistakeCase kMistakes[] = {
      "cup.toml:22: a disqualification decision with 'points'; expected no seconds, positions or points"},
 };
 
+void PrintTo(const MistakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LeagueFileMistakeTest : public testing::TestWithParam<MistakeCase> {};
 
 TEST_P(LeagueFileMistakeTest, SaysTheLineAndWhatWasExpected) {

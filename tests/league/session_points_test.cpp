@@ -140,6 +140,10 @@ const PointsCase kCases[] = {
      {{"A", 1, true, 0, 0, 0}}},
 };
 
+void PrintTo(const PointsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SessionPointsTest : public testing::TestWithParam<PointsCase> {};
 
 TEST_P(SessionPointsTest, ScoresEachCar) {

@@ -65,12 +65,7 @@ int DropAndTotal(std::vector<Cell>& cells, int dropWorst) {
     return total;
 }
 
-// More points first; then more wins, more seconds and so on; then the name.
-struct Ranked {
-    int points = 0;
-    std::vector<int> places;
-    std::string name;
-};
+} // namespace
 
 bool Ahead(const Ranked& a, const Ranked& b) {
     if (a.points != b.points) {
@@ -92,6 +87,8 @@ bool Ahead(const Ranked& a, const Ranked& b) {
     }
     return a.name < b.name;
 }
+
+namespace {
 
 template <typename Row>
 void Order(std::vector<Row>& rows, std::vector<Ranked>& ranks) {

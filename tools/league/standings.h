@@ -63,6 +63,15 @@ struct StandingsAfter {
     std::vector<ClassStandings> classes; // by class name
 };
 
+// What the order of the standings looks at: more points first; then more wins, more second places
+// and so on over the race places; then the name.
+struct Ranked {
+    int points = 0;
+    std::vector<int> places;
+    std::string name;
+};
+bool Ahead(const Ranked& a, const Ranked& b);
+
 // After each held round, in order. Of the rounds held so far, the worst min(dropWorst, held - 1) are
 // dropped, never a round with a disqualification; of equal worst rounds the earlier one goes.
 std::vector<StandingsAfter> ComputeStandings(const LeagueFile& file, const std::vector<HeldRound>& rounds);
