@@ -8,34 +8,11 @@
 #include "tools/league/league_paths.h"
 #include "tools/league/published_files.h"
 #include "tools/league/season.h"
-#include "tools/league/season_csv.h"
-#include "tools/league/standings_document.h"
+#include "tools/league/season_files.h"
 
 #include <map>
 
 namespace league {
-namespace {
-
-std::string JsonText(const nlohmann::json& document) {
-    return document.dump(2) + "\n";
-}
-
-// Every file to publish, by its path under OUT_DIR.
-std::map<std::string, std::string> PublishedFiles(const LeagueFile& file, const Season& season) {
-    std::map<std::string, std::string> files;
-    for (const PublishedSession& one : season.documents) {
-        files["results/" + one.stem + ".json"] = JsonText(one.document);
-        files["results/" + one.stem + ".csv"] = ResultsCsv(one.document);
-    }
-    files["standings.json"] = JsonText(StandingsDocument(file, season));
-    const StandingsAfter last = season.standings.empty() ? StandingsAfter{} : season.standings.back();
-    files["standings-drivers.csv"] = DriverStandingsCsv(last.drivers, true);
-    files["standings-teams.csv"] = TeamStandingsCsv(last.teams);
-    files["standings-classes.csv"] = ClassStandingsCsv(last.classes);
-    return files;
-}
-
-} // namespace
 
 int PublishCommand(const std::filesystem::path& league_file, const std::filesystem::path& out_dir,
                    std::ostream& out, std::ostream& err) {
@@ -77,7 +54,7 @@ int PublishCommand(const std::filesystem::path& league_file, const std::filesyst
             << "\n";
         return 1;
     }
-    const std::map<std::string, std::string> files = PublishedFiles(league, season);
+    const std::map<std::string, std::string> files = SeasonFiles(league, season);
     for (const auto& [name, bytes] : files) {
         if (!WriteWholeFile(out_dir / name, bytes)) {
             err << "zolvarin-league: cannot write " << (out_dir / name).string() << "\n";
