@@ -4,6 +4,9 @@
 #include "tools/league/season.h"
 #include "tools/league/season_files.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace league {
@@ -334,6 +337,20 @@ TEST_F(SeasonFilesTest, TheSameInputGivesTheSameBytes) {
     Season again;
     ASSERT_EQ(AssembleSeason(file_, archived_, again), "");
     EXPECT_EQ(SeasonFiles(file_, again), files_);
+}
+
+TEST_F(SeasonFilesTest, EveryDocumentValidatesAgainstItsSchema) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "zolvarin-season-files-test";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out / "results");
+    for (const auto& [name, bytes] : files_) {
+        std::ofstream(out / name, std::ios::binary) << bytes;
+    }
+    const std::string command = std::string(ZOLVARIN_PYTHON) + " " + ZOLVARIN_SOURCE_DIR +
+                                "/tests/league/validate_published.py " + ZOLVARIN_SOURCE_DIR + " " +
+                                out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove_all(out);
 }
 
 TEST(SeasonTest, TwoArchivedSessionsForOneRoundSessionRefuseThePublish) {
