@@ -368,3 +368,20 @@ TEST(SeasonTest, TwoArchivedSessionsForOneRoundSessionRefuseThePublish) {
 
 } // namespace
 } // namespace league
+
+namespace league {
+namespace {
+
+TEST(SeasonTest, AResultsDocumentWithoutCarsRefusesThePublish) {
+    LeagueFileRead read = ParseLeagueText(kLeague, "cup.toml");
+    ASSERT_TRUE(read.file.has_value());
+    std::vector<ArchivedResults> archived = Archived();
+    archived[2].results.erase("cars");
+    Season season;
+    EXPECT_EQ(AssembleSeason(*read.file, archived, season),
+              "round 1 'Rivermoor': Race1 of 'us' starting 2027-01-10: its results document does not read "
+              "([json.exception.out_of_range.403] key 'cars' not found)");
+}
+
+} // namespace
+} // namespace league
