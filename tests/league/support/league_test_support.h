@@ -41,6 +41,26 @@ std::filesystem::path RaceHostSessions(std::string* why);
         GTEST_SKIP() << why_##sessions;                                                                      \
     }
 
+// A program run to its end: its exit status (-1 when it did not exit), what it wrote to each stream.
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts a program with its output to files in `scratch`; Finish waits for it.
+class Started {
+public:
+    Started(const std::vector<std::string>& arguments, const std::filesystem::path& scratch);
+    Ran Finish();
+
+private:
+    int pid_ = -1;
+    std::filesystem::path out_, err_;
+};
+
+Ran RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& scratch);
+
 // http_fault_server.py serving root's files under /Sessions/, until destroyed.
 class FaultServer {
 public:

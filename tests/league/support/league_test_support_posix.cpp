@@ -2,6 +2,7 @@
 // a child process on this machine (the tests run natively on Linux).
 #include "tests/league/support/league_test_support.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -91,6 +92,45 @@ std::filesystem::path RaceHostSessions(std::string* why) {
     });
     *why = reason;
     return sessions;
+}
+
+Started::Started(const std::vector<std::string>& arguments, const std::filesystem::path& scratch) {
+    static int runs = 0;
+    ++runs;
+    out_ = scratch / ("run-" + std::to_string(runs) + ".out");
+    err_ = scratch / ("run-" + std::to_string(runs) + ".err");
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        pid_ = pid;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Ran Started::Finish() {
+    Ran ran;
+    if (pid_ <= 0) {
+        return ran;
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.out = ReadFile(out_);
+    ran.err = ReadFile(err_);
+    return ran;
+}
+
+Ran RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& scratch) {
+    return Started(arguments, scratch).Finish();
 }
 
 FaultServer::FaultServer(const std::filesystem::path& root, const std::vector<std::string>& options) {
