@@ -75,7 +75,7 @@ if [ "$want_tests" -eq 1 ]; then
   # zolvarin-league (tools/league): its archive, the plugin's XML, JSON, the league file, HTTP; and
   # the schema checks of the files it publishes. None of them reaches the DLL.
   add_group "the league tool's libraries" libsqlite3-dev libpugixml-dev nlohmann-json3-dev \
-    libtomlplusplus-dev libcurl4-openssl-dev python3-jsonschema
+    libtomlplusplus-dev libcurl4-openssl-dev ca-certificates openssl python3-jsonschema
   add_group "the page and style checks" xsltproc chromium clang-format
   # The page's core rules run under Node's own test runner (Debian 12's Node 18 or later).
   add_group "the page's core tests (Node)" nodejs
