@@ -72,10 +72,10 @@ if [ "$want_server" -eq 1 ]; then
 fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
-  # zolvarin-league (tools/league): its archive, the plugin's XML, JSON, the league file, HTTP; and
-  # the schema checks of the files it publishes. None of them reaches the DLL.
+  # zolvarin-league (tools/league): its archive, the plugin's XML, JSON, the league file, HTTP with
+  # verified TLS (its test makes a certificate with openssl). None of them reaches the DLL.
   add_group "the league tool's libraries" libsqlite3-dev libpugixml-dev nlohmann-json3-dev \
-    libtomlplusplus-dev libcurl4-openssl-dev ca-certificates openssl python3-jsonschema
+    libtomlplusplus-dev libcurl4-openssl-dev ca-certificates openssl
   add_group "the page and style checks" xsltproc chromium clang-format
   # The page's core rules run under Node's own test runner (Debian 12's Node 18 or later).
   add_group "the page's core tests (Node)" nodejs
