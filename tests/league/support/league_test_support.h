@@ -25,9 +25,9 @@ private:
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// The Sessions folder of one race-host event under Wine (practice, qualifying and a race of four
-// cars and three laps, seed 7), made once for the test program. Empty, with the reason in *why,
-// when the win64 build or Wine is not there.
+// The Sessions folder of one race-host event under Wine (practice and qualifying of three minutes
+// and a race of 20 laps with stops, ten cars, seed 7), made once for the test program. Empty, with the reason
+// in *why, when the win64 build or Wine is not there.
 std::filesystem::path RaceHostSessions(std::string* why);
 
 // Skips the test (fails it under ZOLVARIN_REQUIRE_WINE) when the race host cannot run.
