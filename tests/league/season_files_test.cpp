@@ -3,6 +3,7 @@
 // matches, and the CSV files and document fields written out as expected.
 #include "tools/league/season.h"
 #include "tools/league/season_files.h"
+#include "tools/league/season_results.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -381,6 +382,23 @@ TEST(SeasonTest, AResultsDocumentWithoutCarsRefusesThePublish) {
     EXPECT_EQ(AssembleSeason(*read.file, archived, season),
               "round 1 'Rivermoor': Race1 of 'us' starting 2027-01-10: its results document does not read "
               "([json.exception.out_of_range.403] key 'cars' not found)");
+}
+
+TEST(SeasonResultsTest, ARaceIsRankedByItsLastLineCrossingNotItsSumOfLaps) {
+    // B started from further back: its laps add up to less than A's, yet it crossed the line later.
+    nlohmann::json document =
+        Document("Race1", 10, "2027-01-10T20:40:00",
+                 {{"A", "Car 1", {60.0, 60.0}, "finished"}, {"B", "Car 2", {59.9, 60.0}, "finished"}});
+    document["cars"][1]["lapList"][0]["sessionTime"] = 61.0;
+    document["cars"][1]["lapList"][1]["sessionTime"] = 121.0;
+    SessionResult session = SessionFromDocument(document, "eu", "Race1", "2027-01-10-20-40-00");
+    EXPECT_EQ(session.cars[0].raceTime, 120.0);
+    EXPECT_EQ(session.cars[1].raceTime, 121.0);
+    LeagueFile file;
+    ApplyDecisions(session, 1, {}, file);
+    EXPECT_EQ(session.cars[0].driver, "A");
+    document["cars"][1]["lapList"].erase(1); // a lap the stream did not give: no race time
+    EXPECT_EQ(SessionFromDocument(document, "eu", "Race1", "").cars[1].raceTime, 0.0);
 }
 
 } // namespace
