@@ -243,6 +243,7 @@ TEST_F(SeasonFilesTest, PublishesEachHeldSessionAndTheStandings) {
     EXPECT_EQ(season_.notes,
               (std::vector<std::string>{"round 3 'Alder': Race1 of 'eu' starting 2027-01-24 is in the "
                                         "archive only unfinished; the round is not scored yet"}));
+    EXPECT_TRUE(season_.unapplied.empty());
     ASSERT_EQ(season_.unmatched.size(), 1u);
     EXPECT_EQ(season_.unmatched[0].driver, "Zed");
     EXPECT_EQ(season_.unmatched[0].round, 1);
@@ -399,6 +400,19 @@ TEST(SeasonResultsTest, ARaceIsRankedByItsLastLineCrossingNotItsSumOfLaps) {
     EXPECT_EQ(session.cars[0].driver, "A");
     document["cars"][1]["lapList"].erase(1); // a lap the stream did not give: no race time
     EXPECT_EQ(SessionFromDocument(document, "eu", "Race1", "").cars[1].raceTime, 0.0);
+}
+
+TEST(SeasonTest, ADecisionOnADriverNotInTheSessionIsSaid) {
+    LeagueFileRead read = ParseLeagueText(kLeague, "cup.toml");
+    ASSERT_TRUE(read.file.has_value());
+    std::vector<ArchivedResults> archived = Archived();
+    nlohmann::json& cars = archived[3].results["cars"];
+    cars.erase(cars.begin() + 3); // Dev Rao, whose points round 2 takes, left that race early
+    Season season;
+    ASSERT_EQ(AssembleSeason(*read.file, archived, season), "");
+    EXPECT_EQ(season.unapplied,
+              (std::vector<std::string>{"round 2 'Kessel': Race1 of 'eu' has no car of 'Dev Rao'; the "
+                                        "decision 'Blocking' (line 80) is not applied"}));
 }
 
 } // namespace
