@@ -253,15 +253,15 @@ TEST_F(SeasonFilesTest, TheRaceIsReRankedWithItsOriginalResultKept) {
     EXPECT_EQ(
         files_.at("results/round-01-eu-Race1.csv"),
         "\xEF\xBB\xBF"
-        "\"position\",\"class position\",\"class\",\"number\",\"driver\",\"team\",\"vehicle\",\"laps\","
-        "\"total time\",\"gap to winner\",\"laps behind\",\"best lap\",\"best lap number\",\"stops\","
-        "\"status\",\"original position\",\"decisions\"\r\n"
-        "\"1\",\"1\",\"GT3\",\"12\",\"Ben Okafor\",\"T1\",\"Car 12\",\"3\",\"183.500\",\"0.000\",\"0\","
-        "\"61.000\",\"1\",\"0\",\"finished\",\"2\",\"\"\r\n"
-        "\"2\",\"2\",\"GT3\",\"7\",\"Ana Costa\",\"T1\",\"Car 7\",\"3\",\"185.000\",\"1.500\",\"0\","
-        "\"60.000\",\"1\",\"0\",\"finished\",\"1\",\"time: Track limits\"\r\n"
-        "\"3\",\"3\",\"GT3\",\"\",\"Zed\",\"\",\"Car 99\",\"2\",\"124.000\",\"\",\"1\",\"62.000\",\"1\","
-        "\"0\",\"dnf\",\"3\",\"\"\r\n");
+        "\"position\",\"classPosition\",\"class\",\"grid\",\"carNumber\",\"driver\",\"team\",\"vehicle\","
+        "\"pitGroup\",\"laps\",\"totalTime\",\"gapToWinner\",\"lapsBehind\",\"bestLap\",\"bestLapNumber\","
+        "\"stops\",\"penalties\",\"status\",\"originalPosition\",\"decisions\"\r\n"
+        "\"1\",\"1\",\"GT3\",\"\",\"12\",\"Ben Okafor\",\"T1\",\"Car 12\",\"Group1\",\"3\",\"183.500\","
+        "\"0.000\",\"0\",\"61.000\",\"1\",\"0\",\"0\",\"finished\",\"2\",\"\"\r\n"
+        "\"2\",\"2\",\"GT3\",\"\",\"7\",\"Ana Costa\",\"T1\",\"Car 7\",\"Group1\",\"3\",\"185.000\","
+        "\"1.500\",\"0\",\"60.000\",\"1\",\"0\",\"0\",\"finished\",\"1\",\"time: Track limits\"\r\n"
+        "\"3\",\"3\",\"GT3\",\"\",\"\",\"Zed\",\"\",\"Car 99\",\"Group1\",\"2\",\"124.000\",\"\",\"1\","
+        "\"62.000\",\"1\",\"0\",\"0\",\"dnf\",\"3\",\"\"\r\n");
     const nlohmann::json published = nlohmann::json::parse(files_.at("results/round-01-eu-Race1.json"));
     const nlohmann::json& ana = published.at("cars").at(1);
     EXPECT_EQ(ana.at("original").dump(),

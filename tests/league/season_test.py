@@ -200,32 +200,32 @@ EXPECTED = {
         '"4","C. Novak","47","","","Redcliff","Pro","1","0","0","","1","0","","0","","0","0","","1","","0","1","disqualification: Car under the minimum weight"\r\n'
     ),
     "results/round-01-eu-Race1.csv": (
-        '"position","class position","class","number","driver","team","vehicle","laps","total time","gap to winner","laps behind","best lap","best lap number","stops","status","original position","decisions"\r\n'
-        '"1","1","GT3","10","Ana Costa","Vellmar","Vellmar Autosport #10 GT3","3","265.368","0.000","0","86.807","3","0","finished","2",""\r\n'
-        '"2","2","GT3","84","Jana Kowalski","Redcliff","Redcliff Engineering #84 GT3","3","266.282","0.637","0","85.549","3","0","finished","1","time: Track limits at the chicane, lap 2"\r\n'
-        '"3","3","GT3","47","Carla Novak","Vellmar","Vellmar Autosport #47 GT3","3","267.361","2.180","0","87.734","2","0","finished","3",""\r\n'
-        '"4","1","GT4","121","Cyril Ibsen","Redcliff","Redcliff Engineering #121 GT4","3","291.553","26.535","0","94.764","3","0","finished","4",""\r\n'
+        '"position","classPosition","class","grid","carNumber","driver","team","vehicle","pitGroup","laps","totalTime","gapToWinner","lapsBehind","bestLap","bestLapNumber","stops","penalties","status","originalPosition","decisions"\r\n'
+        '"1","1","GT3","","10","Ana Costa","Vellmar","Vellmar Autosport #10 GT3","Group 1","3","265.368","0.000","0","86.807","3","0","0","finished","2",""\r\n'
+        '"2","2","GT3","","84","Jana Kowalski","Redcliff","Redcliff Engineering #84 GT3","Group 2","3","266.282","0.637","0","85.549","3","0","0","finished","1","time: Track limits at the chicane, lap 2"\r\n'
+        '"3","3","GT3","","47","Carla Novak","Vellmar","Vellmar Autosport #47 GT3","Group 1","3","267.361","2.180","0","87.734","2","0","0","finished","3",""\r\n'
+        '"4","1","GT4","","121","Cyril Ibsen","Redcliff","Redcliff Engineering #121 GT4","Group 2","3","291.553","26.535","0","94.764","3","0","0","finished","4",""\r\n'
     ),
     "results/round-02-eu-Race1.csv": (
-        '"position","class position","class","number","driver","team","vehicle","laps","total time","gap to winner","laps behind","best lap","best lap number","stops","status","original position","decisions"\r\n'
-        '"1","1","GT3","10","Ana Costa","Vellmar","Vellmar Autosport #10 GT3","4","409.547","0.000","0","85.916","4","1","finished","1","points: Unsafe release"\r\n'
-        '"2","2","GT3","84","Jana Kowalski","Redcliff","Redcliff Engineering #84 GT3","4","410.703","1.244","0","84.558","4","1","finished","2",""\r\n'
-        '"3","3","GT3","47","Carla Novak","Vellmar","Vellmar Autosport #47 GT3","4","411.669","2.401","0","85.806","4","1","finished","3",""\r\n'
-        '"4","1","GT4","121","Cyril Ibsen","Redcliff","Redcliff Engineering #121 GT4","4","452.685","43.954","0","94.064","4","1","finished","4",""\r\n'
+        '"position","classPosition","class","grid","carNumber","driver","team","vehicle","pitGroup","laps","totalTime","gapToWinner","lapsBehind","bestLap","bestLapNumber","stops","penalties","status","originalPosition","decisions"\r\n'
+        '"1","1","GT3","","10","Ana Costa","Vellmar","Vellmar Autosport #10 GT3","Group 1","4","409.547","0.000","0","85.916","4","1","0","finished","1","points: Unsafe release"\r\n'
+        '"2","2","GT3","","84","Jana Kowalski","Redcliff","Redcliff Engineering #84 GT3","Group 2","4","410.703","1.244","0","84.558","4","1","0","finished","2",""\r\n'
+        '"3","3","GT3","","47","Carla Novak","Vellmar","Vellmar Autosport #47 GT3","Group 1","4","411.669","2.401","0","85.806","4","1","0","finished","3",""\r\n'
+        '"4","1","GT4","","121","Cyril Ibsen","Redcliff","Redcliff Engineering #121 GT4","Group 2","4","452.685","43.954","0","94.064","4","1","0","finished","4",""\r\n'
     ),
     "results/round-02-us-Race1.csv": (
-        '"position","class position","class","number","driver","team","vehicle","laps","total time","gap to winner","laps behind","best lap","best lap number","stops","status","original position","decisions"\r\n'
-        '"1","1","GT3","11","Ben Okafor","Halden","Halden GP #11 GT3","4","381.174","0.000","0","85.312","4","1","finished","1",""\r\n'
-        '"2","2","GT3","85","Karel Zeller","Northgate","Northgate Competition #85 GT3","4","383.911","3.065","0","84.953","4","1","finished","3",""\r\n'
-        '"3","3","GT3","48","Dario Dufour","Halden","Halden GP #48 GT3","4","381.113","0.385","0","84.667","4","1","finished","2","position: Forcing Karel Zeller off at turn 4"\r\n'
-        '"4","1","GT4","","Dana Ibsen","","Northgate Competition #122 GT4","4","410.498","30.400","0","91.990","4","1","finished","4",""\r\n'
+        '"position","classPosition","class","grid","carNumber","driver","team","vehicle","pitGroup","laps","totalTime","gapToWinner","lapsBehind","bestLap","bestLapNumber","stops","penalties","status","originalPosition","decisions"\r\n'
+        '"1","1","GT3","","11","Ben Okafor","Halden","Halden GP #11 GT3","Group 1","4","381.174","0.000","0","85.312","4","1","0","finished","1",""\r\n'
+        '"2","2","GT3","","85","Karel Zeller","Northgate","Northgate Competition #85 GT3","Group 2","4","383.911","3.065","0","84.953","4","1","0","finished","3",""\r\n'
+        '"3","3","GT3","","48","Dario Dufour","Halden","Halden GP #48 GT3","Group 1","4","381.113","0.385","0","84.667","4","1","0","finished","2","position: Forcing Karel Zeller off at turn 4"\r\n'
+        '"4","1","GT4","","","Dana Ibsen","","Northgate Competition #122 GT4","Group 2","4","410.498","30.400","0","91.990","4","1","0","finished","4",""\r\n'
     ),
     "results/round-03-eu-Race1.csv": (
-        '"position","class position","class","number","driver","team","vehicle","laps","total time","gap to winner","laps behind","best lap","best lap number","stops","status","original position","decisions"\r\n'
-        '"1","1","GT3","84","Jana Kowalski","Redcliff","Redcliff Engineering #84 GT3","5","492.798","0.000","0","83.867","5","1","finished","1",""\r\n'
-        '"2","2","GT3","10","Ana Costa","Vellmar","Vellmar Autosport #10 GT3","5","494.824","1.937","0","85.277","5","1","finished","2",""\r\n'
-        '"3","1","GT4","121","Cyril Ibsen","Redcliff","Redcliff Engineering #121 GT4","5","542.107","50.037","0","94.096","5","1","finished","4",""\r\n'
-        '"4","3","GT3","47","Carla Novak","Redcliff","Vellmar Autosport #47 GT3","5","506.289","","0","86.059","5","1","dq","3","disqualification: Car under the minimum weight"\r\n'
+        '"position","classPosition","class","grid","carNumber","driver","team","vehicle","pitGroup","laps","totalTime","gapToWinner","lapsBehind","bestLap","bestLapNumber","stops","penalties","status","originalPosition","decisions"\r\n'
+        '"1","1","GT3","","84","Jana Kowalski","Redcliff","Redcliff Engineering #84 GT3","Group 2","5","492.798","0.000","0","83.867","5","1","0","finished","1",""\r\n'
+        '"2","2","GT3","","10","Ana Costa","Vellmar","Vellmar Autosport #10 GT3","Group 1","5","494.824","1.937","0","85.277","5","1","0","finished","2",""\r\n'
+        '"3","1","GT4","","121","Cyril Ibsen","Redcliff","Redcliff Engineering #121 GT4","Group 2","5","542.107","50.037","0","94.096","5","1","0","finished","4",""\r\n'
+        '"4","3","GT3","","47","Carla Novak","Redcliff","Vellmar Autosport #47 GT3","Group 1","5","506.289","","0","86.059","5","1","0","dq","3","disqualification: Car under the minimum weight"\r\n'
     ),
 }
 
