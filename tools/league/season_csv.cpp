@@ -82,18 +82,50 @@ std::vector<std::string> DriverHeads(const std::vector<RoundCell>& cells, bool w
 
 } // namespace
 
+// The live page's results CSV columns (the results document's car fields, named as there), then
+// what the league adds: the place the kept files gave and the decisions.
 std::string ResultsCsv(const nlohmann::json& published) {
     CsvText csv;
-    csv.Row({"position", "class position", "class", "number", "driver", "team", "vehicle", "laps",
-             "total time", "gap to winner", "laps behind", "best lap", "best lap number", "stops", "status",
-             "original position", "decisions"});
+    csv.Row({"position",
+             "classPosition",
+             "class",
+             "grid",
+             "carNumber",
+             "driver",
+             "team",
+             "vehicle",
+             "pitGroup",
+             "laps",
+             "totalTime",
+             "gapToWinner",
+             "lapsBehind",
+             "bestLap",
+             "bestLapNumber",
+             "stops",
+             "penalties",
+             "status",
+             "originalPosition",
+             "decisions"});
     for (const nlohmann::json& car : published.at("cars")) {
         const bool original = car.contains("original");
-        csv.Row({IntField(car.at("position")), IntField(car.at("classPosition")), TextField(car, "class"),
-                 TextField(car, "carNumber"), TextField(car, "driver"), TextField(car, "team"),
-                 TextField(car, "vehicle"), IntField(car.at("laps")), Seconds(car.at("totalTime")),
-                 Seconds(car.at("gapToWinner")), IntField(car.at("lapsBehind")), Seconds(car.at("bestLap")),
-                 IntField(car.at("bestLapNumber")), IntField(car.at("stops")), TextField(car, "status"),
+        csv.Row({IntField(car.at("position")),
+                 IntField(car.at("classPosition")),
+                 TextField(car, "class"),
+                 car.contains("grid") ? IntField(car.at("grid")) : "",
+                 TextField(car, "carNumber"),
+                 TextField(car, "driver"),
+                 TextField(car, "team"),
+                 TextField(car, "vehicle"),
+                 TextField(car, "pitGroup"),
+                 IntField(car.at("laps")),
+                 Seconds(car.at("totalTime")),
+                 Seconds(car.at("gapToWinner")),
+                 IntField(car.at("lapsBehind")),
+                 Seconds(car.at("bestLap")),
+                 IntField(car.at("bestLapNumber")),
+                 IntField(car.at("stops")),
+                 IntField(car.at("penalties")),
+                 TextField(car, "status"),
                  original ? IntField(car.at("original").at("position")) : IntField(car.at("position")),
                  Reasons(car)});
     }
