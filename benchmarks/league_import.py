@@ -5,10 +5,10 @@ HTTP from 127.0.0.1 (tests/league/http_fault_server.py, no fault), then the race
 made from the archive (publish of a one-round season). Each is timed as the program runs, best and
 median of several runs, each into an archive of its own; the archive's size is its file's.
 
-Usage: python3 benchmarks/league_import.py [--laps 930] [--cars 128] [--runs 3]
+Usage: python3 benchmarks/league_import.py [--laps 975] [--cars 128] [--runs 3]
            [--native build/native] [--win64 build/win64] [--workdir DIR]
 --workdir reuses a race host's working folder made before (its Zolvarin/Sessions), or names where the
-race is made (kept afterwards). 930 laps of the race host's Rivermoor Circuit are 24 hours.
+race is made (kept afterwards). 975 laps of the race host's Rivermoor Circuit are 24 hours.
 """
 import argparse
 import os
@@ -54,7 +54,7 @@ def start_of(sessions):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--laps", type=int, default=930)
+    parser.add_argument("--laps", type=int, default=975)
     parser.add_argument("--cars", type=int, default=128)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--native", default=str(REPO / "build" / "native"))
