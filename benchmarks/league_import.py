@@ -62,7 +62,7 @@ def main():
     parser.add_argument("--workdir")
     args = parser.parse_args()
     league = Path(args.native) / "tools" / "league" / "zolvarin-league"
-    workdir = Path(args.workdir) if args.workdir else Path(tempfile.mkdtemp(prefix="league-race-"))
+    workdir = Path(args.workdir).resolve() if args.workdir else Path(tempfile.mkdtemp(prefix="league-race-"))
     sessions = workdir / "Zolvarin" / "Sessions"
     if not (sessions / "SessionIndex.xml").exists():
         took = make_race(Path(args.win64), workdir, args.cars, args.laps)

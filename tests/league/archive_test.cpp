@@ -284,6 +284,32 @@ TEST(Archive, ABackupIsAWholeCopyOfWhatWasCommitted) {
     EXPECT_EQ(ReadFile(dir / "taken.sqlite"), "mine");
 }
 
+TEST(Archive, ABackupRollsBackWhatAKilledImportLeftInItsJournal) {
+    TempDir dir;
+    const auto path = dir / "league.sqlite";
+    {
+        Archive archive(path);
+        archive.Import("A", Session("2027-01-03-21-05-54", "Race1", "<r/>", std::nullopt));
+    }
+    // Another writer killed mid-transaction, its pages spilled to the file: a hot journal stays.
+    const std::string code = "import sqlite3, os\n"
+                             "c = sqlite3.connect('" +
+                             path.string() +
+                             "', isolation_level=None)\n"
+                             "c.execute('PRAGMA cache_size = 1')\n"
+                             "c.execute('BEGIN IMMEDIATE')\n"
+                             "for i in range(2000):\n"
+                             "    c.execute(\"INSERT INTO session (server, start, kind, unfinished, track) "
+                             "VALUES ('B', ?, 'Race1', 0, hex(randomblob(500)))\", (str(i),))\n"
+                             "os._exit(0)\n";
+    ASSERT_EQ(league_test::RunProgram({ZOLVARIN_PYTHON, "-c", code}, dir.path()).status, 0);
+    ASSERT_TRUE(std::filesystem::exists(dir / "league.sqlite-journal"));
+    const Archive as_it_is(path, Archive::Mode::kAsItIs);
+    as_it_is.Backup(dir / "copy.sqlite");
+    EXPECT_EQ(Summary(Archive(dir / "copy.sqlite", Archive::Mode::kAsItIs)),
+              "A 2027-01-03-21-05-54 Race1 2027-01-03-21-05-54-Race1-Scoring.xml 4 -\n");
+}
+
 TEST(Archive, OpenedAsItIsTheArchiveIsNotMadeNorMigrated) {
     TempDir dir;
     EXPECT_THROW(Archive(dir / "missing.sqlite", Archive::Mode::kAsItIs), ArchiveError);

@@ -38,10 +38,17 @@ std::vector<std::string> ScoringNames(const std::filesystem::path& sessions) {
     return names;
 }
 
+// The archive's sessions by server, then kind (the race host may start two sessions in one second,
+// which orders them apart from their kinds by start).
 std::string Held(const std::filesystem::path& archive) {
-    std::string held;
+    std::vector<std::string> lines;
     for (const ArchivedSession& s : Archive(archive, Archive::Mode::kAsItIs).AllSessions()) {
-        held += s.server + " " + s.files.kind + "\n";
+        lines.push_back(s.server + " " + s.files.kind + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string held;
+    for (const std::string& line : lines) {
+        held += line;
     }
     return held;
 }
@@ -106,7 +113,7 @@ TEST(Commands, AServerThatFailsIsNamedAndTheOtherIsGathered) {
         "server 'us': '" + server.Url() + "/Sessions/" + names[1] + "': the answer was cut short after " +
             std::to_string(std::filesystem::file_size(sessions / names[1]) / 2) +
             " bytes; the archive keeps what it had, and 2 listed session(s) wait for the next gather\n");
-    EXPECT_EQ(Held(dir / "cup.sqlite"), "eu Practice1\nus Practice1\neu Qualifying1\neu Race1\n");
+    EXPECT_EQ(Held(dir / "cup.sqlite"), "eu Practice1\neu Qualifying1\neu Race1\nus Practice1\n");
 }
 
 TEST(Commands, ALeagueFileWithAMistakeGathersNothing) {

@@ -144,6 +144,30 @@ TEST(Gather, TheStreamCapIsTakenAtItsBoundary) {
         << run.err;
 }
 
+TEST(Gather, TheIndexCapIsTakenAtItsBoundary) {
+    LEAGUE_REQUIRE_RACE_HOST(sessions);
+    const std::uint64_t size = std::filesystem::file_size(sessions / "SessionIndex.xml");
+    FaultServer server(sessions);
+    for (const bool http : {false, true}) {
+        GatherLimits limits;
+        limits.max_index_bytes = size; // exactly the index: read
+        TempDir dir;
+        Archive at(dir / "at.sqlite");
+        auto source = http ? HttpSource(server.Url(), limits) : FolderSource(sessions);
+        EXPECT_EQ(Gather(at, *source, limits).outcome.imported, 3);
+        limits.max_index_bytes = size - 1; // one byte less: nothing is gathered
+        Archive past(dir / "past.sqlite");
+        source = http ? HttpSource(server.Url(), limits) : FolderSource(sessions);
+        const GatherRun run = Gather(past, *source, limits);
+        const std::string name = http ? "'" + server.Url() + "/Sessions/SessionIndex.xml'"
+                                      : "'SessionIndex.xml' of folder '" + sessions.string() + "'";
+        EXPECT_EQ(run.err, "server 'Split A': " + name + " is larger than the " + std::to_string(size - 1) +
+                               " bytes it may be; nothing of it is gathered\n");
+        EXPECT_TRUE(run.outcome.stopped);
+        EXPECT_EQ(Held(past), "");
+    }
+}
+
 TEST(Gather, TheDefaultCapsAreTheDocumentedOnes) {
     const GatherLimits limits;
     EXPECT_EQ(limits.max_index_bytes, 8388608u);

@@ -46,6 +46,8 @@ TEST(KeptNames, OtherNamesAreNot) {
         "2027-01-03-21-05-54-Race5-Scoring.xml",
         "2027-01-03-21-05-54-Race1-1-Scoring.xml",   // suffixes start at 2
         "2027-01-03-21-05-54-Race1-100-Scoring.xml", // and end at 99
+        // One past the longest name there is (58 characters).
+        "2027-01-03-20-00-05-Qualifying1-Unfinished-100-Scoring.xml",
         "2027-01-03-21-05-54-Race1-02-Scoring.xml",
         "2027-01-03-21-05-54-Race1-Scoring.tmp~",
         "2027-01-03-21-05-54-Race1-Scoring.XML",

@@ -176,6 +176,45 @@ TEST(ResultsWriter, EqualsThePagesDocumentOnTheLinesTheRaceHostNeverWrites) {
     EXPECT_EQ(document["cars"][1]["lapList"][1]["counted"], false);
 }
 
+// What a stream can hold past the page's bounds: the last 500 penalty lines are kept, as the page
+// keeps them; a lap number past 100,000 is no lap (the page would grow its arrays to it).
+TEST(ResultsWriter, ThePenaltyLinesAndLapNumbersAreBounded) {
+    const std::string scoring =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorScoring>\n\n<SessionInfo>\n"
+        " <SessionID>10</SessionID>\n</SessionInfo>\n<Slots>\n<Slot>\n <SlotID>0</SlotID>\n"
+        " <Place>1</Place>\n <DriverName>Ana</DriverName>\n</Slot>\n</Slots>\n"
+        "</rFactorScoring>\n";
+    const std::string header =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
+        "</SessionInfo>\n<Stream>\n";
+    for (const int lines : {500, 501}) {
+        std::string stream = header;
+        for (int i = 1; i <= lines; ++i) {
+            stream += "<Penalty et=\"" + std::to_string(i) + ".0\">P" + std::to_string(i) + "</Penalty>\n";
+        }
+        KeptSession session;
+        session.scoring = scoring;
+        session.stream = stream;
+        const nlohmann::json document = ResultsDocument(session);
+        ASSERT_EQ(document["penalties"].size(), 500u) << lines;
+        EXPECT_EQ(document["penalties"][0]["text"], lines == 500 ? "P1" : "P2");
+        EXPECT_EQ(document["penalties"][499]["text"], lines == 500 ? "P500" : "P501");
+    }
+    for (const long lap : {100000L, 100001L}) {
+        KeptSession session;
+        session.scoring = scoring;
+        session.stream = header + "<Score et=\"9.0\">Ana(0) lap=" + std::to_string(lap) +
+                         " point=0 t=90.000 et=9.0</Score>\n";
+        const nlohmann::json laps = ResultsDocument(session)["cars"][0]["lapList"];
+        if (lap == 100000L) {
+            ASSERT_EQ(laps.size(), 1u);
+            EXPECT_EQ(laps[0]["lap"], 100000);
+        } else {
+            EXPECT_EQ(laps.size(), 0u);
+        }
+    }
+}
+
 TEST(ResultsWriter, NumbersAreWrittenAsJavaScriptWritesThem) {
     const std::pair<double, const char*> cases[] = {
         {0.0, "0"},

@@ -38,7 +38,7 @@ public:
         : db_(db) {
         const int result = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if ((result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED) {
-            throw ArchiveError("the archive '" + path.string() +
+            throw ArchiveError("the archive '" + path.u8string() +
                                "' is held by another zolvarin-league; waited " +
                                std::to_string(busy_timeout_ms) + " ms, and " + undone);
         }
@@ -74,14 +74,14 @@ void Migrate(sqlite3* db, const std::filesystem::path& path, int busy_timeout_ms
     const long long version = PragmaValue(db, "PRAGMA user_version");
     const long long id = PragmaValue(db, "PRAGMA application_id");
     if (id != kApplicationId && (version != 0 || HasTables(db))) {
-        throw ArchiveError("'" + path.string() +
+        throw ArchiveError("'" + path.u8string() +
                            "' is an SQLite file of another program, not a league archive");
     }
     const auto& steps = ArchiveMigrations();
     const auto known = static_cast<long long>(steps.size());
     if (version > known) {
         throw ArchiveError(
-            "the archive '" + path.string() + "' has schema version " + std::to_string(version) +
+            "the archive '" + path.u8string() + "' has schema version " + std::to_string(version) +
             ", made by a newer zolvarin-league; this one reads up to version " + std::to_string(known));
     }
     if (version == known) {
@@ -100,10 +100,10 @@ void Migrate(sqlite3* db, const std::filesystem::path& path, int busy_timeout_ms
 void CheckReadable(sqlite3* db, const std::filesystem::path& path) {
     const long long version = PragmaValue(db, "PRAGMA user_version");
     if (PragmaValue(db, "PRAGMA application_id") != kApplicationId) {
-        throw ArchiveError("'" + path.string() + "' is not a league archive");
+        throw ArchiveError("'" + path.u8string() + "' is not a league archive");
     }
     if (version > static_cast<long long>(ArchiveMigrations().size())) {
-        throw ArchiveError("the archive '" + path.string() + "' has schema version " +
+        throw ArchiveError("the archive '" + path.u8string() + "' has schema version " +
                            std::to_string(version) + ", made by a newer zolvarin-league");
     }
 }
@@ -138,9 +138,11 @@ ArchivedSession ReadRow(const Statement& row) {
 
 Archive::Archive(const std::filesystem::path& path, Mode mode, int busy_timeout_ms)
     : path_(path), busy_timeout_ms_(busy_timeout_ms) {
-    const std::string name = path.string();
+    const std::string name = path.u8string();
+    // As it is: never made, never migrated; still opened for writing, so that SQLite can roll back
+    // what a killed import left in its journal before the file is read.
     const int flags =
-        mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = "the archive '" + name +
                               "' does not open: " + (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");

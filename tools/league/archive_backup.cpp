@@ -44,13 +44,13 @@ void CopyInto(sqlite3* source, sqlite3* copy, const std::string& dest) {
 void Archive::Backup(const std::filesystem::path& dest) const {
     std::error_code error;
     if (std::filesystem::exists(dest, error) || std::filesystem::is_symlink(dest, error)) {
-        throw ArchiveError("the backup '" + dest.string() + "' is there already; name a new file");
+        throw ArchiveError("the backup '" + dest.u8string() + "' is there already; name a new file");
     }
     std::filesystem::path temporary = dest;
     temporary += ".tmp~";
     std::filesystem::remove(temporary, error); // a backup killed before its rename left it
     sqlite3* copy = nullptr;
-    const std::string name = temporary.string();
+    const std::string name = temporary.u8string();
     if (sqlite3_open_v2(name.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         const std::string message = copy != nullptr ? sqlite3_errmsg(copy) : "out of memory";
@@ -58,7 +58,7 @@ void Archive::Backup(const std::filesystem::path& dest) const {
         throw ArchiveError("the backup '" + name + "' does not open: " + message);
     }
     try {
-        CopyInto(db_, copy, dest.string());
+        CopyInto(db_, copy, dest.u8string());
     } catch (...) {
         sqlite3_close(copy);
         std::filesystem::remove(temporary, error);
@@ -68,7 +68,7 @@ void Archive::Backup(const std::filesystem::path& dest) const {
     std::filesystem::rename(temporary, dest, error);
     if (error) {
         std::filesystem::remove(temporary, error);
-        throw ArchiveError("the backup could not be put in place as '" + dest.string() + "'");
+        throw ArchiveError("the backup could not be put in place as '" + dest.u8string() + "'");
     }
 }
 

@@ -17,12 +17,12 @@ int BackupCommand(const std::filesystem::path& league_file, const std::filesyste
     try {
         const std::filesystem::path path = FromLeagueFile(league_file, read.file->archive);
         if (!std::filesystem::exists(path)) {
-            err << "zolvarin-league: the archive '" << path.string() << "' is not there; gather first\n";
+            err << "zolvarin-league: the archive '" << path.u8string() << "' is not there; gather first\n";
             return 2;
         }
         const Archive archive(path, Archive::Mode::kAsItIs);
         archive.Backup(dest);
-        out << "backed up '" << path.string() << "' to '" << dest.string() << "'\n";
+        out << "backed up '" << path.u8string() << "' to '" << dest.u8string() << "'\n";
         return 0;
     } catch (const ArchiveError& error) {
         err << "zolvarin-league: " << error.what() << "\n";

@@ -15,7 +15,7 @@ class Folder : public SessionSource {
 public:
     explicit Folder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    std::string Where() const override { return "folder '" + folder_.string() + "'"; }
+    std::string Where() const override { return "folder '" + folder_.u8string() + "'"; }
 
     std::string Fetch(const std::string& name, std::uint64_t cap) override {
         const std::filesystem::path path = folder_ / name;
@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SessionSource> FolderSource(const std::string& folder) {
+std::unique_ptr<SessionSource> FolderSource(const std::filesystem::path& folder) {
     return std::make_unique<Folder>(folder);
 }
 

@@ -22,9 +22,8 @@ int GatherCommand(const std::filesystem::path& league_file, std::ostream& out, s
         for (const Server& server : league.servers) {
             std::unique_ptr<SessionSource> source;
             try {
-                source = server.folder.empty()
-                             ? HttpSource(server.url, limits)
-                             : FolderSource(FromLeagueFile(league_file, server.folder).string());
+                source = server.folder.empty() ? HttpSource(server.url, limits)
+                                               : FolderSource(FromLeagueFile(league_file, server.folder));
             } catch (const FetchFailed& error) {
                 err << "server '" << server.name << "': " << error.what() << "\n";
                 whole = false;

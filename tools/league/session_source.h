@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,7 @@ public:
 };
 
 // The server's "Sessions" folder.
-std::unique_ptr<SessionSource> FolderSource(const std::string& folder);
+std::unique_ptr<SessionSource> FolderSource(const std::filesystem::path& folder);
 
 // The served "Sessions" folder: `url` is the address the server's live page is served at (its
 // served folder is Zolvarin, or Zolvarin/<profile> in the per-profile layout), whose "Sessions/" is
