@@ -214,3 +214,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, TieTest, testing::ValuesIn(kTies),
 
 } // namespace
 } // namespace league
+
+namespace league {
+namespace {
+
+// Y (disqualified) and X end a round on 0 points each: the team counts X, so the round is droppable.
+TEST(StandingsTest, ATeamCountsACarNotDisqualifiedBeforeOneOfEqualPoints) {
+    LeagueFile file;
+    for (const char* name : {"Y", "X", "P", "Q", "R", "S"}) {
+        Entry entry;
+        entry.driver = name;
+        entry.team = std::string(name) == "X" || std::string(name) == "Y" ? "T" : "U";
+        file.entries.push_back(entry);
+    }
+    file.points.byKind[SessionKind::Race].table = {10, 6, 4, 3};
+    file.points.dropWorst = 1;
+    file.points.teamCarsScoring = 1;
+    Decision disqualification;
+    disqualification.kind = DecisionKind::Disqualification;
+    disqualification.round = 2;
+    disqualification.driver = "Y";
+    disqualification.reason = "Underweight";
+    const std::vector<std::vector<const char*>> orders = {{"X", "Y", "P", "Q"},
+                                                          {"P", "Q", "R", "S", "X", "Y"}};
+    std::vector<HeldRound> rounds;
+    for (std::size_t r = 0; r < orders.size(); ++r) {
+        HeldRound held;
+        held.round = static_cast<int>(r) + 1;
+        SessionResult race;
+        race.kind = "Race1";
+        for (const char* driver : orders[r]) {
+            SessionCar car;
+            car.driver = driver;
+            car.laps = 5;
+            car.position = static_cast<int>(race.cars.size()) + 1;
+            if (held.round == 2 && std::string(driver) == "Y") {
+                car.disqualified = true;
+                car.decisions.push_back(&disqualification);
+            }
+            race.cars.push_back(car);
+        }
+        held.sessions.push_back(race);
+        rounds.push_back(held);
+    }
+    const std::vector<StandingsAfter> after = ComputeStandings(file, rounds);
+    ASSERT_EQ(after[1].teams.size(), 2u);
+    EXPECT_EQ(TeamLines(after[1].teams), (std::vector<std::string>{"1 U 10: 4d 10", "2 T 10: 10 0d"}));
+}
+
+} // namespace
+} // namespace league

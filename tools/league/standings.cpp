@@ -170,8 +170,14 @@ std::vector<TeamRow> TeamStandings(const LeagueFile& file, const std::vector<Rou
                     drivers.insert(entry->driver);
                 }
             }
+            // The team's best cars; of equal points one not disqualified first, so that a
+            // disqualification the team's score does not use leaves its round droppable. Cars come in
+            // the entries' order (the table is keyed by entries of one vector), which settles the rest.
             std::stable_sort(cars.begin(), cars.end(), [](const EntryRound* a, const EntryRound* b) {
-                return a->cell.points > b->cell.points;
+                if (a->cell.points != b->cell.points) {
+                    return a->cell.points > b->cell.points;
+                }
+                return !a->cell.disqualified && b->cell.disqualified;
             });
             const std::size_t scoring =
                 file.points.teamCarsScoring == 0
