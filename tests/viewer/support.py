@@ -212,9 +212,9 @@ class Site:
     the page's servers send for it (headers=False leaves them out). A file may be given a sequence of
     answers instead, one per request, the last repeating; None answers 404. Answers of a sequence
     honour "Range: bytes=N-" as a static server does; every request is kept in requests as (file
-    name, Range header or None, status)."""
+    name, Range header or None, status). port: 0 for any free one."""
 
-    def __init__(self, files=None, sequences=None, headers=True):
+    def __init__(self, files=None, sequences=None, headers=True, port=0):
         self.folder = tempfile.mkdtemp(prefix="viewer-site-")
         for name in PAGE_FILES:
             shutil.copy(VIEWER / name, self.folder)
@@ -270,7 +270,7 @@ class Site:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def __enter__(self):
@@ -291,10 +291,12 @@ def free_port():
 
 class Lighttpd:
     """A folder served by scripts/serve_live_page.sh (Debian's lighttpd); once stopped, entries
-    holds each request as (status, bytes sent with headers, request line)."""
+    holds each request as (status, bytes sent with headers, request line). origins: the league
+    page's origins that may read the live files from another origin."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, origins=()):
         self.folder = Path(folder)
+        self.origins = list(origins)
         self.log = Path(tempfile.mkdtemp(prefix="viewer-lighttpd-")) / "access.log"
         self.port = free_port()
         self.process = None
@@ -305,7 +307,8 @@ class Lighttpd:
         self.process = subprocess.Popen(["bash", str(REPO / "scripts" / "serve_live_page.sh"), str(self.folder),
                                          str(self.port), str(self.log)], start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES)))
+                                        env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES),
+                                                 ZOLVARIN_LEAGUE_ORIGINS=" ".join(self.origins)))
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             try:
@@ -329,10 +332,12 @@ class Lighttpd:
 
 class Nginx:
     """A folder served by Debian's nginx with the configuration the release package ships for Windows
-    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own."""
+    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own,
+    and the league page's origins if any."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, origins=()):
         self.folder = Path(folder)
+        self.origins = list(origins)
         self.port = free_port()
         self.prefix = Path(tempfile.mkdtemp(prefix="viewer-nginx-"))
         self.process = None
@@ -344,7 +349,7 @@ class Nginx:
         (self.prefix / "logs").mkdir()
         config = self.prefix / "zolvarin.conf"
         config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port,
-                                                     page_names=PAGE_FILES + TEST_PAGES))
+                                                     page_names=PAGE_FILES + TEST_PAGES, origins=self.origins))
         # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
         # test's folders.
         directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")
