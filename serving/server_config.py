@@ -98,8 +98,10 @@ def load(path=SERVED_FILES, page_names=None):
     for name in page_names:
         if not any(kind.matches(name) for kind in page_kinds):
             raise ValueError("the page's file %s is of no kind of the page" % name)
+    # A page file a kind names exactly is of that kind alone (season.html, not [page]'s *.html).
+    named = {name: kind for kind in page_kinds for name in kind.names if "*" not in name}
     for kind in page_kinds:
-        kind.names = [name for name in page_names if kind.matches(name)]
+        kind.names = [name for name in page_names if kind.matches(name) and named.get(name, kind) is kind]
     for kind in served:
         for name in kind.names:
             others = [other.name for other in served if other is not kind and other.matches(name.replace("*", "x"))]
