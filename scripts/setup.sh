@@ -2,8 +2,9 @@
 # Installs, from Debian's packages, whatever this machine lacks to build or test Zolvarin, in groups:
 #   bash scripts/setup.sh demo   the build tools (clang with lld-link 16 or later) and Wine
 #   bash scripts/setup.sh live   those, and a static web server for the live page (lighttpd)
-#   bash scripts/setup.sh test   those, then the test libraries, the page and style checks, Node, nginx
-#                                (its configuration for Windows servers is tested), and git
+#   bash scripts/setup.sh test   those, then the test libraries, the league tool's libraries, the page
+#                                and style checks, Node, nginx (its configuration for Windows servers
+#                                is tested), and git
 # Safe to run again: it installs nothing that is already there, and says nothing then. For each group
 # it does install it prints one line: what, and how long it took.
 set -euo pipefail
@@ -71,6 +72,10 @@ if [ "$want_server" -eq 1 ]; then
 fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
+  # zolvarin-league (tools/league): its archive, the plugin's XML, JSON, the league file, HTTP; and
+  # the schema checks of the files it publishes. None of them reaches the DLL.
+  add_group "the league tool's libraries" libsqlite3-dev libpugixml-dev nlohmann-json3-dev \
+    libtomlplusplus-dev libcurl4-openssl-dev python3-jsonschema
   add_group "the page and style checks" xsltproc chromium clang-format
   # The page's core rules run under Node's own test runner (Debian 12's Node 18 or later).
   add_group "the page's core tests (Node)" nodejs
