@@ -12,7 +12,7 @@ export function renderChooser(nav, held, shown, hrefOf) {
     const link = element("a", round.number === shown ? "current" : "", String(round.number));
     link.href = hrefOf(round.number);
     link.title = round.name;
-    nav.appendChild(link);
+    nav.append(" ", link);
   }
 }
 
@@ -121,8 +121,7 @@ export function renderRound(section, round, sessions, penalties) {
     list.id = "round-" + round.number + "-penalties";
     for (const penalty of penalties) {
       const item = list.appendChild(element("li"));
-      item.appendChild(element("span", "driver", penalty.driver));
-      item.appendChild(element("span", "text", penalty.text));
+      item.append(element("span", "driver", penalty.driver), ": ", element("span", "text", penalty.text));
     }
     parts.push(list);
   }

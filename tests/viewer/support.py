@@ -221,6 +221,7 @@ class Site:
         for path in MEASURE_FILES + PROBE_FILES:
             shutil.copy(path, self.folder)
         for name, text in (files or {}).items():
+            Path(self.folder, name).parent.mkdir(parents=True, exist_ok=True)
             Path(self.folder, name).write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
         self.sequences = {name: list(answers) for name, answers in (sequences or {}).items()}
         self.requests = []

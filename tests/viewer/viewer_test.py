@@ -6,7 +6,8 @@ viewer/CurrentScoring.xsl, and Chromium with it while Chromium still applies XSL
 headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names
 and failed reads are made from copies of the real documents. The page's views, states and serving
 are tested in live_views_test.py, live_serving_test.py, served_headers_test.py and
-hostile_stream_test.py, run from here too.
+hostile_stream_test.py, the cross-origin serving in cross_origin_test.py and the season page in
+season_page_test.py, run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
 import html
@@ -24,6 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
 import colours_test  # noqa: E402
+import cross_origin_test  # noqa: E402
 import document_reader_test  # noqa: E402
 import hostile_names_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
@@ -34,6 +36,7 @@ import map_test  # noqa: E402
 import overlay_test  # noqa: E402
 import phone_test  # noqa: E402
 import race_story_test  # noqa: E402
+import season_page_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import story_control_test  # noqa: E402
 import story_delay_test  # noqa: E402
@@ -53,7 +56,7 @@ def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
                    race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test,
-                   legend_test, hostile_names_test):
+                   legend_test, hostile_names_test, cross_origin_test, season_page_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 
