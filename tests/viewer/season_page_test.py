@@ -61,6 +61,13 @@ class PublishedFixtureTest(unittest.TestCase):
                     self.skipTest("schemas/%s is not on this branch yet" % schema)
                 validator = jsonschema.Draft202012Validator(json.loads((SCHEMAS / schema).read_text()))
                 validator.validate(json.loads((FIXTURE / name).read_text()))
+        splits = jsonschema.Draft202012Validator(json.loads((SCHEMAS / "splits.schema.json").read_text()))
+        splits.validate({"format": "zolvarin-splits-1", "servers": [
+            {"live": "http://127.0.0.1:8081/", "name": "Split A"},
+            {"live": "https://split-b.example/zolvarin/", "name": "Split B"}]})
+        for live in ("http://127.0.0.1:8081", "javascript:alert(1)//", "https://a.example/?x/"):
+            with self.subTest(live), self.assertRaises(jsonschema.ValidationError):
+                splits.validate({"format": "zolvarin-splits-1", "servers": [{"live": live, "name": "S"}]})
 
 
 class SeasonStandingsTest(unittest.TestCase):
