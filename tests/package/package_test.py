@@ -68,15 +68,17 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(archive.namelist(), EXPECTED_ENTRIES)
 
     def test_the_packed_page_is_whole_and_the_checkout_s(self):
-        """Walked from the zip's own index.html, the packed page names every file Zolvarin/ holds and
-        finds each there, as the checkout has it."""
+        """Walked from the zip's own index.html and season.html, the packed pages name every file
+        Zolvarin/ holds and find each there, as the checkout has it."""
         with zipfile.ZipFile(self.zip_path) as archive:
             packed = {name[len("Zolvarin/"):]: archive.read(name) for name in archive.namelist()
                       if name.startswith("Zolvarin/")}
-        reached = page_files.walk(lambda name: packed[name] if name in packed else missing(name)).files
+        reached = page_files.files_of(page_files.walk_pages(
+            lambda name: packed[name] if name in packed else missing(name)))
         self.assertEqual(sorted(reached), sorted(packed))
         self.assertEqual(reached[0], "index.html")
         self.assertIn("CurrentScoring.xsl", reached)
+        self.assertIn("season.html", reached)
         for name, data in packed.items():
             self.assertEqual(data, (REPO / "viewer" / name).read_bytes(), name)
 

@@ -205,6 +205,31 @@ class LiveSplitsTest(unittest.TestCase):
         self.assertEqual(page.text("split-2-state"), "Waiting for Split C")
 
 
+    def test_a_split_between_sessions_shows_its_kept_one_and_a_silent_one_keeps_its_last(self):
+        """Split A answers once, then no more: its tower stays, under a line saying since when. Split
+        B holds the status form between sessions: the tower of its kept session. Both on the page's
+        own server (no origin is crossed here)."""
+        kept = RUNS["20"] / "Zolvarin" / "LastSessionScoring.xml"
+        status = (RUNS["20"] / "Zolvarin" / "CurrentScoring.xml").read_text(encoding="utf-8")
+        self.assertNotIn("<Slot>", status, "the run ends with the status form")
+        port = free_port()
+        url = "http://127.0.0.1:%d/" % port
+        splits = {"format": "zolvarin-splits-1", "servers": [{"name": "Split A", "live": url + "a/"},
+                                                             {"name": "Split B", "live": url + "b/"}]}
+        files = dict(fixture_files(), **{"splits.json": json.dumps(splits), "b/CurrentScoring.xml": status,
+                                         "b/LastSessionScoring.xml": kept.read_bytes()})
+        sequences = {"a/CurrentScoring.xml": [self.race.read_text(encoding="utf-8"), None]}
+        with Site(files, sequences=sequences, port=port):
+            page = season_page(url, budget_ms=4000)
+        race = rows(page, "split-0-rows")
+        self.assertEqual(race[0], ["1", "Hugo Ulrich", "GT3", "8", "Leader"])
+        self.assertEqual([(int(cells[0]), cells[1]) for cells in race], places_and_drivers(self.race))
+        self.assertRegex(page.text("split-0-state"), r"^Split A does not answer: showing what it held [0-9] s ago$")
+        self.assertEqual([(int(cells[0]), cells[1]) for cells in rows(page, "split-1-rows")], places_and_drivers(kept))
+        self.assertEqual(page.text("split-1-session"), "Rivermoor Circuit \u2013 Race 1")
+        self.assertEqual(page.text("split-1-state"), "")
+
+
 if __name__ == "__main__":
     import race_host_test
     race_host_test.take_build_dir(sys.argv)
