@@ -4,6 +4,9 @@
 #include "tools/league/season.h"
 #include "tools/league/season_files.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace league {
@@ -336,6 +339,20 @@ TEST_F(SeasonFilesTest, TheSameInputGivesTheSameBytes) {
     EXPECT_EQ(SeasonFiles(file_, again), files_);
 }
 
+TEST_F(SeasonFilesTest, EveryDocumentValidatesAgainstItsSchema) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "zolvarin-season-files-test";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out / "results");
+    for (const auto& [name, bytes] : files_) {
+        std::ofstream(out / name, std::ios::binary) << bytes;
+    }
+    const std::string command = std::string(ZOLVARIN_PYTHON) + " " + ZOLVARIN_SOURCE_DIR +
+                                "/tests/league/validate_published.py " + ZOLVARIN_SOURCE_DIR + " " +
+                                out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove_all(out);
+}
+
 TEST(SeasonTest, TwoArchivedSessionsForOneRoundSessionRefuseThePublish) {
     LeagueFileRead read = ParseLeagueText(kLeague, "cup.toml");
     ASSERT_TRUE(read.file.has_value());
@@ -347,6 +364,23 @@ TEST(SeasonTest, TwoArchivedSessionsForOneRoundSessionRefuseThePublish) {
     EXPECT_EQ(AssembleSeason(*read.file, archived, season),
               "round 1 'Rivermoor': Race1 of 'eu' starting 2027-01-10 matches 2 archived sessions "
               "(2027-01-10-20-40-00, 2027-01-10-22-00-00); give more of the start in the league file");
+}
+
+} // namespace
+} // namespace league
+
+namespace league {
+namespace {
+
+TEST(SeasonTest, AResultsDocumentWithoutCarsRefusesThePublish) {
+    LeagueFileRead read = ParseLeagueText(kLeague, "cup.toml");
+    ASSERT_TRUE(read.file.has_value());
+    std::vector<ArchivedResults> archived = Archived();
+    archived[2].results.erase("cars");
+    Season season;
+    EXPECT_EQ(AssembleSeason(*read.file, archived, season),
+              "round 1 'Rivermoor': Race1 of 'us' starting 2027-01-10: its results document does not read "
+              "([json.exception.out_of_range.403] key 'cars' not found)");
 }
 
 } // namespace

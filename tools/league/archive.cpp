@@ -31,7 +31,21 @@ bool HasTables(sqlite3* db) {
 // Rolls back an open transaction unless it was committed: an import that throws leaves nothing.
 class Transaction {
 public:
-    Transaction(sqlite3* db, const char* begin) : db_(db) { Execute(db_, begin); }
+    // BEGIN IMMEDIATE: the write lock is taken first, so two writers never both read and then
+    // both write. One that waited longer than the busy timeout says so, and what was not done.
+    Transaction(sqlite3* db, const std::filesystem::path& path, int busy_timeout_ms,
+                const std::string& undone)
+        : db_(db) {
+        const int result = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if ((result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED) {
+            throw ArchiveError("the archive '" + path.string() +
+                               "' is held by another zolvarin-league; waited " +
+                               std::to_string(busy_timeout_ms) + " ms, and " + undone);
+        }
+        if (result != SQLITE_OK) {
+            ThrowSqliteError(db_, "beginning a transaction");
+        }
+    }
     ~Transaction() {
         if (open_) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -49,8 +63,14 @@ private:
     bool open_ = true;
 };
 
-void Migrate(sqlite3* db, const std::filesystem::path& path) {
-    Transaction transaction(db, "BEGIN IMMEDIATE");
+void Migrate(sqlite3* db, const std::filesystem::path& path, int busy_timeout_ms) {
+    // Reading first: an archive at this version needs no write lock, so opening one never waits
+    // for an import that holds it.
+    if (PragmaValue(db, "PRAGMA application_id") == kApplicationId &&
+        PragmaValue(db, "PRAGMA user_version") == static_cast<long long>(ArchiveMigrations().size())) {
+        return;
+    }
+    Transaction transaction(db, path, busy_timeout_ms, "its schema is not brought up to date");
     const long long version = PragmaValue(db, "PRAGMA user_version");
     const long long id = PragmaValue(db, "PRAGMA application_id");
     if (id != kApplicationId && (version != 0 || HasTables(db))) {
@@ -116,7 +136,8 @@ ArchivedSession ReadRow(const Statement& row) {
 
 } // namespace
 
-Archive::Archive(const std::filesystem::path& path, Mode mode, int busy_timeout_ms) : path_(path) {
+Archive::Archive(const std::filesystem::path& path, Mode mode, int busy_timeout_ms)
+    : path_(path), busy_timeout_ms_(busy_timeout_ms) {
     const std::string name = path.string();
     const int flags =
         mode == Mode::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
@@ -132,7 +153,7 @@ Archive::Archive(const std::filesystem::path& path, Mode mode, int busy_timeout_
         sqlite3_extended_result_codes(db_, 1);
         Execute(db_, "PRAGMA foreign_keys = ON");
         if (mode == Mode::kWrite) {
-            Migrate(db_, path);
+            Migrate(db_, path, busy_timeout_ms);
         } else {
             CheckReadable(db_, path);
         }
@@ -152,18 +173,19 @@ int Archive::SchemaVersion() const {
 }
 
 ImportOutcome Archive::Import(const std::string& server, const KeptSession& session) {
-    Transaction transaction(db_, "BEGIN IMMEDIATE");
+    Transaction transaction(db_, path_, busy_timeout_ms_, "'" + session.scoring_name + "' is not imported");
     {
-        Statement existing(db_,
-                           (std::string(kSelectSessions) + " WHERE s.server = ?1 AND s.start = ?2").c_str());
-        existing.Bind(1, server).Bind(2, session.start);
+        Statement existing(
+            db_,
+            (std::string(kSelectSessions) + " WHERE s.server = ?1 AND s.start = ?2 AND s.kind = ?3").c_str());
+        existing.Bind(1, server).Bind(2, session.start).Bind(3, session.kind);
         if (existing.Step()) {
             const ArchivedSession archived = ReadRow(existing);
             if (SameFiles(archived.files, session)) {
                 return ImportOutcome::kAlreadyThere;
             }
-            throw SessionConflict("server '" + server + "' has another session starting " + session.start +
-                                  " in the archive (" + archived.files.scoring_name + "); '" +
+            throw SessionConflict("server '" + server + "' has another " + session.kind + " starting " +
+                                  session.start + " in the archive (" + archived.files.scoring_name + "); '" +
                                   session.scoring_name + "' is not imported");
         }
     }
@@ -190,14 +212,14 @@ ImportOutcome Archive::Import(const std::string& server, const KeptSession& sess
     return ImportOutcome::kImported;
 }
 
-bool Archive::Has(const std::string& server, const std::string& start) const {
-    Statement statement(db_, "SELECT 1 FROM session WHERE server = ?1 AND start = ?2");
-    statement.Bind(1, server).Bind(2, start);
+bool Archive::Has(const std::string& server, const std::string& start, const std::string& kind) const {
+    Statement statement(db_, "SELECT 1 FROM session WHERE server = ?1 AND start = ?2 AND kind = ?3");
+    statement.Bind(1, server).Bind(2, start).Bind(3, kind);
     return statement.Step();
 }
 
 std::vector<ArchivedSession> Archive::AllSessions() const {
-    Statement statement(db_, (std::string(kSelectSessions) + " ORDER BY s.start, s.server").c_str());
+    Statement statement(db_, (std::string(kSelectSessions) + " ORDER BY s.start, s.server, s.kind").c_str());
     std::vector<ArchivedSession> sessions;
     while (statement.Step()) {
         sessions.push_back(ReadRow(statement));

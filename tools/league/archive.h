@@ -1,5 +1,5 @@
 // The league's archive: one SQLite file holding every gathered session's kept files, byte for byte,
-// known by its server and start, so that results can be made again long after the servers' bounded
+// known by its server, start and kind, so that results can be made again long after the servers' bounded
 // folders dropped them. The season code reads it through AllResults().
 #pragma once
 
@@ -68,16 +68,16 @@ public:
     Archive& operator=(const Archive&) = delete;
 
     // One transaction: the session is archived whole or not at all. Throws SessionConflict when the
-    // archive holds a different session under the same server and start, ArchiveError when it is
+    // archive holds a different session under the same server, start and kind, ArchiveError when it is
     // busy beyond the timeout or fails to write.
     ImportOutcome Import(const std::string& server, const KeptSession& session);
 
-    bool Has(const std::string& server, const std::string& start) const;
+    bool Has(const std::string& server, const std::string& start, const std::string& kind) const;
 
-    // Every archived session's kept files, ordered by start, then server.
+    // Every archived session's kept files, ordered by start, then server, then kind.
     std::vector<ArchivedSession> AllSessions() const;
 
-    // Every archived session's results document, ordered by start, then server.
+    // Every archived session's results document, ordered by start, then server, then kind.
     std::vector<ArchivedResults> AllResults() const;
 
     // A consistent copy at dest (SQLite's online backup), taken while others may write; dest is
@@ -89,6 +89,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
+    int busy_timeout_ms_ = kBusyTimeoutMs;
 };
 
 } // namespace league

@@ -1,5 +1,7 @@
-// The archive's schema steps. A session is known by its server and start; its kept files are kept
-// as the bytes the server wrote, so any later results writer can read them again.
+// The archive's schema steps. A session is known by its server, start and kind (a server never
+// starts two sessions of one kind in one second; unpaced test hosts start sessions of different
+// kinds in one); its kept files are kept as the bytes the server wrote, so that any later results
+// writer can read them again.
 #include "tools/league/archive_migrations.h"
 
 namespace league {
@@ -14,7 +16,7 @@ const std::vector<const char*>& ArchiveMigrations() {
         " kind TEXT NOT NULL,"
         " unfinished INTEGER NOT NULL CHECK (unfinished IN (0, 1)),"
         " track TEXT NOT NULL,"
-        " UNIQUE (server, start));"
+        " UNIQUE (server, start, kind));"
         "CREATE TABLE kept_file ("
         " session_id INTEGER NOT NULL REFERENCES session (id) ON DELETE CASCADE,"
         " role TEXT NOT NULL CHECK (role IN ('scoring', 'stream')),"

@@ -45,7 +45,7 @@ GatherOutcome GatherServer(Archive& archive, const std::string& server, SessionS
     for (size_t i = 0; i < index.sessions.size(); ++i) {
         const IndexEntry& entry = index.sessions[i];
         try {
-            if (archive.Has(server, entry.start)) {
+            if (archive.Has(server, entry.start, entry.kind)) {
                 ++outcome.already_there;
                 continue;
             }

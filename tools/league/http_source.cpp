@@ -54,7 +54,7 @@ std::string SessionsFolderUrl(const std::string& given) {
     constexpr std::string_view kSessions = "/Sessions";
     const bool names_folder = base.size() > kSessions.size() &&
                               std::string_view(base).substr(base.size() - kSessions.size()) == kSessions;
-    return names_folder ? base + "/" : base + "/Zolvarin/Sessions/";
+    return names_folder ? base + "/" : base + "/Sessions/";
 }
 
 void InitCurlOnce() {

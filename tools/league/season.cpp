@@ -76,13 +76,19 @@ std::string AssembleSeason(const LeagueFile& file, const std::vector<ArchivedRes
         HeldRound held;
         held.round = round.number;
         for (std::size_t i = 0; i < round.sessions.size(); ++i) {
-            SessionResult result =
-                SessionFromDocument(found[i]->results, found[i]->server, found[i]->kind, found[i]->start);
-            ApplyDecisions(result, round.number, file.decisions, file);
-            FindUnmatched(file, round.number, result, season);
-            season.documents.push_back({SessionStem(round.number, round.sessions[i]),
-                                        PublishedDocument(found[i]->results, result, round, file)});
-            held.sessions.push_back(std::move(result));
+            // A document the archive gives without the fields the season reads refuses the publish.
+            try {
+                SessionResult result =
+                    SessionFromDocument(found[i]->results, found[i]->server, found[i]->kind, found[i]->start);
+                ApplyDecisions(result, round.number, file.decisions, file);
+                FindUnmatched(file, round.number, result, season);
+                season.documents.push_back({SessionStem(round.number, round.sessions[i]),
+                                            PublishedDocument(found[i]->results, result, round, file)});
+                held.sessions.push_back(std::move(result));
+            } catch (const nlohmann::json::exception& error) {
+                return Describe(round, round.sessions[i]) + ": its results document does not read (" +
+                       error.what() + ")";
+            }
         }
         season.held.push_back(std::move(held));
     }

@@ -38,10 +38,10 @@ public:
 // The server's "Sessions" folder.
 std::unique_ptr<SessionSource> FolderSource(const std::string& folder);
 
-// The served "Sessions" folder: `url` is the server's address ("https://host:port"), whose
-// "Zolvarin/Sessions/" is read, or the served Sessions folder itself, ending in "/Sessions" (the
-// per-profile layout's "Zolvarin/<profile>/Sessions"). Plain http is taken for the machine itself
-// (127.0.0.1, localhost, [::1]) only; TLS is always verified. Throws FetchFailed for another URL.
+// The served "Sessions" folder: `url` is the address the server's live page is served at (its
+// served folder is Zolvarin, or Zolvarin/<profile> in the per-profile layout), whose "Sessions/" is
+// read, or that Sessions folder's own address, ending in "/Sessions". Plain http is taken for this
+// machine (127.0.0.1, localhost, [::1]) only; TLS is always verified. Throws FetchFailed otherwise.
 std::unique_ptr<SessionSource> HttpSource(const std::string& url, const GatherLimits& limits);
 
 } // namespace league
