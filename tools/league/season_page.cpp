@@ -51,7 +51,7 @@ std::string LiveFolderUrl(const std::string& serverUrl) {
     }
     const bool namesSessions = base.size() > kSessions.size() &&
                                std::string_view(base).substr(base.size() - kSessions.size()) == kSessions;
-    return namesSessions ? base.substr(0, base.size() - kSessions.size()) + "/" : base + "/Zolvarin/";
+    return namesSessions ? base.substr(0, base.size() - kSessions.size()) + "/" : base + "/";
 }
 
 std::string SplitsDocument(const LeagueFile& file) {

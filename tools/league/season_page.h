@@ -11,9 +11,9 @@
 namespace league {
 
 // The address of the folder that holds a server's live files (CurrentScoring.xml), read from its
-// URL by the rule the gatherer reads it: a URL naming the Sessions folder (".../Sessions") has them
-// in the folder above it; any other names the simulator's folder, which holds them in Zolvarin/.
-// Ends in '/'. Empty for a URL that is not http or https, or has a query, a fragment or a user.
+// URL by the rule the gatherer reads it (http_source.cpp): a URL names the served Zolvarin folder,
+// which holds them, or its Sessions folder (".../Sessions"), whose folder above holds them. Ends in
+// '/'. Empty for a URL that is not http or https, or has a query, a fragment or a user.
 std::string LiveFolderUrl(const std::string& serverUrl);
 
 // splits.json: {"format": "zolvarin-splits-1", "servers": [{"live", "name"}...]}, in the league
