@@ -72,13 +72,15 @@ if [ "$want_server" -eq 1 ]; then
 fi
 if [ "$want_tests" -eq 1 ]; then
   add_group "the test libraries" g++ libgtest-dev libbenchmark-dev libxml2-dev libxml2-utils
-  # zolvarin-league (tools/league): its archive, the plugin's XML, JSON, the league file, HTTP; and
-  # the schema checks of the files it publishes. None of them reaches the DLL.
+  # zolvarin-league (tools/league): its archive, the plugin's XML, JSON, the league file, HTTP with
+  # verified TLS (its test makes a certificate with openssl). None of them reaches the DLL.
   add_group "the league tool's libraries" libsqlite3-dev libpugixml-dev nlohmann-json3-dev \
-    libtomlplusplus-dev libcurl4-openssl-dev python3-jsonschema
+    libtomlplusplus-dev libcurl4-openssl-dev ca-certificates openssl
   add_group "the page and style checks" xsltproc chromium clang-format
   # The page's core rules run under Node's own test runner (Debian 12's Node 18 or later).
   add_group "the page's core tests (Node)" nodejs
+  # The results documents are checked against their JSON Schema (draft 2020-12) with Debian's jsonschema.
+  add_group "the JSON Schema checks" python3-jsonschema
   # The nginx configuration shipped for Windows servers is tested with Debian's nginx; lighttpd's
   # HTTP/2 answers with curl.
   add_group "the second web server" nginx curl

@@ -73,6 +73,9 @@ done
 step "Race host end to end under Wine"
 python3 tests/race/race_host_test.py "$PWD/build/win64"
 
+step "A league's season end to end: race host events on two servers, gathered over a folder and HTTP, published"
+python3 tests/league/season_test.py "$PWD/build/win64" "$PWD/build/native"
+
 step "The demo script: --help, its paths, the live page's port and end, a held Wine prefix"
 python3 tests/race/demo_test.py
 

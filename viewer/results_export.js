@@ -13,6 +13,9 @@ const HOST_TEXTS = {driver: " driver", vehicle: " vehicle", class: " class"}; //
 
 const parts = {};
 const mark = newMark();
+// The JSON holds every lap: megabytes for a long race, more than a data address carries, so it is
+// offered as a blob of its own, the one made before let go.
+let jsonAddress = "";
 
 export function mount(grid) {
   const box = element("div", "story-panel results");
@@ -100,7 +103,11 @@ function build(force) {
   const results = resultsDocument(shown, context.history, {unfinished: context.unfinished === true});
   parts.csv.href = "data:text/csv;charset=utf-8," + encodeURIComponent(csvOf(csvRows(results)));
   parts.csv.download = fileName(shown, "csv");
-  parts.json.href = "data:application/json;charset=utf-8," + encodeURIComponent(jsonOf(results));
+  if (jsonAddress) {
+    URL.revokeObjectURL(jsonAddress);
+  }
+  jsonAddress = URL.createObjectURL(new Blob([jsonOf(results)], {type: "application/json"}));
+  parts.json.href = jsonAddress;
   parts.json.download = fileName(shown, "json");
   printTable(shown, results);
 }

@@ -10,7 +10,7 @@ namespace {
 struct CarLine {
     const char* driver;
     int laps;
-    double totalTime;
+    double raceTime; // the clock at its last line crossing
     const char* status;
 };
 
@@ -78,6 +78,13 @@ const DecisionCase kCases[] = {
      {"A", "B"},
      {1, 2},
      {false, false}},
+    {"UnknownRaceTimeGoesBehindTheKnownOnItsLap",
+     "Race1",
+     {{"A", 10, 0, "finished"}, {"B", 10, 601.0, "finished"}, {"C", 9, 560.0, "finished"}},
+     {{DecisionKind::TimePenalty, "C", 1.0, 0}},
+     {"B", "A", "C"},
+     {2, 1, 3},
+     {false, false, false}},
     {"TimePenaltiesAddUp",
      "Race1",
      {{"A", 10, 600.0, "finished"}, {"B", 10, 606.0, "finished"}},
@@ -197,7 +204,7 @@ TEST_P(DecisionTest, OrdersTheSession) {
         SessionCar car;
         car.driver = c.cars[i].driver;
         car.laps = c.cars[i].laps;
-        car.totalTime = c.cars[i].totalTime;
+        car.raceTime = c.cars[i].raceTime;
         car.status = c.cars[i].status;
         car.position = static_cast<int>(i) + 1;
         session.cars.push_back(car);
@@ -240,12 +247,12 @@ TEST(DecisionTest, EachCarKeepsTheDecisionsOnItWithTheirReasons) {
     SessionCar a;
     a.driver = "A";
     a.laps = 3;
-    a.totalTime = 100;
+    a.raceTime = 100;
     a.status = "finished";
     a.position = 1;
     SessionCar b = a;
     b.driver = "B";
-    b.totalTime = 102;
+    b.raceTime = 102;
     b.position = 2;
     session.cars = {a, b};
     ApplyDecisions(session, 1, file.decisions, file);

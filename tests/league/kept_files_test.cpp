@@ -218,6 +218,14 @@ TEST(KeptFiles, ACutHalfWrittenOrForeignPairIsRefused) {
          "'2027-01-03-21-05-54-Race1-Scoring.xml' of folder 'S' is a status form, not a session's "
          "classification"},
         {kScoring, std::nullopt, "'2027-01-03-21-05-54-Race1-Stream.xml' of folder 'S' was not read"},
+        // Whole XML, but not the plugin's one element a line.
+        {"<?xml "
+         "version=\"1.0\"?>\n<rFactorScoring><SessionInfo><SessionStart>2027-01-03-21-05-54</SessionStart>"
+         "</SessionInfo><Slots></Slots></rFactorScoring>\n",
+         kStream,
+         "'2027-01-03-21-05-54-Race1-Scoring.xml' of folder 'S' is not laid out one element a line, as the "
+         "plugin "
+         "writes it"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Refusal(c.scoring, c.stream), c.message);

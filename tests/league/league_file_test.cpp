@@ -169,6 +169,18 @@ const MistakeCase kMistakes[] = {
     {"ChangeOnePastTheLastRound", 14, "driver = \"Ana Costa\"\nchanges = [{ from_round = 3, team = \"B\" }]",
      "cup.toml:15: 'from_round' = 3 in a change of the entry of 'Ana Costa'; expected a whole number from 2 "
      "to 2"},
+    {"ChangeOneBeforeTheSecondRound", 14,
+     "driver = \"Ana Costa\"\nchanges = [{ from_round = 1, team = \"B\" }]",
+     "cup.toml:15: 'from_round' = 1 in a change of the entry of 'Ana Costa'; expected a whole number from 2 "
+     "to 2"},
+    {"ChangesOutOfOrder", 0,
+     "[[entries]]\ndriver = \"Ben\"\nchanges = [{ from_round = 2, team = \"B\" }, { from_round = 2, class = "
+     "\"Am\" }]",
+     "cup.toml:19: a change from round 2 of the entry of 'Ben'; expected changes in the order of their "
+     "rounds, one "
+     "per round"},
+    {"CodeOfFourLetters", 0, "[[entries]]\ndriver = \"Ben\"\ncode = \"OKAF\"",
+     "cup.toml:19: the code 'OKAF'; expected three capital letters"},
     {"ChangeOfNothing", 14, "driver = \"Ana Costa\"\nchanges = [{ from_round = 2 }]",
      "cup.toml:15: a change of the entry of 'Ana Costa' that changes nothing; expected a new 'team' or "
      "'class'"},
@@ -186,6 +198,25 @@ const MistakeCase kMistakes[] = {
      "cup.toml:16: a list of 0 places for 'race'; expected a preset's name or a list of 1 to 128 points, "
      "first "
      "place first"},
+    {"TableAtItsLongest", 16,
+     "race = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]",
+     ""},
+    {"TableOnePastItsLongest", 16,
+     "race = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]",
+     "cup.toml:16: a list of 129 places for 'race'; expected a preset's name or a list of 1 to 128 points, "
+     "first place first"},
+    {"TeamCarsAtTheirLimit", 0, "team_cars_scoring = 64", ""},
+    {"TeamCarsOnePast", 0, "team_cars_scoring = 65",
+     "cup.toml:17: 'team_cars_scoring' = 65 in [points]; expected a whole number from 0 to 64"},
+    {"BonusAtItsLimit", 0, "fastest_lap = 1000", ""},
+    {"BonusOnePast", 0, "most_laps_led = 1001",
+     "cup.toml:17: 'most_laps_led' = 1001 in [points]; expected a whole number from 0 to 1000"},
     {"DropAtItsLimit", 0, "drop_worst = 1", ""},
     {"DropOnePast", 0, "drop_worst = 2",
      "cup.toml:17: 'drop_worst' = 2 in [points]; expected a whole number from 0 to 1"},
@@ -245,6 +276,33 @@ const MistakeCase kMistakes[] = {
      "= 128\n"
      "reason = \"x\"",
      "cup.toml:22: 'positions' = 128 in a decision; expected a whole number from 1 to 127"},
+    {"DeductionAtItsLimit", 0,
+     "[[decisions]]\nround = 1\nsession = \"Race1\"\ndriver = \"Ana Costa\"\nkind = \"points\"\npoints = "
+     "1000\n"
+     "reason = \"x\"",
+     ""},
+    {"DeductionOnePast", 0,
+     "[[decisions]]\nround = 1\nsession = \"Race1\"\ndriver = \"Ana Costa\"\nkind = \"points\"\npoints = "
+     "1001\n"
+     "reason = \"x\"",
+     "cup.toml:22: 'points' = 1001 in a decision; expected a whole number from 1 to 1000"},
+    {"TimeOnAQualifying", 9,
+     "sessions = [{ server = \"eu\", session = \"Qualifying1\", start = \"2027-01-10\" }]\n"
+     "[[decisions]]\nround = 1\nsession = \"Qualifying1\"\ndriver = \"Ana Costa\"\nkind = \"time\"\nseconds "
+     "= 5\n"
+     "reason = \"x\"",
+     "cup.toml:14: a time decision on Qualifying1; expected a race session: other sessions are ordered by "
+     "their "
+     "best laps"},
+    {"SessionOnTwoServersNeedsItsServer", 0,
+     "[[servers]]\nname = \"us\"\nfolder = \"us\"\n[[rounds]]\nname = \"Three\"\nsessions = ["
+     "{ server = \"eu\", session = \"Race1\", start = \"2027-01-24\" }, "
+     "{ server = \"us\", session = \"Race1\", start = \"2027-01-24\" }]\n"
+     "[[decisions]]\nround = 3\nsession = \"Race1\"\ndriver = \"Ana Costa\"\nkind = \"disqualification\"\n"
+     "reason = \"x\"",
+     "cup.toml:25: the session Race1 on 2 servers of round 3 and no 'server'; expected server = \"...\" "
+     "naming the "
+     "split"},
     {"DisqualificationWithPoints", 0,
      "[[decisions]]\nround = 1\nsession = \"Race1\"\ndriver = \"Ana Costa\"\nkind = \"disqualification\"\n"
      "points = 1\nreason = \"x\"",

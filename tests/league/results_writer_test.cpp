@@ -3,6 +3,7 @@
 #include "tools/league/results_writer.h"
 
 #include "tests/league/support/league_test_support.h"
+#include "tools/league/archive.h"
 #include "tools/league/js_text.h"
 #include "tools/league/results_json_text.h"
 #include "tools/league/session_index.h"
@@ -66,6 +67,52 @@ TEST(ResultsWriter, EqualsThePagesDocumentOnARaceHostEvent) {
                   PageResults(sessions / entry.scoring_file, "-", true == entry.unfinished))
             << entry.scoring_file;
     }
+}
+
+// The race of tests/shared/results/README.md, made by the real DLL under Wine.
+std::filesystem::path SeedThreeRace(std::string* why) {
+    return league_test::RaceHostRun({"--cars", "4", "--laps", "3", "--sessions", "race", "--seed", "3"}, why);
+}
+
+// Its two wall-clock lines pinned, as the README says.
+std::string Pinned(std::string text) {
+    const std::pair<std::string, std::string> pins[] = {
+        {"<ServerStart>", "<ServerStart>2027-01-02-20-00-00</ServerStart>"},
+        {"<SessionStart>", "<SessionStart>2027-01-02-20-00-05</SessionStart>"},
+    };
+    for (const auto& [open, line] : pins) {
+        for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + line.size())) {
+            const size_t end = text.find('>', text.find("</", at)) + 1;
+            text.replace(at, end - at, line);
+        }
+    }
+    return text;
+}
+
+TEST(ResultsWriter, GivesTheLiteralExpectedResultsThroughTheArchive) {
+    LEAGUE_REQUIRE_RACE_HOST_RUN(sessions, SeedThreeRace);
+    const SessionIndex index = ParseSessionIndex(ReadFile(sessions / "SessionIndex.xml"), "index");
+    ASSERT_EQ(index.sessions.size(), 1u);
+    KeptSession race = FromFolder(sessions, index.sessions[0]);
+    race.scoring = Pinned(race.scoring);
+    race.stream = Pinned(*race.stream);
+    race.start = "2027-01-02-20-00-05";
+    league_test::TempDir dir;
+    {
+        Archive archive(dir / "league.sqlite");
+        ASSERT_EQ(archive.Import("eu", race), ImportOutcome::kImported);
+    }
+    const std::vector<ArchivedResults> all = Archive(dir / "league.sqlite").AllResults();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].server, "eu");
+    EXPECT_EQ(all[0].start, "2027-01-02-20-00-05");
+    EXPECT_EQ(all[0].kind, "Race1");
+    const nlohmann::json expected = nlohmann::json::parse(ReadFile(
+        std::filesystem::path(ZOLVARIN_SOURCE_DIR) / "tests/shared/results/race-4-cars-3-laps-seed-3.json"));
+    for (const auto& [key, value] : expected.items()) {
+        EXPECT_EQ(all[0].results[key], value) << key;
+    }
+    EXPECT_EQ(all[0].results, expected);
 }
 
 // A small pair with what the race host never writes: penalty lines, race control speaking of a

@@ -3,6 +3,7 @@
 // matches, and the CSV files and document fields written out as expected.
 #include "tools/league/season.h"
 #include "tools/league/season_files.h"
+#include "tools/league/season_results.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -242,6 +243,7 @@ TEST_F(SeasonFilesTest, PublishesEachHeldSessionAndTheStandings) {
     EXPECT_EQ(season_.notes,
               (std::vector<std::string>{"round 3 'Alder': Race1 of 'eu' starting 2027-01-24 is in the "
                                         "archive only unfinished; the round is not scored yet"}));
+    EXPECT_TRUE(season_.unapplied.empty());
     ASSERT_EQ(season_.unmatched.size(), 1u);
     EXPECT_EQ(season_.unmatched[0].driver, "Zed");
     EXPECT_EQ(season_.unmatched[0].round, 1);
@@ -381,6 +383,36 @@ TEST(SeasonTest, AResultsDocumentWithoutCarsRefusesThePublish) {
     EXPECT_EQ(AssembleSeason(*read.file, archived, season),
               "round 1 'Rivermoor': Race1 of 'us' starting 2027-01-10: its results document does not read "
               "([json.exception.out_of_range.403] key 'cars' not found)");
+}
+
+TEST(SeasonResultsTest, ARaceIsRankedByItsLastLineCrossingNotItsSumOfLaps) {
+    // B started from further back: its laps add up to less than A's, yet it crossed the line later.
+    nlohmann::json document =
+        Document("Race1", 10, "2027-01-10T20:40:00",
+                 {{"A", "Car 1", {60.0, 60.0}, "finished"}, {"B", "Car 2", {59.9, 60.0}, "finished"}});
+    document["cars"][1]["lapList"][0]["sessionTime"] = 61.0;
+    document["cars"][1]["lapList"][1]["sessionTime"] = 121.0;
+    SessionResult session = SessionFromDocument(document, "eu", "Race1", "2027-01-10-20-40-00");
+    EXPECT_EQ(session.cars[0].raceTime, 120.0);
+    EXPECT_EQ(session.cars[1].raceTime, 121.0);
+    LeagueFile file;
+    ApplyDecisions(session, 1, {}, file);
+    EXPECT_EQ(session.cars[0].driver, "A");
+    document["cars"][1]["lapList"].erase(1); // a lap the stream did not give: no race time
+    EXPECT_EQ(SessionFromDocument(document, "eu", "Race1", "").cars[1].raceTime, 0.0);
+}
+
+TEST(SeasonTest, ADecisionOnADriverNotInTheSessionIsSaid) {
+    LeagueFileRead read = ParseLeagueText(kLeague, "cup.toml");
+    ASSERT_TRUE(read.file.has_value());
+    std::vector<ArchivedResults> archived = Archived();
+    nlohmann::json& cars = archived[3].results["cars"];
+    cars.erase(cars.begin() + 3); // Dev Rao, whose points round 2 takes, left that race early
+    Season season;
+    ASSERT_EQ(AssembleSeason(*read.file, archived, season), "");
+    EXPECT_EQ(season.unapplied,
+              (std::vector<std::string>{"round 2 'Kessel': Race1 of 'eu' has no car of 'Dev Rao'; the "
+                                        "decision 'Blocking' (line 80) is not applied"}));
 }
 
 } // namespace

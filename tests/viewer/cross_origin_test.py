@@ -1,7 +1,7 @@
 """A league's page on another origin reading the live files of both servers (lighttpd as
 scripts/serve_live_page.sh runs it, nginx with the shipped configuration), given the page's origins:
-the grant to exactly those origins on the scoring documents and the streams (200, 206, 304 and 416
-alike), the preflight's answer, no grant to any other origin or on any other file, nothing at all
+the grant to exactly those origins on the scoring documents, the streams and the kept sessions with
+their index (200, 206, 304 and 416 alike), the preflight's answer, no grant to any other origin or on any other file, nothing at all
 without origins; the origins' own check; and Chromium on one origin reading the other server. Run
 from viewer_test.py, which makes the race host's runs.
 """
@@ -17,7 +17,7 @@ import urllib.parse
 from pathlib import Path
 
 from support import REPO, Lighttpd, Nginx, Site, browser, free_port, set_up_runs
-from served_headers_test import fill
+from served_headers_test import fill, fill_sessions
 
 sys.path.insert(0, str(REPO / "serving"))
 import server_config  # noqa: E402
@@ -56,11 +56,18 @@ def varies_by_origin(headers):
     return "Origin" in [part.strip() for value in values(headers, "Vary") for part in value.split(",")]
 
 
+# The live files a league's page reads: the documents, the streams and the kept sessions.
+LIVE_FILES = ("CurrentScoring.xml", "LastSessionScoring.xml", "CurrentStreamFiltered.xml", "CurrentStream.xml",
+              "LastSessionStream.xml", "Sessions/SessionIndex.xml", "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml",
+              "Sessions/2027-01-03-21-05-54-Race1-Stream.xml")
+
+
 class CrossOriginServingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = Path(tempfile.mkdtemp(prefix="viewer-cross-origin-"))
         fill(cls.folder)
+        fill_sessions(cls.folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -81,8 +88,7 @@ class CrossOriginServingTest(unittest.TestCase):
         for server, serve in SERVERS:
             with self.subTest(server), serve(self.folder, [LEAGUE, OTHER_LEAGUE]) as url:
                 for origin in (LEAGUE, OTHER_LEAGUE):
-                    for path in ("CurrentScoring.xml", "LastSessionScoring.xml", "CurrentStreamFiltered.xml",
-                                 "CurrentStream.xml", "LastSessionStream.xml"):
+                    for path in LIVE_FILES:
                         status, headers, body = ask(url, "GET", path, Origin=origin)
                         self.assertEqual((status, body), (200, (self.folder / path).read_bytes()), path)
                         self.assert_granted(headers, origin, "%s: %s from %s" % (server, path, origin))
@@ -142,7 +148,8 @@ class CrossOriginServingTest(unittest.TestCase):
                 self.assert_not_granted(headers, "%s: no Origin" % server)
                 self.assertTrue(varies_by_origin(headers), "%s: a cache must not mix the answers" % server)
                 for path, wanted in (("index.html", 200), ("live.js", 200), ("Zolvarin.log", 403),
-                                     ("Zolvarin.ini", 403)):
+                                     ("Zolvarin.ini", 403), ("Sessions/notes.xml", 403),
+                                     ("Sessions/2027-01-03-21-05-54-Race1-Scoring.xml.bak", 403)):
                     status, headers, body = ask(url, "GET", path, Origin=LEAGUE)
                     self.assertEqual(status, wanted, path)
                     self.assertNotIn(b"secret", body, path)
@@ -151,6 +158,15 @@ class CrossOriginServingTest(unittest.TestCase):
                     status, headers, _ = ask(url, "OPTIONS", path, Origin=LEAGUE, Access_Control_Request_Method="GET")
                     self.assertNotEqual(status, 204, path)
                     self.assert_not_granted(headers, "%s: preflight of %s" % (server, path))
+
+    def test_with_the_sessions_switched_off_they_are_refused_to_the_league_too(self):
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(self.folder, [LEAGUE], sessions=False) as url:
+                status, headers, body = ask(url, "GET", "Sessions/SessionIndex.xml", Origin=LEAGUE)
+                self.assertEqual(status, 403)
+                self.assert_not_granted(headers, server)
+                status, headers, _ = ask(url, "GET", "CurrentScoring.xml", Origin=LEAGUE)
+                self.assert_granted(headers, LEAGUE, server)
 
     def test_without_origins_no_answer_speaks_of_origins(self):
         for server, serve in SERVERS:

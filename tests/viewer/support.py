@@ -291,13 +291,15 @@ def free_port():
 
 
 class Lighttpd:
-    """A folder served by scripts/serve_live_page.sh (Debian's lighttpd); once stopped, entries
-    holds each request as (status, bytes sent with headers, request line). origins: the league
-    page's origins that may read the live files from another origin."""
+    """A folder served by scripts/serve_live_page.sh (Debian's lighttpd), the kept sessions too unless
+    sessions is False; once stopped, entries holds each request as (status, bytes sent with headers,
+    request line). origins: the league page's origins that may read the live files from another
+    origin."""
 
-    def __init__(self, folder, origins=()):
+    def __init__(self, folder, origins=(), sessions=True):
         self.folder = Path(folder)
         self.origins = list(origins)
+        self.sessions = sessions
         self.log = Path(tempfile.mkdtemp(prefix="viewer-lighttpd-")) / "access.log"
         self.port = free_port()
         self.process = None
@@ -309,7 +311,8 @@ class Lighttpd:
                                          str(self.port), str(self.log)], start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES),
-                                                 ZOLVARIN_LEAGUE_ORIGINS=" ".join(self.origins)))
+                                                 ZOLVARIN_LEAGUE_ORIGINS=" ".join(self.origins),
+                                                 ZOLVARIN_SERVE_SESSIONS="1" if self.sessions else "0"))
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             try:
@@ -333,12 +336,13 @@ class Lighttpd:
 
 class Nginx:
     """A folder served by Debian's nginx with the configuration the release package ships for Windows
-    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own,
-    and the league page's origins if any."""
+    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own, and
+    the league page's origins if any; with sessions False, as made with --no-sessions."""
 
-    def __init__(self, folder, origins=()):
+    def __init__(self, folder, origins=(), sessions=True):
         self.folder = Path(folder)
         self.origins = list(origins)
+        self.sessions = sessions
         self.port = free_port()
         self.prefix = Path(tempfile.mkdtemp(prefix="viewer-nginx-"))
         self.process = None
@@ -350,7 +354,8 @@ class Nginx:
         (self.prefix / "logs").mkdir()
         config = self.prefix / "zolvarin.conf"
         config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port,
-                                                     page_names=PAGE_FILES + TEST_PAGES, origins=self.origins))
+                                                     page_names=PAGE_FILES + TEST_PAGES, origins=self.origins,
+                                                     sessions=self.sessions))
         # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
         # test's folders.
         directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")

@@ -36,6 +36,7 @@ import map_test  # noqa: E402
 import overlay_test  # noqa: E402
 import phone_test  # noqa: E402
 import race_story_test  # noqa: E402
+import results_document_test  # noqa: E402
 import season_page_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import story_control_test  # noqa: E402
@@ -56,7 +57,7 @@ def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
                    race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test,
-                   legend_test, hostile_names_test, cross_origin_test, season_page_test):
+                   legend_test, hostile_names_test, results_document_test, cross_origin_test, season_page_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 

@@ -235,7 +235,11 @@ std::vector<ArchivedResults> Archive::AllResults() const {
         results.start = session.files.start;
         results.kind = session.files.kind;
         results.unfinished = session.files.unfinished;
-        results.results = ResultsDocument(session.files);
+        try {
+            results.results = ResultsDocument(session.files);
+        } catch (const ResultsError& error) {
+            throw ArchiveError("server '" + session.server + "': " + error.what());
+        }
         all.push_back(std::move(results));
     }
     return all;

@@ -34,7 +34,7 @@ void Collect(SessionResult& session, int round, const std::vector<Decision>& dec
     }
 }
 
-// A race's order within the laps done: more laps first, then the shorter time with its penalties.
+// A race's order within the laps done: more laps first, then the earlier finish with its penalties.
 void RankRace(std::vector<SessionCar>& cars) {
     std::stable_sort(cars.begin(), cars.end(), [](const SessionCar& a, const SessionCar& b) {
         const bool aFinished = a.status == "finished";
@@ -45,7 +45,12 @@ void RankRace(std::vector<SessionCar>& cars) {
         if (a.laps != b.laps) {
             return a.laps > b.laps;
         }
-        return a.totalTime + a.penaltySeconds < b.totalTime + b.penaltySeconds;
+        const bool aKnown = a.raceTime > 0;
+        const bool bKnown = b.raceTime > 0;
+        if (aKnown != bKnown) {
+            return aKnown;
+        }
+        return a.raceTime + a.penaltySeconds < b.raceTime + b.penaltySeconds;
     });
 }
 

@@ -2,6 +2,8 @@
 // closed), is the plugin's full form, and carries the start its name carries.
 #include "tools/league/kept_session_reader.h"
 
+#include "tools/league/js_text.h"
+#include "tools/league/results_reads.h"
 #include "tools/league/xml_reading.h"
 
 namespace league {
@@ -35,6 +37,11 @@ KeptSession ReadKeptSession(const IndexEntry& entry, std::string scoring, std::o
         throw RefusedFile(scoring_what + " is a status form, not a session's classification");
     }
     CheckStart(*document, entry.start, scoring_what);
+    // The results are read from it as the page reads it, line by line: an archive holds no
+    // document that the results writer cannot read.
+    if (!ReadScoringLines(DecodeUtf8(scoring))) {
+        throw RefusedFile(scoring_what + " is not laid out one element a line, as the plugin writes it");
+    }
 
     KeptSession session;
     session.start = entry.start;

@@ -44,6 +44,9 @@ int PublishCommand(const std::filesystem::path& league_file, const std::filesyst
     for (const std::string& note : season.notes) {
         out << note << "\n";
     }
+    for (const std::string& line : season.unapplied) {
+        err << line << "\n";
+    }
     for (const Unmatched& one : season.unmatched) {
         err << "round " << one.round << ", " << one.session << " of '" << one.server << "': the driver '"
             << one.driver << "' matches no entry; not scored\n";

@@ -27,6 +27,28 @@ void FindUnmatched(const LeagueFile& file, int round, const SessionResult& resul
     }
 }
 
+// A decision on a driver the session's results do not hold is said, never dropped in silence.
+void FindUnapplied(const LeagueFile& file, const Round& round, const SessionResult& result, Season& season) {
+    for (const Decision& decision : file.decisions) {
+        if (decision.round != round.number || decision.server != result.server ||
+            decision.session != result.kind) {
+            continue;
+        }
+        bool applied = false;
+        for (const SessionCar& car : result.cars) {
+            for (const Decision* one : car.decisions) {
+                applied = applied || one == &decision;
+            }
+        }
+        if (!applied) {
+            season.unapplied.push_back("round " + std::to_string(round.number) + " '" + round.name +
+                                       "': " + result.kind + " of '" + result.server + "' has no car of '" +
+                                       decision.driver + "'; the decision '" + decision.reason + "' (line " +
+                                       std::to_string(decision.at.line) + ") is not applied");
+        }
+    }
+}
+
 } // namespace
 
 std::string SessionStem(int round, const RoundSession& session) {
@@ -82,6 +104,7 @@ std::string AssembleSeason(const LeagueFile& file, const std::vector<ArchivedRes
                     SessionFromDocument(found[i]->results, found[i]->server, found[i]->kind, found[i]->start);
                 ApplyDecisions(result, round.number, file.decisions, file);
                 FindUnmatched(file, round.number, result, season);
+                FindUnapplied(file, round, result, season);
                 season.documents.push_back({SessionStem(round.number, round.sessions[i]),
                                             PublishedDocument(found[i]->results, result, round, file)});
                 held.sessions.push_back(std::move(result));

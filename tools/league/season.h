@@ -37,7 +37,8 @@ struct Season {
     std::vector<PublishedSession> documents;
     std::vector<Unmatched> unmatched;
     std::vector<StandingsAfter> standings;
-    std::vector<std::string> notes; // what publish tells: a round not held yet and why
+    std::vector<std::string> notes;     // what publish tells: a round not held yet and why
+    std::vector<std::string> unapplied; // decisions whose driver is not in their session's results
 };
 
 // Fails (returns the message) when a round's session matches more than one archived session.

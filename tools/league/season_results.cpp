@@ -35,17 +35,17 @@ bool AnyDecision(const SessionResult& session) {
     return false;
 }
 
-// The gap to the new first car: in a race by total time when both have the same laps, otherwise by
+// The gap to the new first car: in a race by race time when both have the same laps, otherwise by
 // best lap; null where the times needed are not known or the car was disqualified.
 nlohmann::json Gap(const SessionCar& car, const SessionCar& first, bool race) {
     if (car.disqualified) {
         return nullptr;
     }
     if (race) {
-        if (car.laps != first.laps || car.totalTime <= 0 || first.totalTime <= 0) {
+        if (car.laps != first.laps || car.raceTime <= 0 || first.raceTime <= 0) {
             return nullptr;
         }
-        return Thousandths(car.totalTime + car.penaltySeconds - first.totalTime - first.penaltySeconds);
+        return Thousandths(car.raceTime + car.penaltySeconds - first.raceTime - first.penaltySeconds);
     }
     if (car.bestLap <= 0 || first.bestLap <= 0) {
         return nullptr;
@@ -93,6 +93,9 @@ SessionResult SessionFromDocument(const nlohmann::json& document, const std::str
         car.position = one.at("position").get<int>();
         for (const nlohmann::json& lap : one.at("lapList")) {
             car.lapEnds.push_back(lap.at("sessionTime").get<double>());
+        }
+        if (car.laps > 0 && car.lapEnds.size() == static_cast<std::size_t>(car.laps)) {
+            car.raceTime = car.lapEnds.back();
         }
         session.cars.push_back(std::move(car));
     }

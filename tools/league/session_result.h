@@ -14,7 +14,11 @@ struct SessionCar {
     std::string driver;   // as the results give it
     std::string carClass; // the host's vehicle class
     int laps = 0;
-    double totalTime = 0;        // seconds from the start to the last line crossed; 0 when not known
+    double totalTime = 0; // the sum of its lap times; 0 when not known
+    // The session clock when it last crossed the line (its last lap's end): cars on the same lap are
+    // ranked by it, as the host ranks them, since the sum of lap times leaves out the grid's spread.
+    // 0 when the results hold not every lap.
+    double raceTime = 0;
     std::string status;          // the results document's code: `finished`, `dnf`, `dq`...
     double bestLap = 0;          // seconds; 0 when none
     std::vector<double> lapEnds; // the session clock at the end of each lap, for the laps led
@@ -37,9 +41,10 @@ struct SessionResult {
 };
 
 // Applies the decisions on this session (those of its round, server and kind) to its cars and
-// orders them: in a race by laps, then by total time plus time penalties (finishers ahead of cars
-// that did not finish), otherwise as the results ordered them; then each position penalty, the
-// worst-placed penalised car first; the disqualified last. Positions are renumbered from 1.
+// orders them: in a race by laps, then by race time plus time penalties (finishers ahead of cars
+// that did not finish; a car whose race time is not known behind those of its laps whose is),
+// otherwise as the results ordered them; then each position penalty, the worst-placed penalised car
+// first; the disqualified last. Positions are renumbered from 1.
 void ApplyDecisions(SessionResult& session, int round, const std::vector<Decision>& decisions,
                     const LeagueFile& file);
 

@@ -2,6 +2,7 @@
 // a child process on this machine (the tests run natively on Linux).
 #include "tests/league/support/league_test_support.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -54,8 +56,14 @@ int Run(const std::vector<std::string>& arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    // The race host's report of the race is not the test's output.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return -1;
     }
     int status = 0;
@@ -65,32 +73,89 @@ int Run(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-std::filesystem::path RaceHostSessions(std::string* why) {
-    static std::once_flag once;
-    static std::filesystem::path sessions;
-    static std::string reason;
-    std::call_once(once, [] {
-        const std::filesystem::path win64 = ZOLVARIN_WIN64_DIR;
-        const std::filesystem::path exe = win64 / "tools" / "race_host" / "race_host.exe";
-        if (!std::filesystem::exists(exe)) {
-            reason = "no race host at " + exe.string() + " (build the win64 preset)";
-            return;
+std::filesystem::path RaceHostRun(const std::vector<std::string>& options, std::string* why) {
+    struct Made {
+        std::filesystem::path sessions;
+        std::string reason;
+    };
+    static std::mutex lock;
+    static std::map<std::vector<std::string>, Made> made;
+    static TempDir workdirs; // kept for the whole test program
+    const std::lock_guard<std::mutex> held(lock);
+    const auto found = made.find(options);
+    if (found != made.end()) {
+        *why = found->second.reason;
+        return found->second.sessions;
+    }
+    Made run;
+    const std::filesystem::path win64 = ZOLVARIN_WIN64_DIR;
+    const std::filesystem::path exe = win64 / "tools" / "race_host" / "race_host.exe";
+    if (!std::filesystem::exists(exe)) {
+        run.reason = "no race host at " + exe.string() + " (build the win64 preset)";
+    } else {
+        const std::filesystem::path host = workdirs / ("host-" + std::to_string(made.size()));
+        std::vector<std::string> arguments = {
+            "/bin/bash", std::string(ZOLVARIN_SOURCE_DIR) + "/tests/wine/run_under_wine.sh", exe.string(),
+            "--speed", "0"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        for (const std::string& more : {std::string("--workdir"), host.string(), std::string("--dll"),
+                                        (win64 / "InternalsPlugin.dll").string()}) {
+            arguments.push_back(more);
         }
-        static TempDir workdir; // kept for the whole test program
-        const std::string script = std::string(ZOLVARIN_SOURCE_DIR) + "/tests/wine/run_under_wine.sh";
-        const int status =
-            Run({"/bin/bash", script, exe.string(), "--speed", "0", "--cars", "4", "--laps", "3", "--minutes",
-                 "2", "--seed", "7", "--workdir", (workdir / "host").string(), "--dll",
-                 (win64 / "InternalsPlugin.dll").string()});
-        const std::filesystem::path folder = workdir / "host" / "Zolvarin" / "Sessions";
+        const int status = Run(arguments);
+        const std::filesystem::path folder = host / "Zolvarin" / "Sessions";
         if (status != 0 || !std::filesystem::exists(folder / "SessionIndex.xml")) {
-            reason = "the race host did not run under Wine (status " + std::to_string(status) + ")";
-            return;
+            run.reason = "the race host did not run under Wine (status " + std::to_string(status) + ")";
+        } else {
+            run.sessions = folder;
         }
-        sessions = folder;
-    });
-    *why = reason;
-    return sessions;
+    }
+    made[options] = run;
+    *why = run.reason;
+    return run.sessions;
+}
+
+std::filesystem::path RaceHostSessions(std::string* why) {
+    return RaceHostRun({"--cars", "10", "--laps", "20", "--minutes", "3", "--seed", "7"}, why);
+}
+
+Started::Started(const std::vector<std::string>& arguments, const std::filesystem::path& scratch) {
+    static int runs = 0;
+    ++runs;
+    out_ = scratch / ("run-" + std::to_string(runs) + ".out");
+    err_ = scratch / ("run-" + std::to_string(runs) + ".err");
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        pid_ = pid;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Ran Started::Finish() {
+    Ran ran;
+    if (pid_ <= 0) {
+        return ran;
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.out = ReadFile(out_);
+    ran.err = ReadFile(err_);
+    return ran;
+}
+
+Ran RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& scratch) {
+    return Started(arguments, scratch).Finish();
 }
 
 FaultServer::FaultServer(const std::filesystem::path& root, const std::vector<std::string>& options) {
