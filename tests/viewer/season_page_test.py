@@ -7,14 +7,17 @@ Run from viewer_test.py, which makes the race host's runs.
 """
 import html
 import json
+import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-from support import REPO, RUNS, Lighttpd, Nginx, Page, Site, browser, free_port, places_and_drivers, set_up_runs
+from support import (REPO, RUNS, Lighttpd, Nginx, Page, Site, browser, free_port, places_and_drivers,
+                     set_up_runs)
 
 setUpModule = set_up_runs
 
@@ -228,6 +231,86 @@ class LiveSplitsTest(unittest.TestCase):
         self.assertEqual([(int(cells[0]), cells[1]) for cells in rows(page, "split-1-rows")], places_and_drivers(kept))
         self.assertEqual(page.text("split-1-session"), "Rivermoor Circuit \u2013 Race 1")
         self.assertEqual(page.text("split-1-state"), "")
+
+
+class PublishedSeasonTest(unittest.TestCase):
+    """The page on what zolvarin-league itself publishes from the real DLL's kept sessions: a server
+    whose Zolvarin folder lighttpd serves (the kept sessions gathered over HTTP, its live files read
+    by the page across origins), a round of its race, two entries and a points deduction."""
+
+    LEAGUE = """name = "Page Cup"
+season = "2027"
+archive = "cup.sqlite"
+
+[[servers]]
+name = "split-a"
+url = "{url}"
+
+[[rounds]]
+name = "Rivermoor"
+sessions = [{{ server = "split-a", session = "Race1", start = "{start}" }}]
+
+[[entries]]
+driver = "Hugo Ulrich"
+team = "Marlow"
+class = "Pro"
+
+[[entries]]
+driver = "Alex Brandt"
+team = "Alder"
+class = "Pro"
+
+[points]
+race = "f1"
+
+[[decisions]]
+round = 1
+session = "Race1"
+driver = "Alex Brandt"
+kind = "points"
+points = 3
+reason = "Ignoring blue flags"
+"""
+
+    def test_the_published_season_and_its_split_live(self):
+        tool = Path(os.environ.get("ZOLVARIN_NATIVE_DIR", REPO / "build" / "native")) / "tools" / "league" / \
+            "zolvarin-league"
+        if not tool.exists():
+            self.skipTest("no zolvarin-league (the native build makes it)")
+        with tempfile.TemporaryDirectory(prefix="viewer-published-") as scratch:
+            scratch = Path(scratch)
+            shutil.copytree(RUNS["20"] / "Zolvarin", scratch / "server")
+            race = next((scratch / "server" / "Sessions").glob("*-Race1-Scoring.xml")).name
+            port = free_port()
+            with Lighttpd(scratch / "server", ["http://127.0.0.1:%d" % port]) as live:
+                (scratch / "cup.toml").write_text(self.LEAGUE.format(url=live.rstrip("/"), start=race[:19]))
+                for command in (["gather", str(scratch / "cup.toml")],
+                                ["publish", str(scratch / "cup.toml"), str(scratch / "site")]):
+                    done = subprocess.run([str(tool)] + command, capture_output=True, text=True, timeout=120)
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                site = {str(path.relative_to(scratch / "site")): path.read_bytes()
+                        for path in (scratch / "site").rglob("*") if path.is_file()}
+                self.assertEqual(json.loads(site["splits.json"]), {"format": "zolvarin-splits-1", "servers": [
+                    {"live": live, "name": "split-a"}]})
+                with Site(site, port=port) as url:  # the page as published, over the checkout's copy
+                    page = season_page(url, budget_ms=4000)
+        self.assertEqual(site["season.html"], (REPO / "viewer" / "season.html").read_bytes())
+        self.assertEqual(page.text("league"), "Page Cup")
+        self.assertEqual(rows(page, "drivers-rows"), [["1", "Hugo Ulrich", "Marlow", "Pro", "25", "25"],
+                                                      ["2", "Alex Brandt", "Alder", "Pro", "15*", "15"]])
+        self.assertEqual(items(page, "round-1-penalties"),
+                         ["Alex Brandt: Race1 on split-a: 3 points taken (Ignoring blue flags)"])
+        results = rows(page, "round-1-0-rows")
+        self.assertEqual(len(results), 20)
+        self.assertEqual([cells[:5] for cells in results[:2]], [["1", "1", "Hugo Ulrich", "GT3", "8"],
+                                                                ["2", "2", "Alex Brandt", "GT3", "8"]])
+        self.assertEqual(results[1][5:], ["+2.247", "1:27.678", "Finished"])
+        # The server's live document is the status form once the run is over: the split shows its
+        # kept race.
+        live_rows = rows(page, "split-0-rows")
+        self.assertEqual(live_rows[:2], [["1", "Hugo Ulrich", "GT3", "8", "Leader"],
+                                         ["2", "Alex Brandt", "GT3", "8", "+2.247"]])
+        self.assertEqual(page.text("split-0-session"), "Rivermoor Circuit \u2013 Race 1")
 
 
 if __name__ == "__main__":
