@@ -74,11 +74,13 @@ class CrossOriginServingTest(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def assert_granted(self, headers, origin, what):
+        self.assertEqual([key for key, _ in headers if key.lower().startswith("x-zolvarin")], [], what)
         self.assertEqual(values(headers, "Access-Control-Allow-Origin"), [origin], what)
         self.assertEqual(values(headers, "Access-Control-Expose-Headers"), ["ETag, Content-Range"], what)
         self.assertTrue(varies_by_origin(headers), what)
 
     def assert_not_granted(self, headers, what):
+        self.assertEqual([key for key, _ in headers if key.lower().startswith("x-zolvarin")], [], what)
         self.assertEqual(values(headers, "Access-Control-Allow-Origin"), [], what)
         self.assertEqual(values(headers, "Access-Control-Expose-Headers"), [], what)
         self.assertEqual(values(headers, "Access-Control-Allow-Methods"), [], what)
