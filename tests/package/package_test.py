@@ -30,6 +30,8 @@ EXPECTED_ENTRIES = ["Bin64/Plugins/InternalsPlugin.dll"] + ["Zolvarin/" + name f
     "Zolvarin-docs/schemas/results.schema.json",
     "Zolvarin-docs/schemas/scoring.xsd",
     "Zolvarin-docs/schemas/sessions.xsd",
+    "Zolvarin-docs/schemas/splits.schema.json",
+    "Zolvarin-docs/schemas/standings.schema.json",
     "Zolvarin-docs/schemas/status.xsd",
     "Zolvarin-docs/schemas/stream.xsd",
     "Zolvarin-docs/schemas/zolvarin-types.xsd",
