@@ -12,6 +12,8 @@
 # ZOLVARIN_SERVE_SESSIONS=0 leaves the kept sessions out: every name of Sessions/ is refused.
 # The page's files are those serving/page_files.py lists; ZOLVARIN_PAGE_FILES="NAME ..." serves
 # those names instead (the benchmarks, serving the page of an older commit).
+# ZOLVARIN_LEAGUE_ORIGINS="ORIGIN ..." lets a league's page at those origins read the live files from
+# another origin (server_config.py --league-origin); without it no answer grants another origin.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The folder's physical path: lighttpd refuses every file below a link, the path to the folder too.
@@ -44,8 +46,13 @@ stop() {
 trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+read -r -a listed <<<"${ZOLVARIN_LEAGUE_ORIGINS:-}"
+origins=()
+for origin in "${listed[@]}"; do
+  origins+=(--league-origin "$origin")
+done
 python3 "$root/serving/server_config.py" lighttpd "$folder" "$port" "$state" ${access_log:+"$access_log"} \
-  >"$state/lighttpd.conf"
+  "${origins[@]}" >"$state/lighttpd.conf"
 if [ -d "$state/compressed" ]; then
   python3 "$root/serving/compression_cache.py" "$state/compressed" &
   keeper=$!

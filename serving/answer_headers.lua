@@ -4,6 +4,43 @@
 local r = lighty.r
 local answer = r.resp_header
 
+-- A league's page on another origin reading the live files: server_config.py fills these in from
+-- its --league-origin list (none: no answer grants any origin).
+local origins = {} -- the league's origins
+local granted = {} -- the headers of a granted read
+local preflight = {} -- the headers of a granted preflight
+local mark = nil -- the cross-origin kinds' mark
+
+-- Grants the request's origin a read of an answer of a cross-origin kind when it is one of the
+-- league's (the exact origin, never *), and says so in Vary either way, so that no cache hands one
+-- origin's answer to another. A preflight of such an origin is answered here: 204, nothing else.
+local function cross_origin()
+  if answer[mark] == nil then
+    return nil
+  end
+  answer[mark] = nil
+  local vary = answer["Vary"]
+  answer["Vary"] = vary and (vary .. ", Origin") or "Origin"
+  local origin = r.req_header["Origin"]
+  if origin == nil or not origins[origin] then
+    return nil
+  end
+  answer["Access-Control-Allow-Origin"] = origin
+  if r.req_attr["request.method"] == "OPTIONS" and r.req_header["Access-Control-Request-Method"] ~= nil then
+    for _, header in ipairs(preflight) do
+      answer[header[1]] = header[2]
+    end
+    answer["Allow"] = nil
+    answer["Content-Type"] = nil
+    r.resp_body.set({})
+    return 204
+  end
+  for _, header in ipairs(granted) do
+    answer[header[1]] = header[2]
+  end
+  return nil
+end
+
 -- Whether one part of a Range (after "bytes=", between commas) names a byte of a file of length
 -- bytes, read as lighttpd reads it (http_range.c, strtoll): FIRST-[LAST] with FIRST below the
 -- length and LAST, if any, not below FIRST; or -SUFFIX, a nonzero number of last bytes.
@@ -57,6 +94,10 @@ local function past_the_end()
     end
   end
   return length
+end
+
+if cross_origin() == 204 then
+  return 204
 end
 
 local length = past_the_end()

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The live page's files, the one list: what viewer/index.html names (scripts, module scripts,
-stylesheets, preloads), what their imports name in turn, and CurrentScoring.xsl, which the scoring
-documents name. The package, the servers' allow-list, the tests and the benchmarks take it from here.
+stylesheets, preloads), what their imports name in turn, then the same of the season page
+(viewer/season.html, the league's page, which shares the core's modules), and CurrentScoring.xsl,
+which the scoring documents name. The package, the servers' allow-list, the tests and the benchmarks
+take it from here.
 
 Names stay flat: the page lies in the plugin's folder, where a folder would be a profile's folder.
 Usage: page_files.py [FOLDER]             the names, one a line, index.html first
        page_files.py --preloads [FOLDER]  the modulepreload links index.html should hold
-       page_files.py --check [FOLDER]     fails when index.html's modulepreload links and its modules differ
+       page_files.py --check [FOLDER]     fails when a page's modulepreload links and its modules differ
+       page_files.py --season [FOLDER]    the season page's names alone, season.html first (what
+                                          zolvarin-league publish puts beside the season's files)
 """
 import html.parser
 import re
@@ -15,6 +19,9 @@ from pathlib import Path
 
 VIEWER = Path(__file__).resolve().parents[1] / "viewer"
 INDEX = "index.html"
+SEASON = "season.html"
+# The pages a viewer opens, each walked on its own: the live page, then the season page.
+ENTRY_PAGES = (INDEX, SEASON)
 # Files of the page's folder that nothing of the page names: the scoring documents name the stylesheet.
 NAMED_BY_DOCUMENTS = ("CurrentScoring.xsl",)
 NAME = re.compile(r"[A-Za-z0-9_][A-Za-z0-9_.-]*")
@@ -77,14 +84,43 @@ def walk(read, index=INDEX):
     return page
 
 
+def walk_pages(read, pages=ENTRY_PAGES):
+    """The Page of each of pages the folder holds, walked on its own (each has its own modulepreload
+    links). The first is always there; a later one may be missing (the page of an older commit,
+    which the benchmarks serve, has no season page)."""
+    found = [walk(read, pages[0])]
+    for name in pages[1:]:
+        try:
+            read(name)
+        except (FileNotFoundError, IsADirectoryError):
+            continue
+        found.append(walk(read, name))
+    return found
+
+
+def files_of(pages):
+    """The files of several pages, each once, in the order the pages reach them."""
+    names = []
+    for page in pages:
+        names += [name for name in page.files if name not in names]
+    return names
+
+
 def folder_reader(folder):
     folder = Path(folder)
     return lambda name: (folder / name).read_bytes()
 
 
 def page_files(folder=VIEWER):
-    """The page's file names in folder, index.html first."""
-    return walk(folder_reader(folder)).files
+    """The pages' file names in folder, index.html first."""
+    return files_of(walk_pages(folder_reader(folder)))
+
+
+def season_files(folder=VIEWER):
+    """The season page's own file names, season.html first (no stylesheet of the documents)."""
+    page = Page(folder_reader(folder))
+    page.add(SEASON, "file", "the season")
+    return page.files
 
 
 def preload_problem(page):
@@ -350,20 +386,25 @@ def js_imports(text, name):
 def main(argv):
     options = [a for a in argv[1:] if a.startswith("--")]
     folders = [a for a in argv[1:] if not a.startswith("--")]
-    if len(folders) > 1 or len(options) > 1 or set(options) - {"--preloads", "--check"}:
+    if len(folders) > 1 or len(options) > 1 or set(options) - {"--preloads", "--check", "--season"}:
         sys.exit(__doc__)
+    folder = folders[0] if folders else VIEWER
     try:
-        page = walk(folder_reader(folders[0] if folders else VIEWER))
+        pages = walk_pages(folder_reader(folder))
+        season = season_files(folder) if options == ["--season"] else None
     except (PageError, UnicodeDecodeError) as error:
         sys.exit("page_files: %s" % error)
     if options == ["--preloads"]:
-        print("\n".join(preload_links(page)))
+        print("\n".join(preload_links(pages[0])))
     elif options == ["--check"]:
-        problem = preload_problem(page)
-        if problem:
-            sys.exit("page_files: index.html: %s" % problem)
+        for page in pages:
+            problem = preload_problem(page)
+            if problem:
+                sys.exit("page_files: %s: %s" % (page.files[0], problem))
+    elif season is not None:
+        print("\n".join(season))
     else:
-        print("\n".join(page.files))
+        print("\n".join(files_of(pages)))
 
 
 if __name__ == "__main__":

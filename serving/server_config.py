@@ -7,6 +7,9 @@ Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lightt
            script it runs at every answer and the folder of its compressed copies go in STATE_FOLDER)
        server_config.py nginx [--no-sessions] [FOLDER]   (the nginx configuration; without FOLDER, for
            Windows)
+Either takes --league-origin ORIGIN (at most 8 of them, each given so): a league's page at ORIGIN
+(http://host[:port] or https://..., as a browser names it) may then read the live files across
+origins; without one, no answer grants any origin a read.
 ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one. The kept sessions (the kinds
 with sessions = yes) are served unless switched off: ZOLVARIN_SERVE_SESSIONS=0 for lighttpd,
 --no-sessions for nginx; then every name of the Sessions folder is refused. The page's files are those
@@ -27,7 +30,7 @@ INDEX = "index.html"
 # The simulator's folder of a Steam install; the shipped nginx configuration says to change it.
 WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
 WINDOWS_LISTEN = "127.0.0.1:8080"
-SETTINGS = ("files", "pattern", "type", "compress", "page", "replaced", "sessions")
+SETTINGS = ("files", "pattern", "type", "compress", "page", "replaced", "sessions", "cross-origin")
 # What a pattern may be made of: it spells out the characters it matches (a dot only as "[.]", no
 # backslash, so no class such as \S), so that no request's text can reach a name outside it.
 PATTERN_CHARACTERS = re.compile(r"[A-Za-z0-9_/\-\[\]{}()|?,]+")
@@ -38,6 +41,25 @@ ANSWER_SCRIPT = "answer_headers.lua"
 COMPRESSION_LEVEL = 1
 # lighttpd's compressed copies, in its state folder.
 CACHE_FOLDER = "compressed"
+
+# An origin as a browser sends it in Origin: scheme, lower-case host and port, no path, and no
+# default port (a browser leaves :80 and :443 out, so such an origin would never match).
+ORIGIN = re.compile(r"(https?)://((?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)*[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)(?::([1-9][0-9]{0,4}))?")
+# A league's page or two (its site and a copy under test): every answer compares the request's
+# Origin with each, and a longer list is more likely a mistake than a league.
+MAX_LEAGUE_ORIGINS = 8
+# What a granted origin may do: read, whole or from a byte on, and ask whether a file changed.
+CROSS_ORIGIN_METHODS = "GET, HEAD"
+CROSS_ORIGIN_HEADERS = "Range, If-None-Match, If-Modified-Since"
+# The readers follow the streams by Content-Range and the documents by ETag; a page of another
+# origin sees neither unless exposed.
+EXPOSED_HEADERS = "ETag, Content-Range"
+# Seconds a browser may keep a preflight's answer: Chromium keeps one two hours at most; ten minutes
+# spares a page that polls five times a second its preflights, and a changed origin list reaches
+# every page soon.
+PREFLIGHT_MAX_AGE = 600
+# The mark lighttpd's answer script finds on a kind's answers that other origins may read.
+CROSS_ORIGIN_MARK = "X-Zolvarin-Cross-Origin"
 
 
 class Kind:
@@ -50,6 +72,7 @@ class Kind:
         self.compress = section.get("compress", "no") == "yes"
         self.page = section.get("page", "no") == "yes"
         self.replaced = section.get("replaced", "no") == "yes"
+        self.cross_origin = section.get("cross-origin", "no") == "yes"
         self.headers = [(key, value) for key, value in section.items() if key not in SETTINGS]
 
     def pattern(self, index=True):
@@ -91,8 +114,10 @@ def load(path=SERVED_FILES, page_names=None, sessions=True):
     for name in page_names:
         if not any(kind.matches(name) for kind in page_kinds):
             raise ValueError("the page's file %s is of no kind of the page" % name)
+    # A page file a kind names exactly is of that kind alone (season.html, not [page]'s *.html).
+    named = {name: kind for kind in page_kinds for name in kind.names if "*" not in name}
     for kind in page_kinds:
-        kind.names = [name for name in page_names if kind.matches(name)]
+        kind.names = [name for name in page_names if kind.matches(name) and named.get(name, kind) is kind]
     for kind in served:
         for name in kind.names:
             others = [other.name for other in served if other is not kind and other.matches(name.replace("*", "x"))]
@@ -104,6 +129,27 @@ def load(path=SERVED_FILES, page_names=None, sessions=True):
             if types.setdefault(ending, kind.type) != kind.type:
                 raise ValueError("files ending in %s get two types" % ending)
     return served, refused
+
+
+def league_origins(origins):
+    """The origins a league's page is served from, checked: each one as a browser sends it, none
+    twice, at most MAX_LEAGUE_ORIGINS. They are written into the configurations, so nothing but an
+    origin's own characters passes."""
+    origins = list(origins)
+    if len(origins) > MAX_LEAGUE_ORIGINS:
+        raise ValueError("%d league origins: at most %d" % (len(origins), MAX_LEAGUE_ORIGINS))
+    for origin in origins:
+        match = ORIGIN.fullmatch(origin)
+        if not match:
+            raise ValueError("league origin %r: expected http://host[:port] or https://host[:port], lower case, "
+                             "without a path" % origin)
+        scheme, _, port = match.groups()
+        if port and (int(port) > 65535 or (scheme, port) in (("http", "80"), ("https", "443"))):
+            raise ValueError("league origin %r: a port from 1 to 65535, and not the scheme's own (a browser "
+                             "leaves that out)" % origin)
+    if len(set(origins)) != len(origins):
+        raise ValueError("a league origin given twice")
+    return origins
 
 
 def check_pattern(kind):
@@ -156,11 +202,12 @@ def quoted(text):
 # ---- lighttpd
 
 def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES, page_names=None,
-                    sessions=True):
+                    sessions=True, origins=()):
     served, refused = load(path, page_names, sessions)
+    origins = league_origins(origins)
     script = os.path.join(state, ANSWER_SCRIPT)
     with open(script, "w", encoding="utf-8") as f:
-        f.write(lighttpd_answer_script(refused))
+        f.write(lighttpd_answer_script(refused, origins))
     # mod_setenv before mod_access, so that a refusal carries the refused kind's headers; mod_magnet
     # last, so that it sees every answer as the others left it.
     modules = ["mod_setenv", "mod_access", "mod_accesslog"] + (["mod_deflate"] if compress else []) + ["mod_magnet"]
@@ -199,29 +246,48 @@ def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SE
     for kind in served:
         lines.append("$HTTP[\"url\"] =~ %s {  # %s" % (quoted(kind.pattern()), kind.name))
         lines.append("  url.access-deny = ()")
-        lines.append("  setenv.set-response-header = (%s)" % lighttpd_headers(kind))
+        marks = [(CROSS_ORIGIN_MARK, "yes")] if origins and kind.cross_origin else []
+        lines.append("  setenv.set-response-header = (%s)" % lighttpd_headers(kind, marks))
         if compress and not kind.compress:
             lines.append("  deflate.mimetypes = ()")
         lines.append("}")
     return "\n".join(lines) + "\n"
 
 
-def lighttpd_headers(kind):
-    return ", ".join("%s => %s" % (quoted(key), quoted(value)) for key, value in kind.headers)
+def lighttpd_headers(kind, marks=()):
+    return ", ".join("%s => %s" % (quoted(key), quoted(value)) for key, value in kind.headers + list(marks))
 
 
-def lighttpd_answer_script(refused):
+def lighttpd_answer_script(refused, origins=()):
     """mod_magnet's script at the start of every answer. lighttpd answers some requests before any
     condition of its configuration applies (a %00 in the path, a POST without a length, a method it
     does not know...), which mod_setenv never marks: they get the refused kind's headers here. And
     lighttpd decides that a Range is past the end only after every module's last look at the answer,
-    then drops every header: the script answers those 416s itself, as lighttpd would, headers kept."""
+    then drops every header: the script answers those 416s itself, as lighttpd would, headers kept.
+    And it grants the league's origins their reads of the kinds marked cross-origin, preflights too."""
     template = (Path(__file__).resolve().parent / ANSWER_SCRIPT).read_text(encoding="utf-8")
     marks = "\n".join("  answer[%s] = %s" % (lua_string(key), lua_string(value)) for key, value in refused.headers)
-    place = "  -- the refused kind's headers\n"
-    if place not in template:
-        raise ValueError("%s has no place for the refused kind's headers" % ANSWER_SCRIPT)
-    return template.replace(place, marks + "\n")
+    places = {
+        "  -- the refused kind's headers\n": marks + "\n",
+        "local origins = {} -- the league's origins\n": "local origins = {%s}\n" % ", ".join(
+            "[%s] = true" % lua_string(origin) for origin in origins),
+        "local granted = {} -- the headers of a granted read\n": "local granted = %s\n" % lua_table(
+            [("Access-Control-Expose-Headers", EXPOSED_HEADERS)]),
+        "local preflight = {} -- the headers of a granted preflight\n": "local preflight = %s\n" % lua_table(
+            [("Access-Control-Allow-Methods", CROSS_ORIGIN_METHODS), ("Access-Control-Allow-Headers",
+                                                                      CROSS_ORIGIN_HEADERS),
+             ("Access-Control-Max-Age", str(PREFLIGHT_MAX_AGE))]),
+        "local mark = nil -- the cross-origin kinds' mark\n": "local mark = %s\n" % lua_string(CROSS_ORIGIN_MARK),
+    }
+    for place, text in places.items():
+        if place not in template:
+            raise ValueError("%s has no place for %r" % (ANSWER_SCRIPT, place.strip()))
+        template = template.replace(place, text)
+    return template
+
+
+def lua_table(pairs):
+    return "{%s}" % ", ".join("{%s, %s}" % (lua_string(key), lua_string(value)) for key, value in pairs)
 
 
 def lua_string(text):
@@ -230,8 +296,10 @@ def lua_string(text):
 
 # ---- nginx
 
-def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES, page_names=None, sessions=True):
+def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES, page_names=None, sessions=True,
+                 origins=()):
     served, refused = load(path, page_names, sessions)
+    origins = league_origins(origins)
     compressed = sorted({mime(kind.type) for kind in served if kind.compress} - {"text/html"})
     # nginx adds the charset to the types named in charset_types (text/html always): a charset in
     # a type itself would keep gzip_types from matching it.
@@ -266,6 +334,9 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
     lines += ["        %s %s;" % (mime(t), e.lstrip(".")) for e, t in types_by_ending(served)]
     lines += [
         "    }",
+    ]
+    lines += nginx_origin_maps(origins)
+    lines += [
         "    default_type application/octet-stream;",
         "    charset utf-8;",
         "    charset_types %s;" % " ".join(t for t in with_charset if t != "text/html"),
@@ -307,6 +378,8 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         lines.append("        # %s" % kind.name)
         lines.append("        location ~ %s {" % quoted(kind.pattern(index=False)))
         lines += nginx_headers(kind)
+        if origins and kind.cross_origin:
+            lines += nginx_cross_origin(kind)
         if not kind.compress:
             lines.append("            gzip off;")
         if kind.replaced:
@@ -323,6 +396,44 @@ def nginx_headers(kind, indent="            "):
     return ["%sadd_header %s %s always;" % (indent, key, quoted(value)) for key, value in kind.headers]
 
 
+def nginx_origin_maps(origins):
+    """$zolvarin_origin: the request's Origin when it is one of the league's, else empty (and nginx
+    sends no header of an empty value); $zolvarin_preflight: 1 for a preflight of such an origin."""
+    if not origins:
+        return []
+    lines = ["    # The league's page (--league-origin): only its origins may read the live files from",
+             "    # another origin.",
+             "    map $http_origin $zolvarin_origin {",
+             '        default "";']
+    # A string of a map matches in any case: a regular expression (~) matches exactly.
+    lines += ["        %s $http_origin;" % quoted("~^%s$" % origin.replace(".", "\\.")) for origin in origins]
+    lines += ["    }",
+              "    map $zolvarin_origin $zolvarin_exposed {",
+              "        default %s;" % quoted(EXPOSED_HEADERS),
+              '        "" "";',
+              "    }",
+              '    map "$request_method $zolvarin_origin $http_access_control_request_method" $zolvarin_preflight {',
+              "        default 0;",
+              '        "~^OPTIONS [^ ]+ [^ ]+$" 1;',
+              "    }"]
+    return lines
+
+
+def nginx_cross_origin(kind):
+    """A cross-origin kind's grant to the league's origins, and its answer to their preflight. An
+    add_header inside if replaces the location's, so the preflight's block names the kind's too."""
+    grant = ['            add_header Vary "Origin" always;',
+             "            add_header Access-Control-Allow-Origin $zolvarin_origin always;"]
+    lines = grant + ["            add_header Access-Control-Expose-Headers $zolvarin_exposed always;",
+                     "            if ($zolvarin_preflight) {"]
+    lines += ["    " + line for line in nginx_headers(kind) + grant]
+    lines += ["                add_header %s %s always;" % (key, quoted(value)) for key, value in (
+        ("Access-Control-Allow-Methods", CROSS_ORIGIN_METHODS), ("Access-Control-Allow-Headers", CROSS_ORIGIN_HEADERS),
+        ("Access-Control-Max-Age", str(PREFLIGHT_MAX_AGE)))]
+    lines += ["                return 204;", "            }"]
+    return lines
+
+
 def main(argv):
     try:
         write(argv)
@@ -331,22 +442,38 @@ def main(argv):
 
 
 def write(argv):
+    argv, origins = split_origins(argv)
     if len(argv) in (5, 6) and argv[1] == "lighttpd":
         compress = os.environ.get("ZOLVARIN_SERVE_UNCOMPRESSED", "0") != "1"
         sessions = os.environ.get("ZOLVARIN_SERVE_SESSIONS", "1") != "0"
         names = os.environ.get("ZOLVARIN_PAGE_FILES")
         sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress,
                                          page_names=names.split() if names is not None else None,
-                                         sessions=sessions))
+                                         sessions=sessions, origins=origins))
     elif len(argv) >= 2 and argv[1] == "nginx":
         arguments = argv[2:]
         sessions = "--no-sessions" not in arguments
         arguments = [argument for argument in arguments if argument != "--no-sessions"]
         if len(arguments) > 1 or any(argument.startswith("--") for argument in arguments):
             sys.exit(__doc__)
-        sys.stdout.write(nginx_config(*arguments, sessions=sessions))
+        sys.stdout.write(nginx_config(*arguments, sessions=sessions, origins=origins))
     else:
         sys.exit(__doc__)
+
+
+def split_origins(argv):
+    """(the other arguments, the origins of every --league-origin ORIGIN)."""
+    rest, origins, i = [], [], 0
+    while i < len(argv):
+        if argv[i] == "--league-origin":
+            if i + 1 == len(argv):
+                sys.exit(__doc__)
+            origins.append(argv[i + 1])
+            i += 2
+        else:
+            rest.append(argv[i])
+            i += 1
+    return rest, origins
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 """The live page's modules point one way: from index.html's module script down through imports,
 with no import cycle, every import relative and ending in .js, no module reaching another through a
 page global (window.Zolvarin..., or anything assigned to window, globalThis or self), and a
-<link rel="modulepreload"> in index.html for each module the page imports. The page's tags and
+<link rel="modulepreload"> in index.html for each module the page imports; and the same of the season
+page, season.html. The page's tags and
 imports are read by serving/page_files.py, as for every other use of the page's files.
 Usage: check_page_modules.py [VIEWER_DIR]   (the checkout's viewer/ when left out)
 """
@@ -54,20 +55,28 @@ def globals_reached(viewer, page):
 
 
 def problems(viewer):
+    """What is wrong with each page's modules: the live page (index.html), then the season page."""
+    found = page_problems(viewer, page_files.INDEX)
+    if (viewer / page_files.SEASON).exists():
+        found += page_problems(viewer, page_files.SEASON)
+    return found
+
+
+def page_problems(viewer, name):
     try:
-        page = page_files.walk(page_files.folder_reader(viewer))
+        page = page_files.walk(page_files.folder_reader(viewer), name)
     except page_files.PageError as error:
         return [str(error)]
     if not page.entries:
-        return ["index.html has no <script type=\"module\" src>"]
-    index = (viewer / page_files.INDEX).read_text(encoding="utf-8")
+        return ["%s has no <script type=\"module\" src>" % name]
+    text = (viewer / name).read_text(encoding="utf-8")
     found = []
-    if re.search(r"<script\b(?![^>]*\btype=\"module\")", index):
-        found.append("index.html loads a classic script: every script of the page is a module")
+    if re.search(r"<script\b(?![^>]*\btype=\"module\")", text):
+        found.append("%s loads a classic script: every script of the page is a module" % name)
     found += cycles(page) + globals_reached(viewer, page)
     preloads = page_files.preload_problem(page)
     if preloads:
-        found.append("index.html's " + preloads)
+        found.append("%s's %s" % (name, preloads))
     return found
 
 

@@ -30,6 +30,7 @@ EXPECTED_ENTRIES = ["Bin64/Plugins/InternalsPlugin.dll"] + ["Zolvarin/" + name f
     "Zolvarin-docs/schemas/results.schema.json",
     "Zolvarin-docs/schemas/scoring.xsd",
     "Zolvarin-docs/schemas/sessions.xsd",
+    "Zolvarin-docs/schemas/splits.schema.json",
     "Zolvarin-docs/schemas/standings.schema.json",
     "Zolvarin-docs/schemas/status.xsd",
     "Zolvarin-docs/schemas/stream.xsd",
@@ -70,15 +71,17 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(archive.namelist(), EXPECTED_ENTRIES)
 
     def test_the_packed_page_is_whole_and_the_checkout_s(self):
-        """Walked from the zip's own index.html, the packed page names every file Zolvarin/ holds and
-        finds each there, as the checkout has it."""
+        """Walked from the zip's own index.html and season.html, the packed pages name every file
+        Zolvarin/ holds and find each there, as the checkout has it."""
         with zipfile.ZipFile(self.zip_path) as archive:
             packed = {name[len("Zolvarin/"):]: archive.read(name) for name in archive.namelist()
                       if name.startswith("Zolvarin/")}
-        reached = page_files.walk(lambda name: packed[name] if name in packed else missing(name)).files
+        reached = page_files.files_of(page_files.walk_pages(
+            lambda name: packed[name] if name in packed else missing(name)))
         self.assertEqual(sorted(reached), sorted(packed))
         self.assertEqual(reached[0], "index.html")
         self.assertIn("CurrentScoring.xsl", reached)
+        self.assertIn("season.html", reached)
         for name, data in packed.items():
             self.assertEqual(data, (REPO / "viewer" / name).read_bytes(), name)
 

@@ -185,6 +185,59 @@ class PageFilesTest(unittest.TestCase):
         self.assertIn("main.js names core.js, which the page's folder does not hold", missing.stderr)
 
 
+class SeasonPageTest(unittest.TestCase):
+    """The season page, a second entry walked on its own: the list holds the live page's files, then
+    the season page's own, each shared module once; each page's preloads are checked against its own
+    imports; the season's own list leaves the live page out; a folder without it is the live page."""
+
+    TREE = dict(page(MAIN, main_js='import "./core.js";', core_js="export const a = 1;"),
+                **{"season.html": '<!DOCTYPE html>\n<html><head><link rel="stylesheet" href="season.css">'
+                                  '<link rel="modulepreload" href="core.js">'
+                                  '<link rel="modulepreload" href="table.js"></head><body>'
+                                  '<script type="module" src="season.js"></script></body></html>\n',
+                   "season.css": "", "season.js": 'import "./core.js";\nimport "./table.js";', "table.js": ""})
+
+    def run_command(self, tree, *options):
+        with tempfile.TemporaryDirectory(prefix="page-files-") as folder:
+            for name, text in tree.items():
+                Path(folder, name).write_text(text)
+            return subprocess.run([sys.executable, str(REPO / "serving" / "page_files.py"), *options, folder],
+                                  capture_output=True, text=True)
+
+    def test_both_pages_are_listed_and_each_checked(self):
+        self.assertEqual(self.run_command(self.TREE).stdout, "index.html\nmain.js\ncore.js\nCurrentScoring.xsl\n"
+                         "season.html\nseason.css\ntable.js\nseason.js\n")
+        self.assertEqual(self.run_command(self.TREE, "--season").stdout,
+                         "season.html\nseason.css\ncore.js\ntable.js\nseason.js\n")
+        checked = self.run_command(self.TREE, "--check")
+        self.assertEqual((checked.returncode, checked.stderr),
+                         (1, "page_files: index.html: modules without a modulepreload link: core.js\n"))
+        tree = dict(self.TREE)
+        tree["index.html"] = tree["index.html"].replace("<head>", '<head><link rel="modulepreload" href="core.js">')
+        self.assertEqual(self.run_command(tree, "--check").returncode, 0)
+        tree["season.html"] = tree["season.html"].replace('<link rel="modulepreload" href="core.js">', "").replace(
+            '<link rel="modulepreload" href="table.js">', "")
+        checked = self.run_command(tree, "--check")
+        self.assertEqual((checked.returncode, checked.stderr),
+                         (1, "page_files: season.html: modules without a modulepreload link: core.js table.js\n"))
+
+    def test_a_folder_without_it_is_the_live_page_alone(self):
+        tree = {name: text for name, text in self.TREE.items() if not name.startswith(("season", "table"))}
+        self.assertEqual(self.run_command(tree).stdout, "index.html\nmain.js\ncore.js\nCurrentScoring.xsl\n")
+
+    def test_the_tree_s_season_page_is_listed_and_served_with_its_own_policy(self):
+        names = page_files.page_files(REPO / "viewer")
+        self.assertIn("season.html", names)
+        self.assertEqual(page_files.season_files(REPO / "viewer")[:2], ["season.html", "season.css"])
+        served, _ = server_config.load(page_names=["index.html", "season.html", "live.js"])
+        kinds = {kind.name: kind for kind in served}
+        self.assertEqual(kinds["season"].names, ["season.html"])
+        self.assertEqual(kinds["page"].names, ["index.html"])
+        self.assertEqual(dict(kinds["season"].headers)["Content-Security-Policy"],
+                         "default-src 'self'; script-src 'self'; connect-src 'self' http: https:; object-src 'none'; "
+                         "base-uri 'none'; form-action 'none'")
+
+
 class ServedListTest(unittest.TestCase):
     """serving/served_files.ini's kinds of the page admit the listed files only (served_headers_test.py
     asks the servers over HTTP)."""

@@ -26,6 +26,9 @@ SECRET = "2027-01-02-10-00-00: Using plugin ini file 'C:\\Users\\secret\\Zolvari
 # for anew each time, so that a browser never runs old and new scripts together after an upgrade.
 PAGE = ("text/html; charset=utf-8", "default-src 'self'; script-src 'self'; connect-src 'self'; "
         "object-src 'none'; base-uri 'none'; form-action 'none'", "no-cache")
+# The season page reads the splits' servers, wherever the league's data says they are.
+SEASON = ("text/html; charset=utf-8", "default-src 'self'; script-src 'self'; connect-src 'self' http: https:; "
+          "object-src 'none'; base-uri 'none'; form-action 'none'", "no-cache")
 SCRIPT = ("text/javascript; charset=utf-8", None, "no-cache")
 STYLE = ("text/css; charset=utf-8", None, "no-cache")
 STYLESHEET = ("application/xml", None, "no-cache")
@@ -37,6 +40,8 @@ REFUSED_POLICY = "default-src 'none'; sandbox"
 SERVED = [
     ("", "index.html", PAGE),
     ("index.html", "index.html", PAGE),
+    ("season.html", "season.html", SEASON),
+    ("season.js", "season.js", SCRIPT),
     ("live.css", "live.css", STYLE),
     ("live.js", "live.js", SCRIPT),
     ("timing.js", "timing.js", SCRIPT),

@@ -213,16 +213,16 @@ class Site:
     the page's servers send for it (headers=False leaves them out). A file may be given a sequence of
     answers instead, one per request, the last repeating; None answers 404. Answers of a sequence
     honour "Range: bytes=N-" as a static server does; every request is kept in requests as (file
-    name, Range header or None, status)."""
+    name, Range header or None, status). port: 0 for any free one."""
 
-    def __init__(self, files=None, sequences=None, headers=True):
+    def __init__(self, files=None, sequences=None, headers=True, port=0):
         self.folder = tempfile.mkdtemp(prefix="viewer-site-")
         for name in PAGE_FILES:
             shutil.copy(VIEWER / name, self.folder)
         for path in MEASURE_FILES + PROBE_FILES:
             shutil.copy(path, self.folder)
         for name, text in (files or {}).items():
-            Path(self.folder, name).parent.mkdir(exist_ok=True)  # Sessions/ of the kept sessions
+            Path(self.folder, name).parent.mkdir(parents=True, exist_ok=True)  # Sessions/, the season's subfolders
             Path(self.folder, name).write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
         self.sequences = {name: list(answers) for name, answers in (sequences or {}).items()}
         self.requests = []
@@ -272,7 +272,7 @@ class Site:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def __enter__(self):
@@ -294,10 +294,12 @@ def free_port():
 class Lighttpd:
     """A folder served by scripts/serve_live_page.sh (Debian's lighttpd), the kept sessions too unless
     sessions is False; once stopped, entries holds each request as (status, bytes sent with headers,
-    request line)."""
+    request line). origins: the league page's origins that may read the live files from another
+    origin."""
 
-    def __init__(self, folder, sessions=True):
+    def __init__(self, folder, origins=(), sessions=True):
         self.folder = Path(folder)
+        self.origins = list(origins)
         self.sessions = sessions
         self.log = Path(tempfile.mkdtemp(prefix="viewer-lighttpd-")) / "access.log"
         self.port = free_port()
@@ -310,6 +312,7 @@ class Lighttpd:
                                          str(self.port), str(self.log)], start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES),
+                                                 ZOLVARIN_LEAGUE_ORIGINS=" ".join(self.origins),
                                                  ZOLVARIN_SERVE_SESSIONS="1" if self.sessions else "0"))
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -334,11 +337,12 @@ class Lighttpd:
 
 class Nginx:
     """A folder served by Debian's nginx with the configuration the release package ships for Windows
-    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own; with
-    sessions False, as made with --no-sessions."""
+    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own, and
+    the league page's origins if any; with sessions False, as made with --no-sessions."""
 
-    def __init__(self, folder, sessions=True):
+    def __init__(self, folder, origins=(), sessions=True):
         self.folder = Path(folder)
+        self.origins = list(origins)
         self.sessions = sessions
         self.port = free_port()
         self.prefix = Path(tempfile.mkdtemp(prefix="viewer-nginx-"))
@@ -351,7 +355,8 @@ class Nginx:
         (self.prefix / "logs").mkdir()
         config = self.prefix / "zolvarin.conf"
         config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port,
-                                                     page_names=PAGE_FILES + TEST_PAGES, sessions=self.sessions))
+                                                     page_names=PAGE_FILES + TEST_PAGES, origins=self.origins,
+                                                     sessions=self.sessions))
         # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
         # test's folders.
         directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")

@@ -6,7 +6,8 @@ viewer/CurrentScoring.xsl, and Chromium with it while Chromium still applies XSL
 headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names
 and failed reads are made from copies of the real documents. The page's views, states and serving
 are tested in live_views_test.py, live_serving_test.py, served_headers_test.py,
-hostile_stream_test.py and event_test.py (the event's kept sessions), run from here too.
+hostile_stream_test.py and event_test.py (the event's kept sessions), the cross-origin serving in
+cross_origin_test.py and the season page in season_page_test.py, run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
 import html
@@ -24,6 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"))
 import document_schemas  # noqa: E402
 import colours_test  # noqa: E402
+import cross_origin_test  # noqa: E402
 import document_reader_test  # noqa: E402
 import event_test  # noqa: E402
 import hostile_names_test  # noqa: E402
@@ -37,6 +39,7 @@ import overlay_test  # noqa: E402
 import phone_test  # noqa: E402
 import race_story_test  # noqa: E402
 import results_document_test  # noqa: E402
+import season_page_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import story_control_test  # noqa: E402
 import story_delay_test  # noqa: E402
@@ -57,7 +60,7 @@ def load_tests(loader, tests, pattern):
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
                    race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test,
                    legend_test, hostile_names_test, results_document_test, lap_table_test,
-                   event_test):
+                   event_test, cross_origin_test, season_page_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 

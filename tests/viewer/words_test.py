@@ -87,8 +87,10 @@ class WordsTest(unittest.TestCase):
         for path in VIEWER.glob("*.js"):
             if path.name != "words.js":
                 named |= set(re.findall(r'"([a-z][A-Za-z]*(?:\.[A-Za-z0-9]+)*\.?)"', path.read_text(encoding="utf-8")))
-        named = {name for name in named if "." in name}
-        named |= set(re.findall(r'data-word(?:-title|-label)?="([^"]+)"', (VIEWER / "index.html").read_text()))
+        # a file's name (the season page reads standings.json) is no key
+        named = {name for name in named if "." in name and not re.search(r"\.(json|xml|js|css|html)$", name)}
+        for page in ("index.html", "season.html"):
+            named |= set(re.findall(r'data-word(?:-title|-label)?="([^"]+)"', (VIEWER / page).read_text()))
         self.assertGreater(len(named), 50)
         for name in sorted(named):
             with self.subTest(name):

@@ -9,6 +9,7 @@
 #include "tools/league/published_files.h"
 #include "tools/league/season.h"
 #include "tools/league/season_files.h"
+#include "tools/league/season_page.h"
 
 #include <map>
 
@@ -57,7 +58,9 @@ int PublishCommand(const std::filesystem::path& league_file, const std::filesyst
             << "\n";
         return 1;
     }
-    const std::map<std::string, std::string> files = SeasonFiles(league, season);
+    std::map<std::string, std::string> files = SeasonFiles(league, season);
+    files.merge(SeasonPageFiles(league)); // the season page and splits.json beside them
+
     for (const auto& [name, bytes] : files) {
         if (!WriteWholeFile(out_dir / name, bytes)) {
             err << "zolvarin-league: cannot write " << (out_dir / name).string() << "\n";
