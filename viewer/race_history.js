@@ -81,14 +81,15 @@ function addControl(history, kind, et, text, id, chat) {
 }
 
 // A sector line: the lap under way's split at the end of sector 1 or 2 (from the lap's start). A
-// new split 1 begins the lap's splits anew (a run out of the garage starts the lap again).
+// new split 1 begins the lap's splits anew (a run out of the garage starts the lap again); the same
+// split 1 read again is the same line and changes nothing.
 function takeSplit(car, lap, point, split) {
   if (!(lap >= 1) || lap <= car.count || !Number.isFinite(split)) {
     return;
   }
   car.splits1 = grown(car.splits1, lap);
   car.splits2 = grown(car.splits2, lap);
-  if (point === "1") {
+  if (point === "1" && car.splits1[lap - 1] !== split) {
     car.splits1[lap - 1] = split;
     car.splits2[lap - 1] = NaN;
   } else if (point === "2") {

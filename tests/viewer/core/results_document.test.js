@@ -224,13 +224,15 @@ test("sectors from cumulative splits, in thousandths", async function (t) {
   }
 });
 
-test("a sector line read twice keeps its first split; a late one for a lap done is passed over", function () {
+test("a new sector-1 line begins the lap's splits anew, the same one read again changes nothing, a late one for a lap done is passed over", function () {
   const history = historyOf([].concat(lap("Ann", 0, 1, "30.000", "60.000", "90.000", "100.000"),
     ["<Score et=\"100.1\">Ann(0) lap=1 point=1 t=31.000 et=100.1</Score>",
       "<Score et=\"130.0\">Ann(0) lap=2 point=1 t=30.000 et=130.000</Score>",
+      "<Score et=\"130.1\">Ann(0) lap=2 point=1 t=29.000 et=130.100</Score>",
+      "<Score et=\"160.0\">Ann(0) lap=2 point=2 t=59.000 et=160.000</Score>",
       "<Score et=\"130.1\">Ann(0) lap=2 point=1 t=29.000 et=130.100</Score>"]));
   const car = history.cars.get("0");
-  assert.deepEqual([car.splits1[0], car.splits2[0], car.splits1[1], car.count], [30, 60, 30, 1]);
+  assert.deepEqual([car.splits1[0], car.splits2[0], car.splits1[1], car.splits2[1], car.count], [30, 60, 29, 59, 1]);
 });
 
 test("the penalty lines are kept to the last 500", async function (t) {
