@@ -7,6 +7,17 @@ import {LANGUAGE} from "./words.js";
 
 export function setText(node, text) {
   if (node.textContent !== text) {
+    writeText(node, text);
+  }
+}
+
+// A node's text written into the text node it holds, where it holds one: setting textContent
+// would take that node away and make a new one, for every gap of 128 rows at every poll.
+export function writeText(node, text) {
+  const only = node.firstChild;
+  if (text !== "" && only && only.nodeType === 3 && only === node.lastChild) {
+    only.data = text;
+  } else {
     node.textContent = text;
   }
 }
@@ -61,12 +72,14 @@ export function place(parent, nodes) {
 
 // A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as
 // [className, text, title] (the title may be left out), or {key, className, signature, fill} for a row of its own making,
-// filled anew only when its signature changes.
+// filled anew only when its signature changes. A row may give classPrefixes, a class per cell put
+// before its own: the tower's column classes, which then are not joined anew for each cell at
+// every poll.
 export function rowKeeper(body) {
   const rows = new Map(); // key -> {tr, cells, classes, texts, signature}
 
   function made(want) {
-    const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], titles: [],
+    const row = {tr: document.createElement("tr"), className: null, cells: [], classes: [], texts: [], titles: [],
       signature: null};
     for (let i = 0; want.cells && i < want.cells.length; i++) {
       row.cells.push(row.tr.appendChild(document.createElement("td")));
@@ -75,7 +88,9 @@ export function rowKeeper(body) {
   }
 
   function refresh(row, want) {
-    setClass(row.tr, want.className);
+    if (row.className !== want.className) {
+      row.tr.className = row.className = want.className;
+    }
     if (!want.cells) {
       if (row.signature !== want.signature) {
         row.signature = want.signature;
@@ -85,12 +100,15 @@ export function rowKeeper(body) {
       return;
     }
     // the values last set are kept beside the cells: comparing strings costs less than asking the DOM
+    const prefixes = want.classPrefixes;
     want.cells.forEach(function ([className, text, title], i) {
       if (row.classes[i] !== className) {
-        row.cells[i].className = row.classes[i] = className;
+        row.cells[i].className = prefixes ? prefixes[i] + className : className;
+        row.classes[i] = className;
       }
       if (row.texts[i] !== text) {
-        row.cells[i].textContent = row.texts[i] = text;
+        writeText(row.cells[i], text);
+        row.texts[i] = text;
       }
       if ((row.titles[i] || "") !== (title || "")) {
         row.titles[i] = title || "";
