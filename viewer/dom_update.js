@@ -56,18 +56,61 @@ export function removeAttribute(node, name) {
   node.removeAttribute(name);
 }
 
-// Makes nodes, in this order, the children of parent: a node already in its place stays; the
-// children that are not among nodes go.
+// Makes nodes, in this order, the children of parent, with the fewest moves: the longest run of
+// them already in order stays where it is and only the others move (a car that lost five places
+// is one move, not five); the children that are not among nodes go.
 export function place(parent, nodes) {
-  nodes.forEach(function (node, index) {
-    const at = parent.childNodes[index];
-    if (at !== node) {
-      parent.insertBefore(node, at || null);
-    }
+  const children = Array.from(parent.childNodes);
+  const at = new Map();
+  children.forEach(function (child, i) {
+    at.set(child, i);
   });
-  while (parent.childNodes.length > nodes.length) {
-    parent.removeChild(parent.lastChild);
+  const staying = inOrder(nodes.map(function (node) {
+    const i = at.get(node);
+    return i === undefined ? -1 : i;
+  }));
+  const wanted = new Set(nodes);
+  for (const child of children) {
+    if (!wanted.has(child)) {
+      parent.removeChild(child);
+    }
   }
+  let next = null; // the node the one before goes in front of, placed back to front
+  for (let i = nodes.length - 1; i >= 0; i--) {
+    if (!staying[i] || nodes[i].parentNode !== parent) {
+      parent.insertBefore(nodes[i], next);
+    }
+    next = nodes[i];
+  }
+}
+
+// Which of the positions (each a child's index, or -1 for a new node) are a longest increasing
+// run: those nodes keep their places.
+function inOrder(positions) {
+  const tails = []; // tails[k]: the index in positions ending the best run of k + 1 found so far
+  const before = new Array(positions.length).fill(-1);
+  positions.forEach(function (position, i) {
+    if (position < 0) {
+      return;
+    }
+    let low = 0;
+    let high = tails.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (positions[tails[middle]] < position) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    before[i] = low > 0 ? tails[low - 1] : -1;
+    tails[low] = i;
+  });
+  const staying = new Array(positions.length).fill(false);
+  for (let i = tails.length > 0 ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) {
+    staying[i] = true;
+  }
+  return staying;
 }
 
 // A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as

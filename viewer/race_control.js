@@ -165,18 +165,29 @@ function renderFastest(history, bests) {
 
 function renderBattles(shown) {
   const battles = shown && shown.slots ? Battles(shown.info, shown.slots) : [];
-  const drawn = battles.map(function (battle) {
+  const keys = battles.map(function (battle) {
     return battle.map(function (slot) {
       return slot.Place + ":" + slot.DriverName;
     }).join(",");
-  }).join("|");
+  });
+  const drawn = keys.join("|");
   if (drawn === parts.drawnBattles) {
     return; // the same cars in the same battles
   }
   parts.drawnBattles = drawn;
   parts.battles.hidden = battles.length === 0;
-  const items = battles.map(function (battle) {
+  // a battle's item is kept while the same cars in the same places fight it
+  const before = parts.battleItems || new Map();
+  parts.battleItems = new Map();
+  const items = battles.map(function (battle, i) {
+    const key = keys[i];
+    const kept = before.get(key);
+    if (kept) {
+      parts.battleItems.set(key, kept);
+      return kept;
+    }
     const item = element("span", "battle");
+    parts.battleItems.set(key, item);
     sayInto(item, "control.battle", {first: battle[0].Place, last: battle[battle.length - 1].Place,
       names: battle.map(function (slot) {
         return isolated(slot.DriverName); // each apart from the next
@@ -186,8 +197,8 @@ function renderBattles(shown) {
     }).join(" ");
     return item;
   });
-  parts.battles.replaceChildren.apply(parts.battles, [element("span", "label", say("control.battles"))]
-    .concat(items));
+  parts.battlesLabel = parts.battlesLabel || element("span", "label", say("control.battles"));
+  place(parts.battles, [parts.battlesLabel].concat(items));
 }
 
 export function render(context) {
