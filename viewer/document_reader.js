@@ -32,9 +32,12 @@ export function decodeXml(text) {
 // document (one cut short, another kind) throws what notWhole() makes, or an Error.
 // The lines are walked in place, not split: a document of 128 cars has some 4,800, read at every
 // poll, and a field line of the plugin's own shape (" <Name>text</Name>") is taken by its characters
-// with the names of the slot before, so that a poll makes no garbage beyond the values themselves.
+// with the names of the slot before. before, if given, is the document read before: a value the
+// same as its value in the same place there is that very text, so that a poll keeps only what
+// changed (most of a car's 35 values stay from one poll to the next, and a document held from
+// one poll to the next would otherwise be copied whole into the collector's old space).
 // Any other line is read by the general rule.
-export function readScoring(text, notWhole) {
+export function readScoring(text, notWhole, before) {
   notWhole = notWhole || function () {
     return new Error("not a whole scoring document");
   };
@@ -49,6 +52,9 @@ export function readScoring(text, notWhole) {
   }
   const last = lineStart; // the closing line, left out of the walk below
   const info = {};
+  const beforeInfo = before && before.info ? before.info : null;
+  const beforeSlots = before && before.slots ? before.slots : [];
+  let kept = beforeInfo; // the fields before of the part being read, or null
   let slots = null;
   let slot = null;
   let names = []; // the field names of the slot before, in order: the next slot's are the same
@@ -63,7 +69,7 @@ export function readScoring(text, notWhole) {
     }
     const fields = slot || (inInfo ? info : null);
     const k = slot ? named.length : -1;
-    if (fields && takeField(text, at, next, fields, k >= 0 ? names[k] : undefined, slot ? named : null)) {
+    if (fields && takeField(text, at, next, fields, k >= 0 ? names[k] : undefined, slot ? named : null, kept)) {
       at = next + 1;
       continue;
     }
@@ -90,6 +96,7 @@ export function readScoring(text, notWhole) {
     } else if (line === "<Slot>" && slots && !slot) {
       slot = {};
       named = [];
+      kept = beforeSlots[slots.length] || null;
     } else if (line === "</Slot>" && slot) {
       slots.push(slot);
       slot = null;
@@ -113,11 +120,18 @@ function isNameCode(code, first) {
   return first ? letter : letter || (code >= 48 && code <= 57) || code === 95 || code === 46 || code === 45;
 }
 
+// A value read before for name, when it is a text without a reference (one inherited from Object's
+// prototype is none).
+function slotValue(fields, name) {
+  const value = fields[name];
+  return typeof value === "string" && value.indexOf("&") < 0 ? value : null;
+}
+
 // Takes the line from start to end into fields when it is a field line of the plugin's shape
 // (spaces, tabs and a carriage return round it at most); expected is the name the slot before had
-// here, used instead of a copy of the same name. named, if given, is told the name. False for any
-// other line, which the general rule then reads.
-function takeField(text, start, end, fields, expected, named) {
+// here, used instead of a copy of the same name. named, if given, is told the name; kept, if given,
+// holds the values before. False for any other line, which the general rule then reads.
+function takeField(text, start, end, fields, expected, named, kept) {
   while (start < end && isBlank(text.charCodeAt(start))) {
     start += 1;
   }
@@ -147,7 +161,10 @@ function takeField(text, start, end, fields, expected, named) {
   if (lt < 0 || lt + name.length + 3 !== end || text.charCodeAt(lt + 1) !== 47 || !text.startsWith(name, lt + 2)) {
     return false;
   }
-  fields[name] = decodeXml(text.slice(close, lt));
+  const same = kept && slotValue(kept, name);
+  // a value without a reference reads as its text: the same text is the same value
+  fields[name] = same && lt - close === same.length && text.startsWith(same, close) ? same :
+    decodeXml(text.slice(close, lt));
   if (named) {
     named.push(name);
   }
