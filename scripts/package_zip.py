@@ -27,7 +27,7 @@ def entries(root, build):
     yield "Zolvarin-INSTALL.txt", root / "docs" / "install.txt"
     yield "Zolvarin-nginx.conf", NginxConfiguration(root)
     yield "Zolvarin-docs/format.md", root / "docs" / "format.md"
-    for schema in sorted((root / "schemas").glob("*.xsd")):
+    for schema in sorted(list((root / "schemas").glob("*.xsd")) + list((root / "schemas").glob("*.schema.json"))):
         yield "Zolvarin-docs/schemas/" + schema.name, schema
 
 

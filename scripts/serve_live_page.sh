@@ -9,6 +9,7 @@
 #
 # Usage: bash scripts/serve_live_page.sh FOLDER PORT [ACCESS_LOG]
 # ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out (benchmarks/viewer_traffic.py compares).
+# ZOLVARIN_SERVE_SESSIONS=0 leaves the kept sessions out: every name of Sessions/ is refused.
 # The page's files are those serving/page_files.py lists; ZOLVARIN_PAGE_FILES="NAME ..." serves
 # those names instead (the benchmarks, serving the page of an older commit).
 set -euo pipefail

@@ -74,6 +74,8 @@ if [ "$want_tests" -eq 1 ]; then
   add_group "the page and style checks" xsltproc chromium clang-format
   # The page's core rules run under Node's own test runner (Debian 12's Node 18 or later).
   add_group "the page's core tests (Node)" nodejs
+  # The results documents are checked against their JSON Schema (draft 2020-12) with Debian's jsonschema.
+  add_group "the JSON Schema checks" python3-jsonschema
   # The nginx configuration shipped for Windows servers is tested with Debian's nginx; lighttpd's
   # HTTP/2 answers with curl.
   add_group "the second web server" nginx curl

@@ -5,8 +5,11 @@ with the same headers, and refuse everything else.
 
 Usage: server_config.py lighttpd FOLDER PORT STATE_FOLDER [ACCESS_LOG]   (lighttpd.conf on stdout; the
            script it runs at every answer and the folder of its compressed copies go in STATE_FOLDER)
-       server_config.py nginx [FOLDER]   (the nginx configuration; without FOLDER, for Windows)
-ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one. The page's files are those
+       server_config.py nginx [--no-sessions] [FOLDER]   (the nginx configuration; without FOLDER, for
+           Windows)
+ZOLVARIN_SERVE_UNCOMPRESSED=1 leaves compression out of the lighttpd one. The kept sessions (the kinds
+with sessions = yes) are served unless switched off: ZOLVARIN_SERVE_SESSIONS=0 for lighttpd,
+--no-sessions for nginx; then every name of the Sessions folder is refused. The page's files are those
 serving/page_files.py lists for viewer/; ZOLVARIN_PAGE_FILES (names, space-separated) stands for them
 in the lighttpd one, to serve another version of the page (its kinds' patterns still bound them).
 """
@@ -24,7 +27,10 @@ INDEX = "index.html"
 # The simulator's folder of a Steam install; the shipped nginx configuration says to change it.
 WINDOWS_FOLDER = "C:/Program Files (x86)/Steam/steamapps/common/rFactor 2/Zolvarin"
 WINDOWS_LISTEN = "127.0.0.1:8080"
-SETTINGS = ("files", "type", "compress", "page", "replaced")
+SETTINGS = ("files", "pattern", "type", "compress", "page", "replaced", "sessions")
+# What a pattern may be made of: it spells out the characters it matches (a dot only as "[.]", no
+# backslash, so no class such as \S), so that no request's text can reach a name outside it.
+PATTERN_CHARACTERS = re.compile(r"[A-Za-z0-9_/\-\[\]{}()|?,]+")
 # Every answer carries it (the README says so); an answer that has it has been given a kind's headers.
 MARK = ("X-Content-Type-Options", "nosniff")
 ANSWER_SCRIPT = "answer_headers.lua"
@@ -38,6 +44,8 @@ class Kind:
     def __init__(self, name, section):
         self.name = name
         self.names = section.get("files", "").split()
+        self.regex = section.get("pattern", "")
+        self.sessions = section.get("sessions", "no") == "yes"
         self.type = section.get("type", "")
         self.compress = section.get("compress", "no") == "yes"
         self.page = section.get("page", "no") == "yes"
@@ -48,27 +56,35 @@ class Kind:
         """A regular expression of the URL paths of the kind; with index, the folder's own address
         belongs to the kind of its index file."""
         names = [re.escape(name).replace(r"\*", NAME) for name in self.names]
+        if self.regex:
+            names.append("(%s)" % self.regex)  # its own group: an alternation in it stays inside
         if index and self.matches(INDEX):
             names.append("")
-        return "^/(%s)$" % "|".join(names) if names else "^$"  # no name: no URL path (each has its /)
+        # \z, not $: PCRE's $ also matches before a last newline, so that nginx would take a path of
+        # a served name and a %0A for that kind (and look for a file of that name).
+        return "^/(%s)\\z" % "|".join(names) if names else "^$"  # no name: no URL path (each has its /)
 
     def matches(self, name):
+        if self.regex and re.fullmatch("(%s)" % self.regex, name):
+            return True
         return any(re.fullmatch(re.escape(own).replace(r"\*", NAME), name) for own in self.names)
 
 
-def load(path=SERVED_FILES, page_names=None):
+def load(path=SERVED_FILES, page_names=None, sessions=True):
     """(the served kinds, the refused kind), checked: no name in two kinds, one type per ending. A
     kind of the page serves those of page_names (by default the page's files of viewer/) that its
-    patterns match, and every one of them has such a kind."""
+    patterns match, and every one of them has such a kind. Without sessions, the kinds of the kept
+    sessions are left out, so that their names are refused."""
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str  # header names keep their case
     parser.read(path, encoding="utf-8")
     kinds = [Kind(name, parser[name]) for name in parser.sections()]
-    served = [kind for kind in kinds if kind.name != "refused"]
+    served = [kind for kind in kinds if kind.name != "refused" and (sessions or not kind.sessions)]
     refused = next(kind for kind in kinds if kind.name == "refused")
     for kind in kinds:
         if MARK not in kind.headers:
             raise ValueError("[%s] lacks %s: %s" % (kind.name, *MARK))
+        check_pattern(kind)
     if page_names is None:
         page_names = page_files.page_files()
     page_kinds = [kind for kind in served if kind.page]
@@ -90,8 +106,28 @@ def load(path=SERVED_FILES, page_names=None):
     return served, refused
 
 
+def check_pattern(kind):
+    """A pattern is a folder's names of one ending: it begins with the folder, ends with its ending,
+    is made of the characters PATTERN_CHARACTERS allows and has no alternation outside a group (which
+    would let a name leave the folder); the kind lists no names beside it."""
+    if not kind.regex:
+        return
+    depth, top_level_choice = 0, False
+    for character in kind.regex:
+        depth += {"(": 1, ")": -1}.get(character, 0)
+        top_level_choice = top_level_choice or (character == "|" and depth == 0)
+    ending = re.fullmatch(r"[A-Za-z]+/.*\[\.\][A-Za-z]+", kind.regex)
+    if kind.names or top_level_choice or depth or not ending or \
+            not PATTERN_CHARACTERS.fullmatch(kind.regex.replace("[.]", "")):
+        raise ValueError("[%s]'s pattern is not a folder's names of one ending: %s" % (kind.name, kind.regex))
+    re.compile(kind.regex)
+
+
 def endings(kind):
-    return sorted({Path(name).suffix for name in kind.names})
+    found = {Path(name).suffix for name in kind.names}
+    if kind.regex:
+        found.add("." + kind.regex.rsplit("[.]", 1)[1])
+    return sorted(found)
 
 
 def kind_of(name, served):
@@ -119,8 +155,9 @@ def quoted(text):
 
 # ---- lighttpd
 
-def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES, page_names=None):
-    served, refused = load(path, page_names)
+def lighttpd_config(folder, port, state, access_log=None, compress=True, path=SERVED_FILES, page_names=None,
+                    sessions=True):
+    served, refused = load(path, page_names, sessions)
     script = os.path.join(state, ANSWER_SCRIPT)
     with open(script, "w", encoding="utf-8") as f:
         f.write(lighttpd_answer_script(refused))
@@ -193,8 +230,8 @@ def lua_string(text):
 
 # ---- nginx
 
-def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES, page_names=None):
-    served, refused = load(path, page_names)
+def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES, page_names=None, sessions=True):
+    served, refused = load(path, page_names, sessions)
     compressed = sorted({mime(kind.type) for kind in served if kind.compress} - {"text/html"})
     # nginx adds the charset to the types named in charset_types (text/html always): a charset in
     # a type itself would keep gzip_types from matching it.
@@ -257,8 +294,13 @@ def nginx_config(folder=WINDOWS_FOLDER, listen=WINDOWS_LISTEN, path=SERVED_FILES
         "        location = / {",
         "        }",
     ]
+    first_of_sessions = next((kind for kind in served if kind.sessions), None)
     for kind in served:
         lines.append("")
+        if kind is first_of_sessions:
+            lines += ["        # The kept sessions of the Sessions folder, a season of every session's chat among them:",
+                      "        # delete the blocks from here to the one of \"location /\" to refuse them all (as the",
+                      "        # configuration made with server_config.py nginx --no-sessions does)."]
         lines.append("        # %s" % kind.name)
         lines.append("        location ~ %s {" % quoted(kind.pattern(index=False)))
         lines += nginx_headers(kind)
@@ -286,13 +328,20 @@ def main(argv):
 
 
 def write(argv):
-    if len(argv) >= 5 and argv[1] == "lighttpd":
+    if len(argv) in (5, 6) and argv[1] == "lighttpd":
         compress = os.environ.get("ZOLVARIN_SERVE_UNCOMPRESSED", "0") != "1"
+        sessions = os.environ.get("ZOLVARIN_SERVE_SESSIONS", "1") != "0"
         names = os.environ.get("ZOLVARIN_PAGE_FILES")
         sys.stdout.write(lighttpd_config(argv[2], argv[3], argv[4], argv[5] if len(argv) > 5 else None, compress,
-                                         page_names=names.split() if names is not None else None))
-    elif len(argv) in (2, 3) and argv[1] == "nginx":
-        sys.stdout.write(nginx_config(*argv[2:]))
+                                         page_names=names.split() if names is not None else None,
+                                         sessions=sessions))
+    elif len(argv) >= 2 and argv[1] == "nginx":
+        arguments = argv[2:]
+        sessions = "--no-sessions" not in arguments
+        arguments = [argument for argument in arguments if argument != "--no-sessions"]
+        if len(arguments) > 1 or any(argument.startswith("--") for argument in arguments):
+            sys.exit(__doc__)
+        sys.stdout.write(nginx_config(*arguments, sessions=sessions))
     else:
         sys.exit(__doc__)
 

@@ -1,7 +1,7 @@
 // Zolvarin live timing: the one reader of the page's address: which view it asks for (?class=NAME,
 // ?group=class, ?focus=NAME, ?overlay=tower with rows=N, show=int, theme=light|transparent, or
-// ?overlay=map; ?chat=0, ?gap=chosen, ?rc=KINDS, ?delay=S), and the address with one parameter
-// changed, which the page keeps its viewer's choices in. No page access: it is given the text.
+// ?overlay=map; ?chat=0, ?gap=chosen, ?rc=KINDS, ?delay=S, ?session=NAME), and the address with one
+// parameter changed, which the page keeps its viewer's choices in. No page access: it is given the text.
 const MOST_ROWS = 128;
 const MOST_DELAY_SECONDS = 3600;
 const THEMES = ["light", "transparent"];
@@ -31,7 +31,19 @@ export function readAddress(search) {
     gapToChosen: params.get("gap") === "chosen",
     filters: params.get("rc") ? params.get("rc").split(",") : [],
     delaySeconds: Number.isFinite(delay) && delay > 0 ? Math.min(delay, MOST_DELAY_SECONDS) : 0,
+    session: params.get("session") || "", // a kept session's name, only as sessionChosen() finds it
   };
+}
+
+// The kept session ?session= names: the one of sessions (the index's, session_event.js) whose name
+// is the value exactly, or null, so that nothing of the address itself is ever asked for as a file.
+export function sessionChosen(value, sessions) {
+  if (!value || !sessions) {
+    return null;
+  }
+  return sessions.find(function (session) {
+    return session.name === value;
+  }) || null;
 }
 
 // The address href with parameter name set to value, or without it when value is empty.

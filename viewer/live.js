@@ -3,18 +3,23 @@
 // page knows (the documents and their reads, the grid, the track outline, the fastest lap, the race
 // story's reads and the viewer's choices) and hands it to the views: the session head, the timing
 // tower, the track map, the latest events, the state line, the overlays and the race story. After a
-// session ends it shows the session's last full document (LastSessionScoring.xml). Host texts only
-// ever reach the page through textContent, never as markup; a failed or cut read keeps the last
-// good data on screen and says so. The address chooses the view (address.js).
-import {addressWith, readAddress} from "./address.js";
+// session ends it shows the session's last full document (LastSessionScoring.xml). The bar of the
+// event's sessions (Sessions/SessionIndex.xml) chooses a kept session instead (?session=NAME): its
+// kept files are handed to the views in place of the live ones. Host texts only ever reach the
+// page through textContent, never as markup; a failed or cut read keeps the last good data on
+// screen and says so. The address chooses the view (address.js).
+import {addressWith, readAddress, sessionChosen} from "./address.js";
 import {classColours} from "./class_colours.js";
 import {delayedFetcher} from "./delay.js";
 import {readScoring as readDocument} from "./document_reader.js";
 import {fillWords} from "./dom_update.js";
+import {mountEventBar, renderEventBar} from "./event_bar.js";
 import * as Rules from "./live_rules.js";
+import {reader as historyReader} from "./race_history.js";
 import {httpError, pageError} from "./ranged_file.js";
 import {storyReads, towerMarks} from "./race_story.js";
 import {say} from "./say.js";
+import {barItems, eventSessions, INDEX_FILE, readIndex, sessionOf} from "./session_event.js";
 import {renderHead, showDelayNote} from "./session_head.js";
 import {renderConnection, renderEvents, renderServerState} from "./state_line.js";
 import {mountStory, renderStory} from "./story.js";
@@ -26,6 +31,11 @@ import * as M from "./track_map.js";
 import {mountLegend, renderLegend} from "./legend.js";
 
 const POLL_MS = 1000;
+// The index is read again when the session shown changes; between sessions every few polls until
+// it lists the session that ended (the plugin remakes it after the status documents); after a
+// failed read (no folder served, an older plugin) only now and then.
+const INDEX_AGAIN_POLLS = 5;
+const INDEX_FAILED_POLLS = 30;
 const SCORING_FILE = "CurrentScoring.xml";
 const GRID_STORE = "zolvarin-grid:";
 
@@ -73,7 +83,28 @@ function keepInAddress(name, value) {
   drawStory();
 }
 
+// The event's kept sessions as the index lists them, and the one the viewer chose with its reads:
+// its kept scoring document and the history of its kept stream, each read once (kept files are
+// never rewritten).
+const eventIndex = {key: null, sessions: null, readAt: -Infinity, ok: false, reading: false};
+const picked = {session: null, doc: null, history: null, error: ""};
+storyActions.chooseSession = function (name) {
+  view.session = name;
+  window.history.replaceState(null, "", addressWith(window.location.href, "session", name));
+  pick(sessionChosen(name, eventIndex.sessions));
+};
+
+// The history that tells the shown session's story.
+function storyHistory() {
+  return picked.doc ? picked.history : histories.shown();
+}
+
 function drawStory() {
+  if (picked.doc) {
+    renderStory({history: picked.history, doc: picked.doc, shown: picked.doc, ended: true, error: picked.error,
+      choices: choices}, storyActions);
+    return;
+  }
   const ended = Boolean(story.doc && !story.doc.slots && story.shown);
   renderStory({history: histories.shown(), doc: story.doc, shown: story.shown, ended: ended,
     error: histories.error(), choices: choices}, storyActions);
@@ -105,10 +136,93 @@ function parseScoring(text, before) {
   return before && before.text === text ? before : Object.assign(readDocument(text, notWhole, before), {text: text});
 }
 
+// ---- the event's kept sessions
+
+function redraw() {
+  if (scoring.doc) {
+    showDocument(scoring.doc);
+  }
+  drawStory();
+}
+
+async function readSessionIndex(key) {
+  eventIndex.reading = true;
+  eventIndex.key = key;
+  eventIndex.readAt = polls;
+  try {
+    eventIndex.sessions = readIndex(await fetchDocument(INDEX_FILE));
+    eventIndex.ok = true;
+  } catch (error) {
+    eventIndex.ok = false; // the sessions read before, if any, stay
+  }
+  eventIndex.reading = false;
+  pick(sessionChosen(view.session, eventIndex.sessions)); // a name the index lacks is ignored
+  redraw();
+}
+
+// Reads the index when the document the page shows by itself (own) is another, and again while it
+// lacks the session that ended or could not be read.
+function settleEvent(own, running) {
+  const info = own ? own.info : null;
+  const key = info ? [info.ServerStart, info.TrackName, info.SessionStart, info.SessionID, running].join("|") : "";
+  const waiting = !eventIndex.ok ? INDEX_FAILED_POLLS :
+    !running && info && !sessionOf(eventIndex.sessions, info) ? INDEX_AGAIN_POLLS : Infinity;
+  if (!eventIndex.reading && (key !== eventIndex.key || polls - eventIndex.readAt >= waiting)) {
+    readSessionIndex(key);
+  }
+  if (!view.overlay) {
+    const sessions = eventSessions(eventIndex.sessions || [], info);
+    renderEventBar(barItems(sessions, running, info, picked.session), function (name) {
+      return addressWith(window.location.href, "session", name);
+    });
+  }
+}
+
+// The session chosen (an entry of the index, or null for the live one): its files are read once.
+async function pick(session) {
+  if (session === picked.session || (session && picked.session && session.name === picked.session.name)) {
+    return;
+  }
+  Object.assign(picked, {session: session, doc: null, history: null, error: ""});
+  redraw();
+  if (!session) {
+    return;
+  }
+  try {
+    const doc = readDocument(await fetchDocument(session.scoringFile), notWhole);
+    if (picked.session === session && doc.slots) {
+      picked.doc = doc;
+      redraw();
+    }
+    if (picked.session === session && doc.slots && session.streamFile) {
+      const history = await historyReader(session.streamFile, fetcher).read();
+      if (picked.session === session) {
+        picked.history = history;
+      }
+    }
+  } catch (error) {
+    if (picked.session === session) {
+      picked.error = error.fromPage ? error.message : say("read.failed");
+    }
+  }
+  if (picked.session === session) {
+    redraw();
+  }
+}
+
 // ---- where each car started the race
 
 function gridKey(info) {
   return GRID_STORE + info.SessionStart + ":" + info.SessionID;
+}
+
+// The grid this browser saw of a kept race, if it watched its start.
+function storedGrid(info) {
+  try {
+    return JSON.parse(window.localStorage.getItem(gridKey(info)) || "null");
+  } catch (error) {
+    return null;
+  }
 }
 
 // The grid is taken from a race document before the green flag; a page opened later has none.
@@ -187,16 +301,19 @@ async function readScoring() {
 }
 
 function showDocument(doc) {
-  const shown = Rules.documentShown(doc, scoring.kept, stream.state().header);
-  document.body.dataset.showing = doc.slots ? "live" : shown ? "kept" : "none";
+  const own = Rules.documentShown(doc, scoring.kept, stream.state().header);
+  settleEvent(own, Boolean(doc.slots));
+  const shown = picked.doc || own;
+  document.body.dataset.showing = picked.doc ? "chosen" : doc.slots ? "live" : own ? "kept" : "none";
+  document.body.dataset.session = picked.doc ? picked.session.name : "";
   story.doc = doc;
   story.shown = shown;
   if (!view.overlay && !story.mounted) {
     mountStory(storyActions); // below the tower, from the first document on
     story.mounted = true;
   }
-  histories.take(doc, shown); // the race story below the tower, drawn when its read is done
-  const marks = towerMarks(shown, histories.shown());
+  histories.take(doc, own); // the race story below the tower, drawn when its read is done
+  const marks = towerMarks(shown, storyHistory());
   if (!shown) {
     $("tower").classList.add("stale"); // the last standings seen stay, dimmed
     return;
@@ -212,8 +329,9 @@ function showDocument(doc) {
     settleGrid(doc.info, doc.slots);
     fastest = Rules.noteFastest(fastest, doc, Date.now());
   }
-  const drawing = {view: view, classIndex: classIndex, grid: scoring.grid, final: !doc.slots,
-    fastest: Rules.fastestShown(fastest, Date.now()), marks: marks, path: window.location.pathname};
+  const drawing = {view: view, classIndex: classIndex, grid: picked.doc ? storedGrid(shown.info) : scoring.grid,
+    final: Boolean(picked.doc) || !doc.slots, fastest: picked.doc ? null : Rules.fastestShown(fastest, Date.now()),
+    marks: marks, path: window.location.pathname};
   if (view.overlay === "tower") {
     renderOverlay(shown.info, shown.slots, drawing);
     return;
@@ -256,6 +374,7 @@ if (view.delaySeconds > 0 && !view.overlay) {
 }
 mountTower();
 mountLegend();
+mountEventBar(storyActions);
 fillWords(document);
 // The column header sits below the head, whose height grows on a phone to show its words whole.
 if (window.ResizeObserver) {

@@ -1,12 +1,16 @@
 // Zolvarin live timing: the race's history from the full result stream (docs/format.md, "The race
-// history"): every lap's completion, every pit visit, and race control's lines, read incrementally
-// and kept compact (two numbers per lap and car, the last 500 race control lines; no line text).
+// history"): every lap's completion with its sector splits, every pit visit, race control's lines
+// and the penalty lines, read incrementally and kept compact (four numbers per lap and car, the last
+// 500 race control lines and the last 500 penalty lines; no other line text).
 // No page access: the views draw what this holds; it reads through the fetcher it is given.
 import {decodeXml} from "./document_reader.js";
 import {follow} from "./ranged_file.js";
 import {say} from "./say.js";
 
 export const CONTROL_KEPT = 500;
+// The penalty lines apart from race control's, for the results: a chat line of a driver named
+// "Race Control" can speak of a penalty, so they are bounded as race control's are.
+export const PENALTIES_KEPT = 500;
 const FIRST_LAPS = 16;
 
 const LINE = /^<([A-Za-z]+)((?:\s[^>]*)?)>(.*)<\/\1>\s*$/;
@@ -19,15 +23,16 @@ const PENALTY_WORDS = /penalt|drive[ -]?through|stop[ -]?(and|&|\/)[ -]?go|disqu
 const FULL_COURSE = /full[ -]course|safety car|resumes/i;
 
 export function create() {
-  return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], lapLines: 0, pitLines: 0,
-    boxLines: 0, version: 0};
+  return {sessionStart: "", inStream: false, cars: new Map(), laps: [], control: [], penalties: [], lapLines: 0,
+    pitLines: 0, boxLines: 0, version: 0};
 }
 
 function carOf(history, id, name) {
   let car = history.cars.get(id);
   if (!car) {
     car = {id: id, name: name, times: new Float64Array(FIRST_LAPS).fill(NaN),
-      lapTimes: new Float64Array(FIRST_LAPS).fill(NaN), count: 0, pits: []};
+      lapTimes: new Float64Array(FIRST_LAPS).fill(NaN), splits1: new Float64Array(FIRST_LAPS).fill(NaN),
+      splits2: new Float64Array(FIRST_LAPS).fill(NaN), count: 0, pits: []};
     history.cars.set(id, car);
   }
   car.name = name;
@@ -67,11 +72,37 @@ function addControl(history, kind, et, text, id, chat) {
   if (history.control.length > CONTROL_KEPT) {
     history.control.splice(0, history.control.length - CONTROL_KEPT);
   }
+  if (kind === "penalty") {
+    history.penalties.push({et: et, text: text});
+    if (history.penalties.length > PENALTIES_KEPT) {
+      history.penalties.splice(0, history.penalties.length - PENALTIES_KEPT);
+    }
+  }
+}
+
+// A sector line (point=1, point=2) of the lap under way: its time from the line, cumulative. The
+// first line of a lap's point is kept (the same line read twice is the same split).
+function takeSplit(history, match) {
+  const lap = parseInt(match[3], 10);
+  const split = parseFloat(match[5]);
+  const car = carOf(history, match[2], match[1]);
+  if (!(lap >= 1) || !Number.isFinite(split) || lap <= car.count) {
+    return;
+  }
+  const key = match[4] === "1" ? "splits1" : "splits2";
+  car[key] = grown(car[key], lap);
+  if (Number.isNaN(car[key][lap - 1])) {
+    car[key][lap - 1] = split;
+  }
 }
 
 function takeLap(history, match, et) {
+  if (match[4] === "1" || match[4] === "2") {
+    takeSplit(history, match);
+    return;
+  }
   if (match[4] !== "0") {
-    return; // a sector line
+    return;
   }
   const car = carOf(history, match[2], match[1]);
   const lap = parseInt(match[3], 10);
@@ -82,6 +113,8 @@ function takeLap(history, match, et) {
   }
   car.times = grown(car.times, lap);
   car.lapTimes = grown(car.lapTimes, lap);
+  car.splits1 = grown(car.splits1, lap);
+  car.splits2 = grown(car.splits2, lap);
   car.times[lap - 1] = time;
   car.lapTimes[lap - 1] = lapTime;
   car.count = lap;

@@ -1,15 +1,24 @@
-// Zolvarin live timing: the classification to take away, from the document shown and the race
-// history: its rows, and the CSV file made of them (UTF-8 with a byte order mark for spreadsheets,
-// every field quoted, CRLF line ends, and a field that a spreadsheet would run as a formula led by
-// an apostrophe, and a text that could turn its neighbours' direction isolated: names are anyone's
-// text). No page access: results_export.js offers it.
+// Zolvarin live timing: the classification to take away, from the results document
+// (results_document.js): the CSV file, one kind of value a column under the document's own field
+// names (times in seconds with a point, as the JSON has them; UTF-8 with a byte order mark for
+// spreadsheets, every field quoted, CRLF line ends, a host text that a spreadsheet would run as a
+// formula led by an apostrophe, and one that could turn its neighbours' direction isolated: names
+// are anyone's text), and the rows of the print sheet in the page's words. No page access:
+// results_export.js offers them.
 import {isolated, say} from "./say.js";
 import * as T from "./timing.js";
 
-export const COLUMNS = ["pos", "slot", "driver", "vehicle", "class", "laps", "time", "best", "bestlap", "stops",
+// The car fields of the results document, in their order; the internal slotId and the lists are
+// left out.
+export const CSV_COLUMNS = ["position", "classPosition", "class", "grid", "carNumber", "driver", "team", "vehicle",
+  "pitGroup", "laps", "totalTime", "gapToWinner", "lapsBehind", "bestLap", "bestLapNumber", "stops", "penalties",
   "status"];
-const STATUS = {0: "results.status.running", 1: "results.status.finished", 2: "results.status.dnf",
-  3: "results.status.dq"};
+const TIMES = new Set(["totalTime", "gapToWinner", "bestLap"]);
+
+export const PRINT_COLUMNS = ["pos", "classpos", "driver", "vehicle", "class", "laps", "time", "best", "bestlap",
+  "stops", "status"];
+const STATUS_WORDS = {running: "results.status.running", finished: "results.status.finished",
+  dnf: "results.status.dnf", dq: "results.status.dq", unknown: "results.status.unknown"};
 // A spreadsheet runs a field as a formula from its first sign past spaces and quotes, the full-width
 // signs too.
 const FORMULA_START = /^[\s"']*[=+\-@\uff1d\uff0b\uff0d\uff20]|^[\t\r]/;
@@ -24,93 +33,83 @@ export function duration(thousandths) {
     Math.floor(seconds / 60) + ":" + s + "." + rest;
 }
 
-function thousandths(seconds) {
-  return Math.round(seconds * 1000);
+function lapText(seconds) {
+  return seconds === null ? "" : duration(Math.round(seconds * 1000));
 }
 
-// The winner's race time: the sum of its lap times, when the history holds every one of them.
-function raceTime(car, laps) {
-  if (!car || car.count < laps || laps <= 0) {
+// A field of the CSV: empty for what the document does not give, a time with its three decimals,
+// a whole number as it is, a text as the document holds it.
+function csvValue(column, value) {
+  if (value === null || value === undefined) {
     return "";
   }
-  let total = 0;
-  for (let i = 0; i < laps; i++) {
-    if (!(car.lapTimes[i] > 0)) {
-      return "";
-    }
-    total += thousandths(car.lapTimes[i]);
-  }
-  return duration(total);
+  return TIMES.has(column) && typeof value === "number" ? value.toFixed(3) : value;
 }
 
-// The lap a car's best lap was: the first of its laps with that time to the thousandth.
-function bestLapNumber(car, best) {
-  if (!car || !(best > 0)) {
-    return "";
-  }
-  for (let i = 0; i < car.count; i++) {
-    if (thousandths(car.lapTimes[i]) === thousandths(best)) {
-      return String(i + 1);
-    }
-  }
-  return "";
-}
-
-function seconds(value) {
-  return Number.isFinite(value) ? value.toFixed(3) : T.DASH;
-}
-
-// A retired or disqualified car's status word stands in its gap's place, as in the tower.
-function timeOrGap(slot, race, car) {
-  const status = T.number(slot.FinishStatus);
-  if (status === 2 || status === 3) {
-    return say(STATUS[status]);
-  }
-  const place = T.number(slot.Place);
-  const best = T.number(slot.BestLap);
-  if (!race) {
-    return !(best > 0) ? "" : place === 1 ? duration(thousandths(best)) : seconds(T.number(slot.GapTime));
-  }
-  if (place === 1) {
-    return raceTime(car, T.number(slot.Laps));
-  }
-  const down = T.number(slot.GapLaps);
-  return down > 0 ? say("results.lapsDown", {n: down}) : seconds(T.number(slot.GapTime));
-}
-
-// The classification's rows, by place, each a list of fields in COLUMNS order.
-export function rowsOf(shown, history) {
-  const race = T.isRace(shown.info);
-  return T.byPlace(shown.slots).map(function (slot) {
-    const car = history ? history.cars.get(slot.SlotID) : null;
-    const best = T.number(slot.BestLap);
-    return [slot.Place, slot.SlotID, slot.DriverName, slot.VehicleName, slot.VehicleClass, slot.Laps,
-      timeOrGap(slot, race, car), best > 0 ? duration(thousandths(best)) : "", bestLapNumber(car, best),
-      slot.Pitstops, say(STATUS[T.number(slot.FinishStatus)] || "results.status.running")];
+export function csvRows(results) {
+  return results.cars.map(function (car) {
+    return CSV_COLUMNS.map(function (column) {
+      return csvValue(column, car[column]);
+    });
   });
 }
 
+// Only a text can run as a formula: the numbers the document gives (a negative one too) stay numbers.
 function csvField(value) {
-  let text = String(value === undefined ? "" : value);
-  if (FORMULA_START.test(text)) {
+  let text = value === undefined || value === null ? "" : String(value);
+  if (typeof value === "string" && FORMULA_START.test(text)) {
     text = "'" + text;
   }
-  text = isolated(text);
+  text = typeof value === "string" ? isolated(text) : text;
   return "\"" + text.replace(/"/g, "\"\"") + "\"";
 }
 
 export function csvOf(rows) {
-  const lines = [COLUMNS.map(function (column) {
-    return say("results.col." + column);
-  })].concat(rows).map(function (fields) {
+  const lines = [CSV_COLUMNS].concat(rows).map(function (fields) {
     return fields.map(csvField).join(",");
   });
   return "\ufeff" + lines.join("\r\n") + "\r\n";
 }
 
-export function fileName(shown) {
+// A retired or disqualified car's status word stands in its gap's place, as in the tower; in a
+// race the winner has its race time, in a timed session the fastest its best lap.
+function timeOrGap(car, race) {
+  if (car.status === "dnf" || car.status === "dq") {
+    return say(STATUS_WORDS[car.status]);
+  }
+  const gap = car.gapToWinner === null ? T.DASH : car.gapToWinner.toFixed(3);
+  if (!race) {
+    return car.bestLap === null ? "" : car.position === 1 ? lapText(car.bestLap) : gap;
+  }
+  if (car.position === 1) {
+    return lapText(car.totalTime);
+  }
+  return car.lapsBehind > 0 ? say("results.lapsDown", {n: car.lapsBehind}) : gap;
+}
+
+// The print sheet's rows, each a list of fields in PRINT_COLUMNS order.
+export function printRows(results) {
+  const race = results.session.type === "race";
+  return results.cars.map(function (car) {
+    return [car.position, car.classPosition, car.driver, car.vehicle, car.class, car.laps, timeOrGap(car, race),
+      lapText(car.bestLap), car.bestLapNumber === null ? "" : car.bestLapNumber, car.stops,
+      say(STATUS_WORDS[car.status])];
+  });
+}
+
+// What the print sheet says under its title: the session's date (its local start, to the minute)
+// and its fastest lap, the lap's time in the page's form.
+export function printFacts(results) {
+  const start = results.session.start;
+  const fastest = results.fastestLap;
+  return {date: start ? start.replace("T", " ").slice(0, 16) : "",
+    fastest: fastest ? {driver: fastest.driver, time: lapText(fastest.time), lap: fastest.lap} : null};
+}
+
+// The file's name, of letters and digits of track, session and start, and the kind's ending.
+export function fileName(shown, ending) {
   const info = shown.info;
   const name = [info.TrackName || "session", T.sessionName(T.number(info.SessionID)), info.SessionStart || ""]
     .join(" ").replace(/[^A-Za-z0-9\u00c0-\uffff]+/g, "-").replace(/^-+|-+$/g, "");
-  return name + ".csv";
+  return name + "." + (ending || "csv");
 }

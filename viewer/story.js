@@ -62,8 +62,8 @@ function renderState(history, ended, error) {
   return lastLap;
 }
 
-// Draws the story: story is {history, doc, shown, ended, error, choices: {chosen, gapToChosen,
-// filters}}, actions the owner's.
+// Draws the story: story is {history, doc, shown, ended, unfinished (a kept session that never
+// ended), error, choices: {chosen, gapToChosen, filters}}, actions the owner's.
 export function renderStory(story, actions) {
   if (!section) {
     return;
@@ -75,6 +75,7 @@ export function renderStory(story, actions) {
   const table = tableOf(story.history);
   const cars = storyCars(story.history, story.shown, table);
   const context = {history: story.history, shown: story.shown, doc: story.doc, ended: story.ended,
+    unfinished: story.unfinished === true,
     state: story.choices, table: table, cars: cars.cars, order: cars.order, lastLap: lastLap,
     rerender: actions.rerender, choose: actions.choose, setFilters: actions.setFilters,
     setGapToChosen: actions.setGapToChosen};

@@ -329,10 +329,12 @@ function renderClassBar(context) {
   const view = context.view;
   const bar = $("class-bar");
   const names = T.classesInOrder(context.ordered);
-  const links = [[say("tower.all"), "", !view.classFilter && !view.grouped],
-    [say("tower.byClass"), "?group=class", view.grouped]];
+  // A class is chosen within the session shown: the choice of a kept session stays.
+  const session = view.session ? "session=" + encodeURIComponent(view.session) : "";
+  const links = [[say("tower.all"), session ? "?" + session : "", !view.classFilter && !view.grouped],
+    [say("tower.byClass"), "?group=class" + (session ? "&" + session : ""), view.grouped]];
   for (const name of names) {
-    links.push([name, "?class=" + encodeURIComponent(name), view.classFilter === name]);
+    links.push([name, "?class=" + encodeURIComponent(name) + (session ? "&" + session : ""), view.classFilter === name]);
   }
   bar.hidden = names.length < 2 && !view.classFilter;
   const signature = JSON.stringify(links);

@@ -138,6 +138,14 @@ export const WORDS = {
   "overlay.fastest": "Fastest lap: {driver} {time}",
   "overlay.stale": "DATA STOPPED",
 
+  // ---- the bar of this event's sessions (event_bar.js)
+  "eventBar.label": "This event's sessions",
+  "eventBar.live": "Live",
+  "eventBar.item": "{session} {time}",
+  "eventBar.session": "Session",
+  "eventBar.unfinished": "{item} (unfinished)",
+  "eventBar.first": "First: {name}",
+
   // ---- the track map (track_map.js)
   "map.leader": "P1",
   "map.car": "P{place} {driver}",
@@ -232,10 +240,14 @@ export const WORDS = {
   // ---- the results to take away (results_export.js)
   "results.head": "Results",
   "results.csv": "Download the classification (CSV)",
+  "results.json": "Download the results (JSON)",
   "results.print": "Print the classification",
   "results.print.title": "{track}, {session}: classification",
+  "results.print.fastest": "Fastest lap",
+  "results.print.onLap": "{time} on lap {lap}",
+  "results.print.noFastest": "No lap was completed",
   "results.col.pos": "Position",
-  "results.col.slot": "Slot",
+  "results.col.classpos": "In class",
   "results.col.driver": "Driver",
   "results.col.vehicle": "Vehicle",
   "results.col.class": "Class",
@@ -250,6 +262,7 @@ export const WORDS = {
   "results.status.finished": "Finished",
   "results.status.dnf": "DNF",
   "results.status.dq": "DQ",
+  "results.status.unknown": "Unknown",
   // ---- timed sessions: the first car's word (timing.js), the story's head and the best-lap chart
   // (story.js, best_lap_chart.js), the host's flag lines in the page's words (race_control.js)
   "tower.fastest": "Fastest",

@@ -27,6 +27,7 @@ EXPECTED_ENTRIES = ["Bin64/Plugins/InternalsPlugin.dll"] + ["Zolvarin/" + name f
     "Zolvarin-INSTALL.txt",
     "Zolvarin-nginx.conf",
     "Zolvarin-docs/format.md",
+    "Zolvarin-docs/schemas/results.schema.json",
     "Zolvarin-docs/schemas/scoring.xsd",
     "Zolvarin-docs/schemas/sessions.xsd",
     "Zolvarin-docs/schemas/status.xsd",

@@ -210,6 +210,39 @@ class ServedListTest(unittest.TestCase):
         style = next(kind for kind in served if kind.name == "style")
         self.assertEqual(style.pattern(), "^$", "no URL path, not the folder's own address")
 
+    def test_a_pattern_names_one_folder_s_names_of_one_ending(self):
+        """A pattern that a request's text could take outside its folder, or whose ending is not its
+        own, stops the configuration; the shipped ones are accepted and switched off together."""
+        head = "[refused]\nfiles =\nX-Content-Type-Options = nosniff\n[kept]\ntype = application/xml\n" \
+               "X-Content-Type-Options = nosniff\n"
+        cases = [("Sessions/[0-9]{4}-(Race|Warmup)-Scoring[.]xml", None),
+                 ("Sessions/a|Zolvarin[.]log", "top-level alternation"),
+                 ("Sessions/a.b[.]xml", "a bare dot"),
+                 ("Sessions/[^/]+[.]xml", "a negated class"),
+                 ("Sessions/\\S+[.]xml", "a backslash"),
+                 ("Sessions/(a[.]xml", "an open group"),
+                 ("(Sessions/a)[.]xml", "no folder first"),
+                 ("Sessions/a", "no ending"),
+                 ("a[.]xml", "no folder")]
+        for pattern, fault in cases:
+            with self.subTest(pattern), tempfile.TemporaryDirectory(prefix="served-") as folder:
+                path = Path(folder, "served.ini")
+                path.write_text(head + "pattern = %s\n" % pattern)
+                if fault is None:
+                    served, _ = server_config.load(path, page_names=[])
+                    self.assertEqual(served[0].pattern(),
+                                     "^/((Sessions/[0-9]{4}-(Race|Warmup)-Scoring[.]xml))\\z")
+                    continue
+                with self.assertRaises(ValueError, msg=fault) as caught:
+                    server_config.load(path, page_names=[])
+                self.assertEqual(str(caught.exception),
+                                 "[kept]'s pattern is not a folder's names of one ending: %s" % pattern)
+        served, _ = server_config.load(page_names=["index.html"])
+        off, _ = server_config.load(page_names=["index.html"], sessions=False)
+        self.assertEqual([kind.name for kind in served if kind.sessions],
+                         ["session_index", "session_scoring", "session_stream"])
+        self.assertEqual([kind.name for kind in served if not kind.sessions], [kind.name for kind in off])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,8 @@
 with the configuration the release package ships for Windows, on the same folder. Each kind of file
 with its headers (written out here), the refusals, Range and 304 answers with the same headers,
 compression only where no Range request is made, a replaced document answered anew, links in the
-folder refused (lighttpd), and the script's state and processes gone once it stops. Run from viewer_test.py, which makes the race host's runs.
+folder refused (lighttpd), the kept sessions' exact names (and none with the switch off), and the
+script's state and processes gone once it stops. Run from viewer_test.py, which makes the race host's runs.
 """
 import gzip
 import http.client
@@ -289,6 +290,9 @@ ANSWERS = [
     ("%00 in the path", request("GET /live%00.js HTTP/1.1", HOST), (400, REFUSED_MARKS), (400, REFUSED_MARKS)),
     ("a control byte in the path", request("GET /live\x01.js HTTP/1.1", HOST), (400, REFUSED_MARKS),
      (400, REFUSED_MARKS)),
+    # nginx's $ would match before the newline: the name of a kind and %0A was answered as that kind
+    ("a newline after a served name", request("GET /live.js%0A HTTP/1.1", HOST), (400, REFUSED_MARKS),
+     (403, REFUSED_MARKS)),
     ("an escaped climb", request("GET /..%2FZolvarin.log HTTP/1.1", HOST), (403, REFUSED_MARKS), (400, REFUSED_MARKS)),
     ("a bad escape", request("GET /%zz HTTP/1.1", HOST), (403, REFUSED_MARKS), (400, REFUSED_MARKS)),
     ("a POST without a length", request("POST /index.html HTTP/1.1", HOST), (411, REFUSED_MARKS), (405, PAGE_MARKS)),
@@ -343,6 +347,137 @@ ANSWERS = [
     ("a 70,000-byte header", request("GET /index.html HTTP/1.1", HOST, "X-Long: " + "a" * 70000),
      (431, REFUSED_MARKS), (400, REFUSED_MARKS)),
 ]
+
+
+# The kept sessions, as the plugin names them in Sessions/: (URL path, the file of the race host's run
+# it holds, its kind). Each limit of the names is served at its edge (Practice4, -2, -99) and refused
+# one past it in NEAR_MISSES.
+KEPT = "Zolvarin/Sessions/"
+SESSION_INDEX = ("application/xml", "default-src 'none'; sandbox", None)
+KEPT_SESSIONS = [
+    ("Sessions/SessionIndex.xml", KEPT + "SessionIndex.xml", SESSION_INDEX),
+    ("Sessions/2027-01-03-20-00-05-Practice1-Scoring.xml", "Practice1-Scoring", SCORING),
+    ("Sessions/2027-01-03-20-00-05-Practice1-Stream.xml", "Practice1-Stream", STREAM),
+    ("Sessions/2027-01-03-20-10-00-Practice4-Scoring.xml", "Practice1-Scoring", SCORING),
+    ("Sessions/2027-01-03-20-31-40-Qualifying1-Scoring.xml", "Qualifying1-Scoring", SCORING),
+    ("Sessions/2027-01-03-20-31-40-Qualifying4-Stream.xml", "Qualifying1-Stream", STREAM),
+    ("Sessions/2027-01-03-21-05-54-Race1-Scoring.xml", "Race1-Scoring", SCORING),
+    ("Sessions/2027-01-03-21-05-54-Race1-Stream.xml", "Race1-Stream", STREAM),
+    ("Sessions/2027-01-03-21-05-54-Race4-2-Scoring.xml", "Race1-Scoring", SCORING),
+    ("Sessions/2027-01-03-21-05-54-Race1-Unfinished-99-Stream.xml", "Race1-Stream", STREAM),
+    ("Sessions/2027-01-03-21-05-54-Race1-Unfinished-Scoring.xml", "Race1-Scoring", SCORING),
+    ("Sessions/2027-01-03-08-00-00-TestDay-Scoring.xml", "Practice1-Scoring", SCORING),
+    ("Sessions/2027-01-03-09-00-00-Warmup-Stream.xml", "Practice1-Stream", STREAM),
+    ("Sessions/2027-01-03-09-30-00-Session-Scoring.xml", "Practice1-Scoring", SCORING),
+]
+# Files in Sessions/ named almost as the plugin names its own, and the folder itself: all refused.
+NEAR_MISSES = [
+    "Sessions/2027-01-03-20-00-05-Practice5-Scoring.xml",
+    "Sessions/2027-01-03-20-00-05-Practice0-Scoring.xml",
+    "Sessions/2027-01-03-20-31-40-Qualifying5-Stream.xml",
+    "Sessions/2027-01-03-21-05-54-Race5-Scoring.xml",
+    "Sessions/2027-01-03-21-05-54-Race1-1-Scoring.xml",
+    "Sessions/2027-01-03-21-05-54-Race1-100-Scoring.xml",
+    "Sessions/2027-01-03-21-05-54-Race1-02-Scoring.xml",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml.bak",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.tmp~",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.XML",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoringxxml",
+    "Sessions/2027-01-03-21-05-54-Race1-Unfinished-Unfinished-Scoring.xml",
+    "Sessions/2027-01-03-21-05-54-Race1-Result.xml",
+    "Sessions/027-01-03-21-05-54-Race1-Scoring.xml",
+    "Sessions/2027-01-03-21-05-5a-Race1-Scoring.xml",
+    "Sessions/SessionIndex.tmp~",
+    "Sessions/SessionIndex.xml.bak",
+    "Sessions/Zolvarin.log",
+    "Sessions/notes.xml",
+    "Sessions/sub/2027-01-03-21-05-54-Race1-Scoring.xml",
+    "sessions/2027-01-03-21-05-54-Race1-Scoring.xml",
+]
+# Requests that name a kept file's text but not as the whole path, or another file through it.
+NEAR_REQUESTS = [
+    "Sessions/",
+    "Sessions",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml/",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml%2F..%2F..%2FZolvarin.log",
+    "Sessions/..%2FZolvarin.log",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml%00",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml%0A",
+    "Sessions/2027-01-03-21-05-54-Race1-Scoring.xml%20",
+    "x/Sessions/2027-01-03-21-05-54-Race1-Scoring.xml",
+]
+
+
+def fill_sessions(folder):
+    """KEPT_SESSIONS from the race host's Sessions folder of the 20-car run, NEAR_MISSES holding the
+    secret; the kept files under the fixed names of the table (the run's own carry its clock)."""
+    kept = RUNS["20"] / "Zolvarin" / "Sessions"
+    (folder / "Sessions" / "sub").mkdir(parents=True)
+    for path, source, _ in KEPT_SESSIONS:
+        if "/" in source:
+            shutil.copy(RUNS["20"] / source, folder / path)
+            continue
+        name = next(p.name for p in kept.iterdir() if p.name.endswith("-" + source + ".xml"))
+        shutil.copy(kept / name, folder / path)
+    for path in NEAR_MISSES:
+        if not path.startswith("sessions/"):
+            (folder / path).write_text(SECRET)
+
+
+class KeptSessionsServedTest(unittest.TestCase):
+    """The Sessions folder is served by exact names: the index and each name of the plugin's form
+    with its kind's headers, every other name refused, and with the switch off all of it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Path(tempfile.mkdtemp(prefix="viewer-sessions-"))
+        fill(cls.folder)
+        fill_sessions(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def assert_refused(self, server, url, path):
+        status, answer, body = get(url, path)
+        what = "%s: %s" % (server, path)
+        self.assertNotIn(b"secret", body, what)
+        self.assertNotIn(b"<rFactor", body, what)
+        # both refuse a %00 before any kind applies, nginx also a climb it decodes
+        self.assertIn(status, (403, 400), what)
+        self.assertEqual(answer.getheader("Content-Security-Policy"), REFUSED_POLICY, what)
+        self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff", what)
+
+    def test_the_kept_names_are_served_with_their_kinds_headers(self):
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(self.folder) as url:
+                for path, _, kind in KEPT_SESSIONS:
+                    status, answer, body = get(url, path)
+                    self.assertEqual(status, 200, "%s: %s" % (server, path))
+                    self.assert_kind(answer, kind, "%s: %s" % (server, path))
+                    self.assertEqual(body, (self.folder / path).read_bytes(), path)
+                whole = (self.folder / KEPT_SESSIONS[2][0]).read_bytes()
+                status, answer, body = get(url, KEPT_SESSIONS[2][0], Range="bytes=10-", Accept_Encoding="gzip")
+                self.assertEqual((status, body), (206, whole[10:]), "%s: a kept stream's Range, uncompressed" % server)
+                self.assert_kind(answer, STREAM, "%s: kept stream, 206" % server)
+
+    assert_kind = ServedHeadersTest.assert_kind
+
+    def test_near_misses_are_refused(self):
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(self.folder) as url:
+                for path in NEAR_MISSES + NEAR_REQUESTS:
+                    self.assert_refused(server, url, path)
+
+    def test_the_switch_off_refuses_every_kept_name_and_serves_the_page(self):
+        for server, serve in SERVERS:
+            with self.subTest(server), serve(self.folder, sessions=False) as url:
+                for path, _, _ in KEPT_SESSIONS:
+                    self.assert_refused(server, url, path)
+                for path, name, kind in SERVED:
+                    status, answer, body = get(url, path)
+                    self.assertEqual((status, body), (200, (self.folder / name).read_bytes()), "%s: %s" % (server, path))
+                    self.assert_kind(answer, kind, "%s: %s" % (server, path))
 
 
 class EveryAnswerTest(unittest.TestCase):
@@ -451,6 +586,27 @@ class LinkTest(unittest.TestCase):
                     self.assertEqual(status, 403)
                     self.assertNotIn(b"secret", body)
                     self.assertNotIn(b"root:", body)
+
+    def test_links_in_the_sessions_folder_and_as_it_are_refused(self):
+        kept = "2027-01-03-21-05-54-Race1-Scoring.xml"
+        with tempfile.TemporaryDirectory(prefix="viewer-links-") as scratch:
+            outside = Path(scratch) / "outside"
+            outside.mkdir()
+            (outside / kept).write_text(SECRET)
+            for what, make in (("a kept name linked", lambda folder: os.symlink(outside / kept,
+                                                                              folder / "Sessions" / kept)),
+                               ("the folder linked", lambda folder: os.symlink(outside, folder / "Sessions"))):
+                with self.subTest(what):
+                    folder = Path(scratch) / what.replace(" ", "-")
+                    folder.mkdir()
+                    fill(folder)
+                    if what == "a kept name linked":
+                        (folder / "Sessions").mkdir()
+                    make(folder)
+                    with Lighttpd(folder) as url:
+                        status, _, body = get(url, "Sessions/" + kept)
+                    self.assertEqual(status, 403)
+                    self.assertNotIn(b"secret", body)
 
     def test_a_folder_named_through_a_link_is_served(self):
         with tempfile.TemporaryDirectory(prefix="viewer-links-") as scratch:

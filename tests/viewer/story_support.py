@@ -341,6 +341,20 @@ def csv_of(dump):
     return urllib.parse.unquote(data[len(prefix):])
 
 
+RESULTS_PROBE = {name: Path(__file__).resolve().parent / name for name in ("results_probe.html", "results_probe.js")}
+
+
+def results_json(folder, files, query="", budget_ms=3000):
+    """The results document behind the page's JSON link (a blob, read by results_probe.js), parsed."""
+    with LiveSite(folder, files, extra_page=RESULTS_PROBE) as url:
+        dom = browser(url + "results_probe.html?" + urllib.parse.urlencode({"page": "index.html" + query}),
+                      "--dump-dom", budget_ms=budget_ms)
+    start = dom.index('<pre id="results">') + len('<pre id="results">')
+    text = html.unescape(dom[start:dom.index("</pre>", start)])
+    assert text, "the page offered no JSON"
+    return json.loads(text)
+
+
 def ended(copies):
     """The files the page reads after the flag of a session whose copies are given."""
     status = RUNS["20"] / "Zolvarin" / "CurrentScoring.xml"

@@ -36,7 +36,8 @@ MEASURE_FILES = [Path(__file__).resolve().parent / name for name in ("measure.ht
 PROBE_FILES = [Path(__file__).resolve().parent / name for name in ("probe.html", "probe.js")]
 # The tests' own pages, served beside the page's files with the headers of their kinds.
 TEST_PAGES = ("measure.html", "measure.js", "probe.html", "probe.js", "origin_probe.html", "origin_probe.js",
-              "function_cases.html", "function_cases.js", "story_frame.html", "story_frame.js", "story_measure.html")
+              "function_cases.html", "function_cases.js", "story_frame.html", "story_frame.js", "story_measure.html",
+              "event_click.html", "event_click.js")
 SERVED, REFUSED = server_config.load(page_names=PAGE_FILES + TEST_PAGES)
 HOSTILE_NAME = "<img src=x onerror=alert(1)>"
 HOSTILE_EVENT = "<img src=x onerror=\"document.body.dataset.ran='yes'\">"
@@ -221,6 +222,7 @@ class Site:
         for path in MEASURE_FILES + PROBE_FILES:
             shutil.copy(path, self.folder)
         for name, text in (files or {}).items():
+            Path(self.folder, name).parent.mkdir(exist_ok=True)  # Sessions/ of the kept sessions
             Path(self.folder, name).write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
         self.sequences = {name: list(answers) for name, answers in (sequences or {}).items()}
         self.requests = []
@@ -290,11 +292,13 @@ def free_port():
 
 
 class Lighttpd:
-    """A folder served by scripts/serve_live_page.sh (Debian's lighttpd); once stopped, entries
-    holds each request as (status, bytes sent with headers, request line)."""
+    """A folder served by scripts/serve_live_page.sh (Debian's lighttpd), the kept sessions too unless
+    sessions is False; once stopped, entries holds each request as (status, bytes sent with headers,
+    request line)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, sessions=True):
         self.folder = Path(folder)
+        self.sessions = sessions
         self.log = Path(tempfile.mkdtemp(prefix="viewer-lighttpd-")) / "access.log"
         self.port = free_port()
         self.process = None
@@ -305,7 +309,8 @@ class Lighttpd:
         self.process = subprocess.Popen(["bash", str(REPO / "scripts" / "serve_live_page.sh"), str(self.folder),
                                          str(self.port), str(self.log)], start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES)))
+                                        env=dict(os.environ, ZOLVARIN_PAGE_FILES=" ".join(PAGE_FILES + TEST_PAGES),
+                                                 ZOLVARIN_SERVE_SESSIONS="1" if self.sessions else "0"))
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             try:
@@ -329,10 +334,12 @@ class Lighttpd:
 
 class Nginx:
     """A folder served by Debian's nginx with the configuration the release package ships for Windows
-    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own."""
+    (serving/server_config.py), given this folder and a free port of 127.0.0.1 instead of its own; with
+    sessions False, as made with --no-sessions."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, sessions=True):
         self.folder = Path(folder)
+        self.sessions = sessions
         self.port = free_port()
         self.prefix = Path(tempfile.mkdtemp(prefix="viewer-nginx-"))
         self.process = None
@@ -344,7 +351,7 @@ class Nginx:
         (self.prefix / "logs").mkdir()
         config = self.prefix / "zolvarin.conf"
         config.write_text(server_config.nginx_config(str(self.folder), "127.0.0.1:%d" % self.port,
-                                                     page_names=PAGE_FILES + TEST_PAGES))
+                                                     page_names=PAGE_FILES + TEST_PAGES, sessions=self.sessions))
         # As Windows runs it: in the foreground, its logs in the prefix; as root, workers may read the
         # test's folders.
         directives = "daemon off; pid %s;" % (self.prefix / "nginx.pid")

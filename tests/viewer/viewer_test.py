@@ -5,8 +5,8 @@ Runs race_host.exe under Wine twice (tests/viewer/support.py), then: xsltproc wi
 viewer/CurrentScoring.xsl, and Chromium with it while Chromium still applies XSLT; the page in a
 headless Chromium, served by a real HTTP server on 127.0.0.1; xmllint with schemas/. Hostile names
 and failed reads are made from copies of the real documents. The page's views, states and serving
-are tested in live_views_test.py, live_serving_test.py, served_headers_test.py and
-hostile_stream_test.py, run from here too.
+are tested in live_views_test.py, live_serving_test.py, served_headers_test.py,
+hostile_stream_test.py and event_test.py (the event's kept sessions), run from here too.
 Usage: python3 tests/viewer/viewer_test.py [WIN64_BUILD_DIR] [unittest options]
 """
 import html
@@ -25,6 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "schemas"
 import document_schemas  # noqa: E402
 import colours_test  # noqa: E402
 import document_reader_test  # noqa: E402
+import event_test  # noqa: E402
 import hostile_names_test  # noqa: E402
 import hostile_stream_test  # noqa: E402
 import legend_test  # noqa: E402
@@ -34,6 +35,7 @@ import map_test  # noqa: E402
 import overlay_test  # noqa: E402
 import phone_test  # noqa: E402
 import race_story_test  # noqa: E402
+import results_document_test  # noqa: E402
 import served_headers_test  # noqa: E402
 import story_control_test  # noqa: E402
 import story_delay_test  # noqa: E402
@@ -53,7 +55,8 @@ def load_tests(loader, tests, pattern):
     for module in (colours_test, document_reader_test, live_views_test, live_serving_test, stream_text_test, timing_test,
                    words_test, phone_test, overlay_test, map_test, hostile_stream_test, served_headers_test,
                    race_story_test, story_control_test, story_results_test, story_delay_test, story_timed_test,
-                   legend_test, hostile_names_test):
+                   legend_test, hostile_names_test, results_document_test,
+                   event_test):
         tests.addTests(loader.loadTestsFromModule(module))
     return tests
 

@@ -1,10 +1,10 @@
 // The one reader of the page's address (address.js), and the address with a choice kept in it.
 import assert from "node:assert/strict";
 import {test} from "node:test";
-import {addressWith, readAddress} from "../../../viewer/address.js";
+import {addressWith, readAddress, sessionChosen} from "../../../viewer/address.js";
 
 const DEFAULTS = {overlay: "", classFilter: null, grouped: false, rows: 10, showInterval: false, focus: null,
-  theme: "", chat: true, gapToChosen: false, filters: [], delaySeconds: 0};
+  theme: "", chat: true, gapToChosen: false, filters: [], delaySeconds: 0, session: ""};
 
 // A query -> what differs from DEFAULTS.
 const CASES = [
@@ -40,6 +40,10 @@ const CASES = [
   ["no delay", "?delay=0", {}],
   ["a delay below none", "?delay=-5", {}],
   ["a delay that is no number", "?delay=soon", {}],
+  ["a kept session, as the address spells it", "?session=2027-01-03-20-00-05-Practice1",
+    {session: "2027-01-03-20-00-05-Practice1"}],
+  ["an empty session is none", "?session=", {}],
+  ["a session that climbs is only text here", "?session=..%2FZolvarin.log", {session: "../Zolvarin.log"}],
 ];
 
 test("readAddress", async function (t) {
@@ -56,4 +60,27 @@ test("addressWith keeps a choice in the address, and an empty one out of it", fu
   assert.equal(addressWith("http://host/z/index.html?focus=Ann&class=GT3", "focus", ""),
     "http://host/z/index.html?class=GT3");
   assert.equal(addressWith("http://host/z/?rc=flag", "rc", "flag,fcy"), "http://host/z/?rc=flag%2Cfcy");
+});
+
+test("sessionChosen takes only a name of the index, exactly", async function (t) {
+  const practice = {name: "2027-01-03-20-00-05-Practice1", scoringFile: "Sessions/2027-01-03-20-00-05-Practice1-Scoring.xml"};
+  const race = {name: "2027-01-03-21-05-54-Race1-2", scoringFile: "Sessions/2027-01-03-21-05-54-Race1-2-Scoring.xml"};
+  const sessions = [practice, race];
+  const cases = [
+    ["a name of the index", "2027-01-03-20-00-05-Practice1", practice],
+    ["a name with its suffix", "2027-01-03-21-05-54-Race1-2", race],
+    ["none", "", null],
+    ["a name the index lacks", "2027-01-03-21-05-54-Race1", null],
+    ["a file name, not a session's", "2027-01-03-20-00-05-Practice1-Scoring.xml", null],
+    ["the folder and the name", "Sessions/2027-01-03-20-00-05-Practice1", null],
+    ["a climb", "../Zolvarin.log", null],
+    ["a name with a space after it", "2027-01-03-20-00-05-Practice1 ", null],
+    ["in other letters", "2027-01-03-20-00-05-practice1", null],
+  ];
+  for (const [what, value, expected] of cases) {
+    await t.test(what, function () {
+      assert.equal(sessionChosen(value, sessions), expected);
+    });
+  }
+  assert.equal(sessionChosen("2027-01-03-20-00-05-Practice1", null), null, "before the index is read");
 });
