@@ -7,6 +7,17 @@ import {LANGUAGE} from "./words.js";
 
 export function setText(node, text) {
   if (node.textContent !== text) {
+    writeText(node, text);
+  }
+}
+
+// A node's text written into the text node it holds, where it holds one: setting textContent
+// would take that node away and make a new one, for every gap of 128 rows at every poll.
+export function writeText(node, text) {
+  const only = node.firstChild;
+  if (text !== "" && only && only.nodeType === 3 && only === node.lastChild) {
+    only.data = text;
+  } else {
     node.textContent = text;
   }
 }
@@ -45,28 +56,73 @@ export function removeAttribute(node, name) {
   node.removeAttribute(name);
 }
 
-// Makes nodes, in this order, the children of parent: a node already in its place stays; the
-// children that are not among nodes go.
+// Makes nodes, in this order, the children of parent, with the fewest moves: the longest run of
+// them already in order stays where it is and only the others move (a car that lost five places
+// is one move, not five); the children that are not among nodes go.
 export function place(parent, nodes) {
-  nodes.forEach(function (node, index) {
-    const at = parent.childNodes[index];
-    if (at !== node) {
-      parent.insertBefore(node, at || null);
-    }
+  const children = Array.from(parent.childNodes);
+  const at = new Map();
+  children.forEach(function (child, i) {
+    at.set(child, i);
   });
-  while (parent.childNodes.length > nodes.length) {
-    parent.removeChild(parent.lastChild);
+  const staying = inOrder(nodes.map(function (node) {
+    const i = at.get(node);
+    return i === undefined ? -1 : i;
+  }));
+  const wanted = new Set(nodes);
+  for (const child of children) {
+    if (!wanted.has(child)) {
+      parent.removeChild(child);
+    }
   }
+  let next = null; // the node the one before goes in front of, placed back to front
+  for (let i = nodes.length - 1; i >= 0; i--) {
+    if (!staying[i] || nodes[i].parentNode !== parent) {
+      parent.insertBefore(nodes[i], next);
+    }
+    next = nodes[i];
+  }
+}
+
+// Which of the positions (each a child's index, or -1 for a new node) are a longest increasing
+// run: those nodes keep their places.
+function inOrder(positions) {
+  const tails = []; // tails[k]: the index in positions ending the best run of k + 1 found so far
+  const before = new Array(positions.length).fill(-1);
+  positions.forEach(function (position, i) {
+    if (position < 0) {
+      return;
+    }
+    let low = 0;
+    let high = tails.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (positions[tails[middle]] < position) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    before[i] = low > 0 ? tails[low - 1] : -1;
+    tails[low] = i;
+  });
+  const staying = new Array(positions.length).fill(false);
+  for (let i = tails.length > 0 ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) {
+    staying[i] = true;
+  }
+  return staying;
 }
 
 // A table body whose rows are kept by key. A wanted row is {key, className, cells} with cells as
 // [className, text, title] (the title may be left out), or {key, className, signature, fill} for a row of its own making,
-// filled anew only when its signature changes.
+// filled anew only when its signature changes. A row may give classPrefixes, a class per cell put
+// before its own: the tower's column classes, which then are not joined anew for each cell at
+// every poll.
 export function rowKeeper(body) {
   const rows = new Map(); // key -> {tr, cells, classes, texts, signature}
 
   function made(want) {
-    const row = {tr: document.createElement("tr"), cells: [], classes: [], texts: [], titles: [],
+    const row = {tr: document.createElement("tr"), className: null, cells: [], classes: [], texts: [], titles: [],
       signature: null};
     for (let i = 0; want.cells && i < want.cells.length; i++) {
       row.cells.push(row.tr.appendChild(document.createElement("td")));
@@ -75,7 +131,9 @@ export function rowKeeper(body) {
   }
 
   function refresh(row, want) {
-    setClass(row.tr, want.className);
+    if (row.className !== want.className) {
+      row.tr.className = row.className = want.className;
+    }
     if (!want.cells) {
       if (row.signature !== want.signature) {
         row.signature = want.signature;
@@ -85,12 +143,15 @@ export function rowKeeper(body) {
       return;
     }
     // the values last set are kept beside the cells: comparing strings costs less than asking the DOM
+    const prefixes = want.classPrefixes;
     want.cells.forEach(function ([className, text, title], i) {
       if (row.classes[i] !== className) {
-        row.cells[i].className = row.classes[i] = className;
+        row.cells[i].className = prefixes ? prefixes[i] + className : className;
+        row.classes[i] = className;
       }
       if (row.texts[i] !== text) {
-        row.cells[i].textContent = row.texts[i] = text;
+        writeText(row.cells[i], text);
+        row.texts[i] = text;
       }
       if ((row.titles[i] || "") !== (title || "")) {
         row.titles[i] = title || "";

@@ -3,6 +3,7 @@
 // the player and the chosen driver drawn on top. On a phone (700 px and less) both keep the top ten.
 // Each line carries its values (data-places, data-gaps) beside its points.
 // A panel of story.js: it keeps its own nodes, and asks the page's owner through context's actions.
+import * as D from "./dom_update.js";
 import {element} from "./dom_update.js";
 import {isolated, say} from "./say.js";
 import {due, newMark, sayInto} from "./story_parts.js";
@@ -20,6 +21,11 @@ let g = WIDE;
 
 const boxes = {};
 const mark = newMark();
+// Each chart's kept nodes: per car its line, and the axes, made again only when what they show
+// changed; a drawing at 128 cars then changes the lines of the cars that ran a lap since the last.
+const charts = {laps: {lines: new Map(), axis: [], axisKey: null, clipped: null},
+  gaps: {lines: new Map(), axis: [], axisKey: null}};
+let current = null; // the context last drawn, which a line's click asks
 
 export function svgNode(tag, attributes, text) {
   const node = document.createElementNS(SVG, tag);
@@ -70,15 +76,24 @@ export function lineClass(context, id) {
   return "car-line class-" + car.classIndex + (car.player ? " player" : "") + (chosen ? " chosen" : "");
 }
 
-function xAxis(svg, laps, x, height) {
+// The lap axis's nodes, added to axis (a list).
+function xAxis(axis, laps, x, height) {
   const step = Math.max(1, Math.ceil(laps / (g === WIDE ? 16 : 6)));
   for (let lap = 1; lap <= laps; lap += step) {
-    svg.appendChild(svgNode("line", {class: "grid", x1: x(lap), x2: x(lap), y1: g.top, y2: height - g.bottom}));
-    svg.appendChild(svgNode("text", {class: "tick", x: x(lap), y: height - 6, "text-anchor": "middle"},
-      String(lap)));
+    axis.push(svgNode("line", {class: "grid", x1: x(lap), x2: x(lap), y1: g.top, y2: height - g.bottom}));
+    axis.push(svgNode("text", {class: "tick", x: x(lap), y: height - 6, "text-anchor": "middle"}, String(lap)));
   }
-  svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: height - 6, "text-anchor": "end"},
-    say("chart.lap")));
+  axis.push(svgNode("text", {class: "tick", x: g.left - 6, y: height - 6, "text-anchor": "end"}, say("chart.lap")));
+}
+
+// A chart's axes: made by make(list) only when key, what they show, changed.
+function axisOf(chart, key, make) {
+  if (chart.axisKey !== key) {
+    chart.axisKey = key;
+    chart.axis = [];
+    make(chart.axis);
+  }
+  return chart.axis;
 }
 
 function xScale(laps) {
@@ -87,59 +102,120 @@ function xScale(laps) {
   };
 }
 
-// Names at the lines' ends moved apart where they would overlap, kept within top and bottom.
-export function spreadLabels(groups, top, bottom) {
-  const labels = groups.map(function (group) {
-    return group.querySelector(".car-label");
+// The heights of names at the lines' ends (ys, as written: "12.5"), moved apart where they would
+// overlap and kept within top and bottom, in the same order.
+export function spreadHeights(ys, top, bottom) {
+  const order = ys.map(function (y, i) {
+    return i;
   }).sort(function (a, b) {
-    return a.getAttribute("y") - b.getAttribute("y");
+    return ys[a] - ys[b];
   });
+  const out = ys.slice();
   let next = top;
-  for (const label of labels) {
-    const y = Math.max(Number(label.getAttribute("y")), next);
-    label.setAttribute("y", y.toFixed(1));
+  for (const i of order) {
+    const y = Math.max(Number(out[i]), next);
+    out[i] = y.toFixed(1);
     next = y + LABEL_GAP;
   }
   let limit = bottom;
-  for (const label of labels.reverse()) {
-    const y = Math.min(Number(label.getAttribute("y")), limit);
-    label.setAttribute("y", y.toFixed(1));
+  for (const i of order.reverse()) {
+    const y = Math.min(Number(out[i]), limit);
+    out[i] = y.toFixed(1);
     limit = y - LABEL_GAP;
   }
+  return out;
 }
 
-// One car's line: its points, its values, and its name at its last point.
-function carLine(context, id, points, values, valueName, label) {
-  const group = svgNode("g", {class: lineClass(context, id), "data-id": id,
-    "data-driver": context.cars.get(id).name});
-  group.setAttribute(valueName, values.join(" "));
-  group.appendChild(svgNode("polyline", {points: points.map(function (p) {
-    return p[0].toFixed(1) + "," + p[1].toFixed(1);
-  }).join(" ")}));
-  const end = points[points.length - 1];
-  group.appendChild(svgNode("circle", {cx: end[0].toFixed(1), cy: end[1].toFixed(1), r: 2.2}));
-  group.appendChild(svgNode("text", {class: "car-label", x: (end[0] + 6).toFixed(1), y: (end[1] + 3).toFixed(1)},
-    label));
-  group.addEventListener("click", function () {
-    context.choose(context.cars.get(id).name);
+// The names of groups (each a line with its .car-label) moved apart, as spreadHeights says.
+export function spreadLabels(groups, top, bottom) {
+  const labels = groups.map(function (group) {
+    return group.querySelector(".car-label");
   });
-  return group;
+  const ys = spreadHeights(labels.map(function (label) {
+    return label.getAttribute("y");
+  }), top, bottom);
+  labels.forEach(function (label, i) {
+    label.setAttribute("y", ys[i]);
+  });
+}
+
+// One car's line of a chart, kept: its group, polyline, end point and name.
+function keptLine(chart, id) {
+  let line = chart.lines.get(id);
+  if (!line) {
+    const group = svgNode("g", {});
+    line = {id: id, group: group, polyline: group.appendChild(svgNode("polyline", {})),
+      end: group.appendChild(svgNode("circle", {})), label: group.appendChild(svgNode("text", {class: "car-label"}))};
+    group.addEventListener("click", function () {
+      current.choose(current.cars.get(id).name);
+    });
+    chart.lines.set(id, line);
+  }
+  return line;
+}
+
+// A car's line as wanted: its points, its values (valueName's), and its name at its last point;
+// its attributes are set where they changed. The name's height is labelY's once spread.
+function carLine(chart, context, id, points, values, valueName, label) {
+  const line = keptLine(chart, id);
+  const end = points[points.length - 1];
+  line.want = {attributes: {class: lineClass(context, id), "data-id": id, "data-driver": context.cars.get(id).name,
+    [valueName]: values.join(" ")}, points: points.map(function (p) {
+    return p[0].toFixed(1) + "," + p[1].toFixed(1);
+  }).join(" "), cx: end[0].toFixed(1), cy: end[1].toFixed(1), x: (end[0] + 6).toFixed(1),
+  y: (end[1] + 3).toFixed(1), text: label};
+  return line;
+}
+
+function setLine(line, y) {
+  const want = line.want;
+  D.setAttributes(line.group, want.attributes);
+  D.setAttributes(line.polyline, {points: want.points});
+  D.setAttributes(line.end, {cx: want.cx, cy: want.cy, r: "2.2"});
+  D.setAttributes(line.label, {x: want.x, y: y});
+  D.setText(line.label, want.text);
+}
+
+// The lines set, names spread (unless crowded), the highlighted ones last so that they lie on top;
+// lines not among them are forgotten.
+function setLines(chart, lines, spread, top, bottom) {
+  const heights = lines.map(function (line) {
+    return line.want.y;
+  });
+  const ys = spread ? spreadHeights(heights, top, bottom) : heights;
+  lines.forEach(function (line, i) {
+    setLine(line, ys[i]);
+  });
+  const drawn = new Set(lines);
+  for (const [id, line] of Array.from(chart.lines)) {
+    if (!drawn.has(line)) {
+      chart.lines.delete(id);
+    }
+  }
+  return inOrder(lines.map(function (line) {
+    return line.group;
+  }));
+}
+
+function inOrder(groups) {
+  const plain = groups.filter(function (g) {
+    return !/\b(player|chosen)\b/.test(g.getAttribute("class"));
+  });
+  return plain.concat(groups.filter(function (g) {
+    return plain.indexOf(g) < 0;
+  }));
 }
 
 // Highlighted lines last, so that they lie on top.
 export function appendInOrder(svg, groups) {
-  const plain = groups.filter(function (g) {
-    return !/\b(player|chosen)\b/.test(g.getAttribute("class"));
-  });
-  for (const group of plain.concat(groups.filter(function (g) {
-    return plain.indexOf(g) < 0;
-  }))) {
+  for (const group of inOrder(groups)) {
     svg.appendChild(group);
   }
 }
 
 function drawLapChart(context, ids, laps) {
   const svg = boxes.laps.svg;
+  const chart = charts.laps;
   const rows = PHONE.matches ? Math.min(TOP_TEN, context.table.size) : context.table.size;
   const row = rows > 40 ? 6 : rows > 20 ? 10 : 16;
   const height = g.top + g.bottom + rows * row;
@@ -147,18 +223,18 @@ function drawLapChart(context, ids, laps) {
   const y = function (place) {
     return g.top + (place - 0.5) * row;
   };
-  svg.setAttribute("viewBox", "0 0 " + g.width + " " + height);
-  svg.replaceChildren();
-  xAxis(svg, laps, x, height);
-  const placeStep = rows > 40 ? 10 : rows > 20 ? 5 : 1;
-  for (let place = 1; place <= rows; place += place === 1 && placeStep > 1 ? placeStep - 1 : placeStep) {
-    svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: y(place) + 3, "text-anchor": "end"},
-      String(place)));
-  }
-  const clip = svgNode("clipPath", {id: "lap-chart-clip"});
-  clip.appendChild(svgNode("rect", {x: 0, y: g.top - 4, width: g.width, height: rows * row + 8}));
-  svg.appendChild(clip);
-  const groups = ids.map(function (id) {
+  D.setAttributes(svg, {viewBox: "0 0 " + g.width + " " + height});
+  const axis = axisOf(chart, [g.width, laps, rows].join(" "), function (axis) {
+    xAxis(axis, laps, x, height);
+    const placeStep = rows > 40 ? 10 : rows > 20 ? 5 : 1;
+    for (let place = 1; place <= rows; place += place === 1 && placeStep > 1 ? placeStep - 1 : placeStep) {
+      axis.push(svgNode("text", {class: "tick", x: g.left - 6, y: y(place) + 3, "text-anchor": "end"}, String(place)));
+    }
+    const clip = svgNode("clipPath", {id: "lap-chart-clip"});
+    clip.appendChild(svgNode("rect", {x: 0, y: g.top - 4, width: g.width, height: rows * row + 8}));
+    axis.push(clip);
+  });
+  const lines = ids.map(function (id) {
     const places = context.table.get(id).places;
     const points = [];
     places.forEach(function (place, i) {
@@ -167,17 +243,14 @@ function drawLapChart(context, ids, laps) {
       }
     });
     const last = places[places.length - 1];
-    return carLine(context, id, points, places, "data-places", last + " " + isolated(context.cars.get(id).name));
+    return carLine(chart, context, id, points, places, "data-places", last + " " + isolated(context.cars.get(id).name));
   });
-  if (row < LABEL_GAP) {
-    svg.classList.add("crowded"); // 128 cars: the names shrink to their rows
-  } else {
-    svg.classList.remove("crowded");
-    spreadLabels(groups, g.top + 3, height - g.bottom);
-  }
-  const lines = svgNode("g", {"clip-path": "url(#lap-chart-clip)"});
-  appendInOrder(lines, groups);
-  svg.appendChild(lines);
+  const crowded = row < LABEL_GAP; // 128 cars: the names shrink to their rows
+  svg.classList.toggle("crowded", crowded);
+  const groups = setLines(chart, lines, !crowded, g.top + 3, height - g.bottom);
+  chart.clipped = chart.clipped || svgNode("g", {"clip-path": "url(#lap-chart-clip)"});
+  D.place(chart.clipped, groups);
+  D.place(svg, axis.concat([chart.clipped]));
 }
 
 // The chosen car, when the gap chart is drawn against it and it has laps.
@@ -241,14 +314,16 @@ function drawGapChart(context, ids, laps) {
   const y = function (gap) {
     return g.top + (Math.max(low, Math.min(high, gap)) - low) / (high - low) * (height - g.top - g.bottom);
   };
-  svg.setAttribute("viewBox", "0 0 " + g.width + " " + height);
-  svg.replaceChildren();
-  xAxis(svg, laps, x, height);
-  for (const tick of [low, (low + high) / 2, high]) {
-    svg.appendChild(svgNode("text", {class: "tick", x: g.left - 6, y: y(tick) + 3, "text-anchor": "end"},
-      tick === 0 ? "0" : gapText(tick).replace(/\.\d+$/, "")));
-  }
-  const groups = ids.map(function (id, n) {
+  const chart = charts.gaps;
+  D.setAttributes(svg, {viewBox: "0 0 " + g.width + " " + height});
+  const axis = axisOf(chart, [g.width, laps, low, high].join(" "), function (axis) {
+    xAxis(axis, laps, x, height);
+    for (const tick of [low, (low + high) / 2, high]) {
+      axis.push(svgNode("text", {class: "tick", x: g.left - 6, y: y(tick) + 3, "text-anchor": "end"},
+        tick === 0 ? "0" : gapText(tick).replace(/\.\d+$/, "")));
+    }
+  });
+  const lines = ids.map(function (id, n) {
     const gaps = series[n];
     const points = [];
     gaps.forEach(function (gap, i) {
@@ -259,15 +334,11 @@ function drawGapChart(context, ids, laps) {
     const last = gaps[gaps.length - 1];
     const shown = g === WIDE && Number.isFinite(last) && last !== 0; // a phone has room for the name only
     const label = isolated(context.cars.get(id).name) + (shown ? " " + gapText(last) : "");
-    return carLine(context, id, points, gaps.map(function (gap) {
+    return series[n].some(Number.isFinite) ? carLine(chart, context, id, points, gaps.map(function (gap) {
       return Number.isFinite(gap) ? gap.toFixed(3) : "-";
-    }), "data-gaps", label);
-  });
-  const drawnGroups = groups.filter(function (group, n) {
-    return series[n].some(Number.isFinite);
-  });
-  spreadLabels(drawnGroups, g.top + 3, height - g.bottom);
-  appendInOrder(svg, drawnGroups);
+    }), "data-gaps", label) : null;
+  }).filter(Boolean);
+  D.place(svg, axis.concat(setLines(chart, lines, true, g.top + 3, height - g.bottom)));
   const chosen = context.state.chosen;
   const said = element("span");
   if (against === null) {
@@ -335,6 +406,7 @@ export function render(context) {
     return; // drawn a moment ago: the next poll draws what is new
   }
   g = PHONE.matches ? NARROW : WIDE;
+  current = context;
   const laps = context.history.laps.length;
   drawLapChart(context, ids, laps);
   drawGapChart(context, ids, laps);

@@ -130,9 +130,10 @@ const notWhole = function () {
   return pageError(say("read.notWhole"));
 };
 
-// A document read again only when its text changed: an unchanged one is the one read before.
+// A document read again only when its text changed: an unchanged one is the one read before, and
+// a changed one keeps the values before that it repeats.
 function parseScoring(text, before) {
-  return before && before.text === text ? before : Object.assign(readDocument(text, notWhole), {text: text});
+  return before && before.text === text ? before : Object.assign(readDocument(text, notWhole, before), {text: text});
 }
 
 // ---- the event's kept sessions

@@ -2,12 +2,13 @@
 // its stints between them, the current one running to the car's laps, in a table by place. The box
 // time comes from the stream's box lines, or from the PitState the page saw where a stream has none.
 // A panel of story.js; the stops and stints are stints.js's.
-import {element} from "./dom_update.js";
+import {element, rowKeeper} from "./dom_update.js";
 import {say} from "./say.js";
 import {stintsOf} from "./stints.js";
 import {due, newMark} from "./story_parts.js";
 
 let box = null;
+let rows = null; // the table's rows, kept per car and filled anew only when what it shows changed
 const mark = newMark();
 const NO_LINES = {count: 0, pits: []};
 
@@ -86,8 +87,8 @@ export function render(context) {
     return;
   }
   box.dataset.lastLap = context.lastLap;
-  const rows = [];
-  for (const id of context.order) {
+  rows = rows || rowKeeper(document.getElementById("pit-rows"));
+  rows(context.order.map(function (id) {
     const car = history.cars.get(id) || NO_LINES; // a car of the document the stream has not named yet
     const shown = context.cars.get(id);
     const laps = Number.isFinite(shown.laps) ? shown.laps : car.count;
@@ -95,16 +96,17 @@ export function render(context) {
     if (car === NO_LINES && shown.slot && shown.slot.InPits === "1") {
       story.stints = []; // still in its garage
     }
-    const row = element("tr", "class-" + shown.classIndex + (shown.player ? " player" : ""));
-    row.dataset.id = id;
-    row.appendChild(element("td", "col-pos num", Number.isFinite(shown.place) ? String(shown.place) : ""));
-    row.appendChild(element("td", "col-driver driver", shown.name));
-    row.appendChild(stopCell(story.stops, story.runs));
-    row.appendChild(stintCell(story.stints, !shown.slot || shown.slot.FinishStatus === "0"));
-    rows.push(row);
-  }
-  const body = document.getElementById("pit-rows");
-  body.replaceChildren.apply(body, rows);
+    const place = Number.isFinite(shown.place) ? String(shown.place) : "";
+    const running = !shown.slot || shown.slot.FinishStatus === "0";
+    return {key: id, className: "class-" + shown.classIndex + (shown.player ? " player" : ""),
+      signature: JSON.stringify([place, shown.name, story, running]), fill: function (row) {
+        row.dataset.id = id;
+        row.appendChild(element("td", "col-pos num", place));
+        row.appendChild(element("td", "col-driver driver", shown.name));
+        row.appendChild(stopCell(story.stops, story.runs));
+        row.appendChild(stintCell(story.stints, running));
+      }};
+  }));
 }
 
 

@@ -2,7 +2,7 @@
 // messages and each new fastest lap, newest first, with filters by kind kept in ?rc=), the fastest
 // lap of the session announced, and the battles now (the rule of battles.js). A panel of story.js.
 import {Battles} from "./battles.js";
-import {element} from "./dom_update.js";
+import {element, place} from "./dom_update.js";
 import {raceControlUnverified} from "./live_rules.js";
 import {fastestLap, fastestLaps} from "./race_history.js";
 import {isolated, say} from "./say.js";
@@ -14,6 +14,9 @@ const SHOWN = 100;
 
 const parts = {};
 const mark = newMark();
+// Each entry's item, made once: race control's lines by the line, the fastest laps by car and lap;
+// a drawing then only puts the items in order.
+const items = {lines: new WeakMap(), fastest: new Map()};
 
 function shownKinds(state) {
   return state.filters.filter(function (kind) {
@@ -42,6 +45,10 @@ export function mount(grid) {
 
 function renderFilters(context) {
   const chosen = shownKinds(context.state);
+  if (parts.filtersShown === chosen.join(",")) {
+    return; // each link's next choice follows from the kinds chosen alone
+  }
+  parts.filtersShown = chosen.join(",");
   const links = [["all", chosen.length === 0, []]].concat(KINDS.map(function (kind) {
     const on = chosen.includes(kind);
     return [kind, on, on ? chosen.filter(function (k) {
@@ -103,21 +110,43 @@ function entryText(entry) {
 
 // unverified: a car carries race control's name (live_rules.raceControlUnverified).
 function renderList(history, kinds, bests, unverified) {
-  parts.list.replaceChildren.apply(parts.list, entriesOf(history, kinds, bests).map(function (entry) {
-    const item = element("li", "control-entry control-" + entry.kind);
-    item.dataset.kind = entry.kind;
-    item.appendChild(element("span", "et", Number.isFinite(entry.et) ? T.clock(entry.et) : ""));
-    item.appendChild(element("span", "kind", say("control.entry." + entry.kind)));
-    const text = element("span", "text", "");
-    // a line of race control's name while a car carries it may be a driver's: marked, still shown
-    if (entry.chat && unverified) {
-      item.classList.add("unverified");
-      text.appendChild(element("span", "unverified-mark", say("control.unverified")));
-    }
-    text.appendChild(document.createTextNode(entryText(entry)));
-    item.appendChild(text);
-    return item;
+  place(parts.list, entriesOf(history, kinds, bests).map(function (entry) {
+    return itemOf(entry, unverified);
   }));
+}
+
+// An entry's item, made again only for another lap time or another verdict on race control's name.
+function itemOf(entry, unverified) {
+  const key = entry.kind === "fastest" ? entry.id + ":" + entry.lap.lap : null;
+  const made = key === null ? items.lines.get(entry) : items.fastest.get(key);
+  const text = entryText(entry);
+  if (made && made.unverified === unverified && made.text === text && made.et === entry.et) {
+    return made.item;
+  }
+  const item = entryItem(entry, unverified);
+  const kept = {item: item, unverified: unverified, text: text, et: entry.et};
+  if (key === null) {
+    items.lines.set(entry, kept);
+  } else {
+    items.fastest.set(key, kept);
+  }
+  return item;
+}
+
+function entryItem(entry, unverified) {
+  const item = element("li", "control-entry control-" + entry.kind);
+  item.dataset.kind = entry.kind;
+  item.appendChild(element("span", "et", Number.isFinite(entry.et) ? T.clock(entry.et) : ""));
+  item.appendChild(element("span", "kind", say("control.entry." + entry.kind)));
+  const text = element("span", "text", "");
+  // a line of race control's name while a car carries it may be a driver's: marked, still shown
+  if (entry.chat && unverified) {
+    item.classList.add("unverified");
+    text.appendChild(element("span", "unverified-mark", say("control.unverified")));
+  }
+  text.appendChild(document.createTextNode(entryText(entry)));
+  item.appendChild(text);
+  return item;
 }
 
 function renderFastest(history, bests) {
@@ -136,18 +165,29 @@ function renderFastest(history, bests) {
 
 function renderBattles(shown) {
   const battles = shown && shown.slots ? Battles(shown.info, shown.slots) : [];
-  const drawn = battles.map(function (battle) {
+  const keys = battles.map(function (battle) {
     return battle.map(function (slot) {
       return slot.Place + ":" + slot.DriverName;
     }).join(",");
-  }).join("|");
+  });
+  const drawn = keys.join("|");
   if (drawn === parts.drawnBattles) {
     return; // the same cars in the same battles
   }
   parts.drawnBattles = drawn;
   parts.battles.hidden = battles.length === 0;
-  const items = battles.map(function (battle) {
+  // a battle's item is kept while the same cars in the same places fight it
+  const before = parts.battleItems || new Map();
+  parts.battleItems = new Map();
+  const items = battles.map(function (battle, i) {
+    const key = keys[i];
+    const kept = before.get(key);
+    if (kept) {
+      parts.battleItems.set(key, kept);
+      return kept;
+    }
     const item = element("span", "battle");
+    parts.battleItems.set(key, item);
     sayInto(item, "control.battle", {first: battle[0].Place, last: battle[battle.length - 1].Place,
       names: battle.map(function (slot) {
         return isolated(slot.DriverName); // each apart from the next
@@ -157,8 +197,8 @@ function renderBattles(shown) {
     }).join(" ");
     return item;
   });
-  parts.battles.replaceChildren.apply(parts.battles, [element("span", "label", say("control.battles"))]
-    .concat(items));
+  parts.battlesLabel = parts.battlesLabel || element("span", "label", say("control.battles"));
+  place(parts.battles, [parts.battlesLabel].concat(items));
 }
 
 export function render(context) {

@@ -34,13 +34,24 @@ export function stintsOf(car, laps) {
   return {stops: stops, runs: runs, stints: stints};
 }
 
-// The laps of a car's stint under way, or NaN while it is in the pits (for the tower).
+// The laps of a car's stint under way, or NaN while it is in the pits (for the tower): the stint
+// stintsOf ends with, found in one pass over the visits, since the tower asks for each car at
+// every poll.
 export function currentStint(history, id, laps) {
   const car = history && history.cars.get(id);
   if (!car) {
     return NaN;
   }
-  const stints = stintsOf(car, laps).stints;
-  const last = stints[stints.length - 1];
-  return last && last.current ? last.laps : NaN;
+  let from = 0;
+  let stopOpen = false;
+  let leaving = false;
+  for (const visit of car.pits) {
+    if (!Number.isNaN(visit.entered)) {
+      from = visit.lap;
+      stopOpen = Number.isNaN(visit.exited);
+    } else if (!Number.isNaN(visit.left)) {
+      leaving = Number.isNaN(visit.exited);
+    }
+  }
+  return stopOpen || leaving ? NaN : Math.max(0, laps - from);
 }

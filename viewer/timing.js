@@ -130,10 +130,22 @@ export function remainingText(info, leaderLaps) {
   return say("remaining.time", {time: clock(number(info.SessionEnd) - number(info.SessionTime))});
 }
 
+// The slots in place order: for the same slots the same array again (the tower, the battles, the
+// story and the results all ask at every poll), which its callers only read.
+const placeOrders = new WeakMap();
+
 export function byPlace(slots) {
-  return slots.slice().sort(function (a, b) {
-    return number(a.Place) - number(b.Place);
-  });
+  let ordered = placeOrders.get(slots);
+  if (!ordered) {
+    const places = new Map(slots.map(function (slot) {
+      return [slot, number(slot.Place)];
+    }));
+    ordered = slots.slice().sort(function (a, b) {
+      return places.get(a) - places.get(b);
+    });
+    placeOrders.set(slots, ordered);
+  }
+  return ordered;
 }
 
 // Classes in the order of their best-placed car.

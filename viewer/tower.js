@@ -259,10 +259,9 @@ function row(slot, context, relative) {
     className: "class-" + context.classIndex(slot.VehicleClass) + (slot.InPits === "1" ? " in-pits" : "") +
       (slot.Control === "0" ? " player" : "") + (slot.DriverName === context.view.focus ? " focus" : "") +
       (battle ? " battle" : ""),
-    cells: COLUMNS.map(function (column, i) {
-      const cell = column.cell(car, context); // a new array: its class takes the column's in place
-      cell[0] = CELL_CLASSES[i] + cell[0];
-      return cell;
+    classPrefixes: CELL_CLASSES,
+    cells: COLUMNS.map(function (column) {
+      return column.cell(car, context);
     }),
   };
 }

@@ -45,8 +45,20 @@ function point(slot) {
   return Number.isFinite(x) && Number.isFinite(y) ? [x, -y] : null; // north up
 }
 
+// How often each outline has learnt: what draw() makes of an outline (its path, whether it is
+// closed) is made again only after it learnt, which stops once each stretch has its samples.
+const learnt = new WeakMap();
+
 // Adds the positions of the cars on track; a stretch stops learning after 20 samples.
 export function learn(outline, slots, trackLength) {
+  const changed = learnFrom(outline, slots, trackLength);
+  if (changed) {
+    learnt.set(outline, (learnt.get(outline) || 0) + 1);
+  }
+  return changed;
+}
+
+function learnFrom(outline, slots, trackLength) {
   let changed = false;
   if (!(trackLength > 0)) {
     return changed;
@@ -120,13 +132,23 @@ function keptNodes(svg) {
   return kept.get(svg);
 }
 
+// A car's dot, with the attributes last set on it: 128 dots set six each at every poll, and a
+// comparison with what was set costs less than asking the node.
 function carDot(nodes, key) {
-  if (!nodes.dots.has(key)) {
-    const dot = node("circle");
-    dot.appendChild(node("title"));
+  let dot = nodes.dots.get(key);
+  if (!dot) {
+    const circle = node("circle");
+    circle.appendChild(node("title"));
+    const set = {};
+    dot = {node: circle, titled: null, set: function (name, value) {
+      if (set[name] !== value) {
+        circle.setAttribute(name, value);
+        set[name] = value;
+      }
+    }};
     nodes.dots.set(key, dot);
   }
-  return nodes.dots.get(key);
+  return dot;
 }
 
 function carLabel(nodes, key) {
@@ -214,9 +236,23 @@ function drawable(outline) {
 // field; the leader, the player and a focus driver labelled, outlined, inside the map and never
 // over one another; cars in the pit lane hollow and drawn apart, towards the track's middle.
 // False when there is no track to show (drawable()).
+// What an outline gives the map, made again only when it learnt (or is another outline).
+function outlineShape(nodes, outline) {
+  const made = nodes.shape;
+  const times = learnt.get(outline) || 0;
+  if (made && made.outline === outline && made.times === times) {
+    return made;
+  }
+  const complete = closed(outline);
+  nodes.shape = {outline: outline, times: times, line: outlinePoints(outline), complete: complete,
+    path: outlinePath(outline, complete), drawable: drawable(outline)};
+  return nodes.shape;
+}
+
 export function draw(svg, outline, slots, classColour, focus) {
   const nodes = keptNodes(svg);
-  const line = outlinePoints(outline);
+  const shape = outlineShape(nodes, outline);
+  const line = shape.line;
   const cars = slots.map(function (slot) {
     return {slot: slot, at: point(slot)};
   }).filter(function (car) {
@@ -239,10 +275,10 @@ export function draw(svg, outline, slots, classColour, focus) {
     return v.toFixed(1);
   }).join(" ")});
   const shown = [];
-  const complete = closed(outline);
+  const complete = shape.complete;
   if (line.length > 1) {
-    D.setAttributes(nodes.outline, {d: outlinePath(outline, complete), class: "outline" + (complete ? "" : " learning"),
-    "stroke-width": (size / 60).toFixed(1)});
+    D.setAttributes(nodes.outline, {d: shape.path, class: complete ? "outline" : "outline learning",
+      "stroke-width": (size / 60).toFixed(1)});
     shown.push(nodes.outline);
   }
   // a dot's size falls with the field's, so that 128 cars stay apart: 1/55 of the map up to 20 cars
@@ -271,11 +307,18 @@ export function draw(svg, outline, slots, classColour, focus) {
       classes.push("focus");
     }
     const dot = carDot(nodes, slot.SlotID);
-    D.setAttributes(dot, {cx: at[0].toFixed(1), cy: at[1].toFixed(1),
-      r: (pit ? radius * 0.7 : radius).toFixed(1), class: classes.join(" "),
-      "stroke-width": (radius * 0.4).toFixed(1), "data-place": slot.Place});
-    D.setText(dot.firstChild, say(pit ? "map.carInPits" : "map.car", {place: slot.Place, driver: slot.DriverName}));
-    shown.push(dot);
+    dot.set("cx", at[0].toFixed(1));
+    dot.set("cy", at[1].toFixed(1));
+    dot.set("r", (pit ? radius * 0.7 : radius).toFixed(1));
+    dot.set("class", classes.join(" "));
+    dot.set("stroke-width", (radius * 0.4).toFixed(1));
+    dot.set("data-place", slot.Place);
+    if (dot.titled !== slot.Place + (pit ? "p" : "c") + slot.DriverName) { // said again only when it changed
+      dot.titled = slot.Place + (pit ? "p" : "c") + slot.DriverName;
+      D.setText(dot.node.firstChild, say(pit ? "map.carInPits" : "map.car", {place: slot.Place,
+        driver: slot.DriverName}));
+    }
+    shown.push(dot.node);
     if (leader || slot.Control === "0" || classes.includes("focus")) {
       labels.push({slot: slot, at: at, leader: leader});
     }
@@ -294,7 +337,7 @@ export function draw(svg, outline, slots, classColour, focus) {
   });
   D.place(svg, shown);
   forgetGone(nodes, cars);
-  return drawable(outline);
+  return shape.drawable;
 }
 
 function towards(at, middle, distance) {

@@ -63,3 +63,26 @@ test("readScoring decodes each field by the same rule", function () {
     "<DriverName>A&#9;B</DriverName>", "</Slot>", "</Slots>", "</rFactorScoring>", ""].join("\n");
   assert.deepEqual(readScoring(text), {info: {TrackName: "River\uFFFDmoor & Co"}, slots: [{DriverName: "A\tB"}]});
 });
+
+test("readScoring with the document before: its values where they repeat, a reference decoded anew", function () {
+  const lines = function (driver, gap) {
+    return ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<rFactorScoring>", "<SessionInfo>",
+      "<TrackName>Rivermoor</TrackName>", "</SessionInfo>", "<Slots>", "<Slot>", " <DriverName>" + driver +
+      "</DriverName>", " <GapTime>" + gap + "</GapTime>", "</Slot>", "</Slots>", "</rFactorScoring>", ""].join("\n");
+  };
+  const cases = [
+    // (what, the text before, the text now, what is read now)
+    ["a value that changed", lines("Hugo", "1.250"), lines("Hugo", "1.300"), ["Hugo", "1.300"]],
+    ["the same values", lines("Hugo", "1.250"), lines("Hugo", "1.250"), ["Hugo", "1.250"]],
+    ["a text that reads as the value before but holds a reference", lines("&amp;lt;b&amp;gt;", "1.250"),
+      lines("&lt;b&gt;", "1.250"), ["<b>", "1.250"]],
+    ["a longer text that begins with the value before", lines("Hugo", "1.250"), lines("Hugo Ulrich", "1.2500"),
+      ["Hugo Ulrich", "1.2500"]],
+    ["an empty value before", lines("", "1.250"), lines("Hugo", ""), ["Hugo", ""]],
+  ];
+  for (const [what, before, now, expected] of cases) {
+    const read = readScoring(now, undefined, readScoring(before));
+    assert.deepEqual([read.slots[0].DriverName, read.slots[0].GapTime], expected, what);
+    assert.deepEqual(read.info, {TrackName: "Rivermoor"}, what);
+  }
+});
