@@ -155,7 +155,7 @@ function keptLine(chart, id) {
 }
 
 // A car's line as wanted: its points, its values (valueName's), and its name at its last point;
-// its attributes are set where they changed. The name's height is labelY's once spread.
+// setLines sets what changed, the name at the height spreadHeights gives it.
 function carLine(chart, context, id, points, values, valueName, label) {
   const line = keptLine(chart, id);
   const end = points[points.length - 1];
