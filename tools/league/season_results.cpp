@@ -12,20 +12,6 @@ double NumberOr(const nlohmann::json& value, double absent) {
     return value.is_number() ? value.get<double>() : absent;
 }
 
-nlohmann::json DecisionJson(const Decision& decision) {
-    nlohmann::json one;
-    one["kind"] = DecisionKindName(decision.kind);
-    one["reason"] = decision.reason;
-    if (decision.kind == DecisionKind::TimePenalty) {
-        one["seconds"] = Thousandths(decision.seconds);
-    } else if (decision.kind == DecisionKind::PositionPenalty) {
-        one["positions"] = decision.positions;
-    } else if (decision.kind == DecisionKind::PointsDeduction) {
-        one["points"] = decision.points;
-    }
-    return one;
-}
-
 bool AnyDecision(const SessionResult& session) {
     for (const SessionCar& car : session.cars) {
         if (!car.decisions.empty()) {
@@ -54,6 +40,20 @@ nlohmann::json Gap(const SessionCar& car, const SessionCar& first, bool race) {
 }
 
 } // namespace
+
+nlohmann::json DecisionJson(const Decision& decision) {
+    nlohmann::json one;
+    one["kind"] = DecisionKindName(decision.kind);
+    one["reason"] = decision.reason;
+    if (decision.kind == DecisionKind::TimePenalty) {
+        one["seconds"] = Thousandths(decision.seconds);
+    } else if (decision.kind == DecisionKind::PositionPenalty) {
+        one["positions"] = decision.positions;
+    } else if (decision.kind == DecisionKind::PointsDeduction) {
+        one["points"] = decision.points;
+    }
+    return one;
+}
 
 double Thousandths(double seconds) {
     return static_cast<double>(std::llround(seconds * 1000.0)) / 1000.0;

@@ -21,4 +21,7 @@ double Thousandths(double seconds);
 
 std::string DecisionKindName(DecisionKind kind);
 
+// A decision as the published documents give it: its kind, reason and amount.
+nlohmann::json DecisionJson(const Decision& decision);
+
 } // namespace league

@@ -8,17 +8,9 @@ namespace league {
 namespace {
 
 nlohmann::json PenaltyJson(const Decision& decision) {
-    nlohmann::json one = {{"kind", DecisionKindName(decision.kind)},
-                          {"server", decision.server},
-                          {"session", decision.session},
-                          {"reason", decision.reason}};
-    if (decision.kind == DecisionKind::TimePenalty) {
-        one["seconds"] = Thousandths(decision.seconds);
-    } else if (decision.kind == DecisionKind::PositionPenalty) {
-        one["positions"] = decision.positions;
-    } else if (decision.kind == DecisionKind::PointsDeduction) {
-        one["points"] = decision.points;
-    }
+    nlohmann::json one = DecisionJson(decision);
+    one["server"] = decision.server;
+    one["session"] = decision.session;
     return one;
 }
 
