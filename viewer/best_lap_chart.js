@@ -3,7 +3,7 @@
 // beat it, in class colours, the player and the chosen driver on top; the names at the lines' ends
 // in the tower's order (by best lap). Each line carries its steps (data-bests "et:best ...").
 // A panel of story.js, shown instead of the lap and gap charts when the session is timed.
-import {element} from "./dom_update.js";
+import {element, setHidden} from "./dom_update.js";
 import {bestLapSteps} from "./best_laps.js";
 import {appendInOrder, lineClass, spreadLabels, svgNode, timed} from "./lap_chart.js";
 import {say} from "./say.js";
@@ -119,7 +119,7 @@ function draw(context, ids, steps, g) {
 
 export function render(context) {
   const shown = timed(context);
-  parts.box.hidden = !shown;
+  setHidden(parts.box, !shown);
   if (!shown) {
     mark.view = null;
     return;

@@ -22,6 +22,20 @@ export function writeText(node, text) {
   }
 }
 
+// A node's hidden state and data-* values set only when they differ: writing the same value again
+// still has the browser look at the style of the node and what depends on it, at every poll.
+export function setHidden(node, hidden) {
+  if (node.hidden !== hidden) {
+    node.hidden = hidden;
+  }
+}
+
+export function setData(node, key, value) {
+  if (node.dataset[key] !== value) {
+    node.dataset[key] = value;
+  }
+}
+
 export function setClass(node, className) {
   if (node.getAttribute("class") !== className) {
     node.setAttribute("class", className);

@@ -380,18 +380,20 @@ export function timed(context) {
 
 export function render(context) {
   const race = !timed(context);
-  boxes.laps.box.hidden = !race;
-  boxes.gaps.box.hidden = !race;
+  D.setHidden(boxes.laps.box, !race);
+  D.setHidden(boxes.gaps.box, !race);
   if (!race) {
     mark.view = null;
     return;
   }
   const ready = Boolean(context.table);
   for (const name of ["laps", "gaps"]) {
-    boxes[name].box.dataset.drawn = ready ? "true" : "false";
-    boxes[name].svg.style.display = ready ? "" : "none";
-    boxes[name].note.textContent = ready || !context.history ? "" :
-      say(context.ended ? "story.noLapsEnded" : "story.noLaps");
+    D.setData(boxes[name].box, "drawn", ready ? "true" : "false");
+    if (boxes[name].svg.style.display !== (ready ? "" : "none")) {
+      boxes[name].svg.style.display = ready ? "" : "none";
+    }
+    D.setText(boxes[name].note, ready || !context.history ? "" :
+      say(context.ended ? "story.noLapsEnded" : "story.noLaps"));
   }
   if (!ready) {
     mark.view = null;

@@ -12,7 +12,7 @@ import {addressWith, readAddress, sessionChosen} from "./address.js";
 import {classColours} from "./class_colours.js";
 import {delayedFetcher} from "./delay.js";
 import {readScoring as readDocument} from "./document_reader.js";
-import {fillWords} from "./dom_update.js";
+import {fillWords, setData} from "./dom_update.js";
 import {mountEventBar, renderEventBar} from "./event_bar.js";
 import * as Rules from "./live_rules.js";
 import {reader as historyReader} from "./race_history.js";
@@ -172,10 +172,26 @@ function settleEvent(own, running) {
   }
   if (!view.overlay) {
     const sessions = eventSessions(eventIndex.sessions || [], info);
-    renderEventBar(barItems(sessions, running, info, picked.session), function (name) {
-      return addressWith(window.location.href, "session", name);
-    });
+    renderEventBar(barItems(sessions, running, info, picked.session), sessionAddress);
   }
+}
+
+// The page's address with a session chosen, made again only when the address changed: the bar
+// asks for each of its links at every poll, and a URL made and spelt out each time adds up.
+const sessionAddresses = {href: "", byName: new Map()};
+
+function sessionAddress(name) {
+  const href = window.location.href;
+  if (sessionAddresses.href !== href) {
+    sessionAddresses.href = href;
+    sessionAddresses.byName.clear();
+  }
+  let address = sessionAddresses.byName.get(name);
+  if (address === undefined) {
+    address = addressWith(href, "session", name);
+    sessionAddresses.byName.set(name, address);
+  }
+  return address;
 }
 
 // The session chosen (an entry of the index, or null for the live one): its files are read once.
@@ -304,8 +320,8 @@ function showDocument(doc) {
   const own = Rules.documentShown(doc, scoring.kept, stream.state().header);
   settleEvent(own, Boolean(doc.slots));
   const shown = picked.doc || own;
-  document.body.dataset.showing = picked.doc ? "chosen" : doc.slots ? "live" : own ? "kept" : "none";
-  document.body.dataset.session = picked.doc ? picked.session.name : "";
+  setData(document.body, "showing", picked.doc ? "chosen" : doc.slots ? "live" : own ? "kept" : "none");
+  setData(document.body, "session", picked.doc ? picked.session.name : "");
   story.doc = doc;
   story.shown = shown;
   if (!view.overlay && !story.mounted) {
@@ -318,8 +334,12 @@ function showDocument(doc) {
     $("tower").classList.add("stale"); // the last standings seen stay, dimmed
     return;
   }
-  $("tower").classList.remove("stale");
-  document.body.classList.toggle("timed", !T.isRace(shown.info));
+  if ($("tower").classList.contains("stale")) {
+    $("tower").classList.remove("stale");
+  }
+  if (document.body.classList.contains("timed") === T.isRace(shown.info)) {
+    document.body.classList.toggle("timed", !T.isRace(shown.info));
+  }
   const colours = classColours(shown.slots);
   const classIndex = function (name) {
     const colour = colours.get(name);

@@ -2,7 +2,7 @@
 // its stints between them, the current one running to the car's laps, in a table by place. The box
 // time comes from the stream's box lines, or from the PitState the page saw where a stream has none.
 // A panel of story.js; the stops and stints are stints.js's.
-import {element, rowKeeper} from "./dom_update.js";
+import {element, rowKeeper, setHidden} from "./dom_update.js";
 import {say} from "./say.js";
 import {stintsOf} from "./stints.js";
 import {due, newMark} from "./story_parts.js";
@@ -75,7 +75,7 @@ function stintCell(stints, running) {
 
 export function render(context) {
   const history = context.history;
-  box.hidden = !history;
+  setHidden(box, !history);
   if (!history) {
     return;
   }

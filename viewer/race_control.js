@@ -2,7 +2,7 @@
 // messages and each new fastest lap, newest first, with filters by kind kept in ?rc=), the fastest
 // lap of the session announced, and the battles now (the rule of battles.js). A panel of story.js.
 import {Battles} from "./battles.js";
-import {element, place} from "./dom_update.js";
+import {element, place, setHidden} from "./dom_update.js";
 import {raceControlUnverified} from "./live_rules.js";
 import {fastestLap, fastestLaps} from "./race_history.js";
 import {isolated, say} from "./say.js";
@@ -203,7 +203,7 @@ function renderBattles(shown) {
 
 export function render(context) {
   const box = document.getElementById("race-control");
-  box.hidden = !context.history;
+  setHidden(box, !context.history);
   renderBattles(context.shown);
   if (!context.history) {
     return;

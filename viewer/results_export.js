@@ -2,7 +2,7 @@
 // (the document shown and its race history, live or of a kept session): the results document as
 // JSON, the CSV file and a sheet for printing (print.css puts it alone on the page), all made of
 // the one results document (results_document.js, results_table.js). A panel of story.js.
-import {element} from "./dom_update.js";
+import {element, setHidden} from "./dom_update.js";
 import {jsonOf, resultsDocument} from "./results_document.js";
 import {csvOf, csvRows, fileName, PRINT_COLUMNS, printFacts, printRows} from "./results_table.js";
 import {say} from "./say.js";
@@ -117,7 +117,7 @@ function build(force) {
 export function render(given) {
   context = given;
   const shown = given.shown;
-  document.getElementById("results").hidden = !shown || !shown.slots;
+  setHidden(document.getElementById("results"), !shown || !shown.slots);
   if (!shown || !shown.slots) {
     return;
   }

@@ -38,7 +38,7 @@ function renderStartLights(info) {
   const lit = T.number(info.StartLight);
   const box = $("start-lights");
   const shown = T.isRace(info) && T.number(info.SessionState) < 5 && red > 0;
-  box.parentNode.hidden = !shown;
+  D.setHidden(box.parentNode, !shown);
   if (!shown || drawn.startLights === red + ":" + lit) {
     return;
   }
@@ -73,8 +73,8 @@ export function renderHead(info, slots) {
     clouds: unit(info.DarkCloud, "unit.percent", 100), wet: unit(info.OnPathWetness, "unit.percent", 100)}));
   const banner = $("yellow-banner");
   const shown = underFullCourseYellow(info) || halted(info);
-  banner.hidden = !shown;
-  banner.dataset.kind = halted(info) ? "halt" : "yellow";
+  D.setHidden(banner, !shown);
+  D.setData(banner, "kind", halted(info) ? "halt" : "yellow");
   D.setText(banner, bannerText(info));
 }
 

@@ -27,19 +27,19 @@ export function renderServerState(now, scoringFile, scoring, read, streamHeader,
   const banner = $("server-state");
   const doc = scoring.doc;
   if (!doc) {
-    banner.dataset.state = "waiting";
+    D.setData(banner, "state", "waiting");
     D.setText(banner, say("state.waiting", {file: scoringFile}));
     return;
   }
   if (read && !read.ok) {
-    banner.dataset.state = "lost";
+    D.setData(banner, "state", "lost");
     D.setText(banner, say("state.lost", {file: scoringFile, age: ageText(now, scoring.changedAt)}));
     return;
   }
   const info = doc.info;
   if (doc.slots) {
     const stale = now - scoring.changedAt >= STALE_MS;
-    banner.dataset.state = stale ? "stale" : "live";
+    D.setData(banner, "state", stale ? "stale" : "live");
     D.setText(banner, say(stale ? "state.stale" : "state.live", {time: T.clock(T.number(info.SessionTime)),
       cars: doc.slots.length, age: ageText(now, scoring.changedAt)}));
     return;
@@ -47,7 +47,7 @@ export function renderServerState(now, scoringFile, scoring, read, streamHeader,
   const code = T.number(info.ServerState);
   const look = SERVER_STATES[code] || "none";
   const state = SERVER_STATES[code] ? say("server." + code) : say("server.other", {code: info.ServerState});
-  banner.dataset.state = look;
+  D.setData(banner, "state", look);
   D.setText(banner, keptLine(state, look === "ended", scoring.kept, streamHeader, streamFile));
 }
 
@@ -75,7 +75,7 @@ export function renderConnection(files, reads, stream, streamFile) {
     problems.push(note);
   }
   const line = $("connection");
-  line.dataset.ok = problems.length === 0 ? "true" : "false";
+  D.setData(line, "ok", problems.length === 0 ? "true" : "false");
   D.setText(line, problems.join("; "));
 }
 

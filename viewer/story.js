@@ -2,7 +2,7 @@
 // (lap chart, pit history, race control, results, a driver's laps), drawn from what the page's owner (live.js)
 // hands it: the history that tells the shown session's story, the documents, and the viewer's
 // choices. It keeps its own nodes only; a panel's click asks the owner through context's actions.
-import {element, setText} from "./dom_update.js";
+import {element, setData, setText} from "./dom_update.js";
 import * as driverLapTable from "./driver_lap_table.js";
 import * as bestLapChart from "./best_lap_chart.js";
 import * as lapChart from "./lap_chart.js";
@@ -56,10 +56,10 @@ function renderState(history, ended, error) {
     }
   }
   const lastLap = history && history.lapLines > 0 ? lastLapTime(history).toFixed(3) : "";
-  line.textContent = text;
-  line.dataset.laps = history ? String(history.lapLines) : "0";
-  line.dataset.lastLap = lastLap;
-  line.dataset.session = history ? history.sessionStart : "";
+  setText(line, text);
+  setData(line, "laps", history ? String(history.lapLines) : "0");
+  setData(line, "lastLap", lastLap);
+  setData(line, "session", history ? history.sessionStart : "");
   return lastLap;
 }
 

@@ -336,7 +336,7 @@ function renderClassBar(context) {
   for (const name of names) {
     links.push([name, "?class=" + encodeURIComponent(name) + (session ? "&" + session : ""), view.classFilter === name]);
   }
-  bar.hidden = names.length < 2 && !view.classFilter;
+  D.setHidden(bar, names.length < 2 && !view.classFilter);
   const signature = JSON.stringify(links);
   if (signature === classBarSignature) {
     return;
