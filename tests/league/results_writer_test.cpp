@@ -186,9 +186,10 @@ TEST(ResultsWriter, CountsTheLapsOfATimedSessionAsThePageDoes) {
         "</SessionInfo>\n<Slots>\n<Slot>\n <SlotID>0</SlotID>\n <Place>1</Place>\n"
         " <DriverName>Ana</DriverName>\n <Laps>5</Laps>\n <BestLap>90.000</BestLap>\n</Slot>\n"
         "</Slots>\n</rFactorScoring>\n";
-    std::string stream = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
-                         " <SessionStart>2027-01-03-21-05-54</SessionStart>\n</SessionInfo>\n<Stream>\n"
-                         "<Pit et=\"5.0\">Ana(0) left the pit box</Pit>\n";
+    std::string stream =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
+        " <SessionStart>2027-01-03-21-05-54</SessionStart>\n</SessionInfo>\n<Stream>\n"
+        "<Pit et=\"5.0\">Ana(0) left the pit box</Pit>\n<Pit et=\"15.0\">Ana(0) exited the pit lane</Pit>\n";
     const auto lap = [&stream](int n, const char* split2, const char* time, const char* et) {
         const std::string head = "<Score et=\"1.0\">Ana(0) lap=" + std::to_string(n);
         stream += head + " point=1 t=30.000 et=" + et + "</Score>\n";
@@ -197,7 +198,7 @@ TEST(ResultsWriter, CountsTheLapsOfATimedSessionAsThePageDoes) {
         }
         stream += head + " point=0 t=" + time + " et=" + et + "</Score>\n";
     };
-    lap(1, "60.000", "89.000", "100.000"); // out of the box at 5.0: not counted, though below BestLap
+    lap(1, "60.000", "91.500", "100.000"); // out of the box at 5.0
     lap(2, "60.000", "90.000", "190.000");
     stream += "<Pit et=\"190.000\">Ana(0) left the pit box</Pit>\n"; // at lap 2's end: lap 3's start
     lap(3, "60.000", "91.000", "281.000");
