@@ -49,7 +49,7 @@ def expected_steps(stream, bests):
     sector lines (point=1, point=2) and one below the document's BestLap are ones the host did not
     count."""
     steps, splits, lap_end, departures = {}, {}, {}, {}
-    for name, et in re.findall(r"^<Pit et=\"[^\"]*\">(.*)\(\d+\) left the pit box</Pit>$", stream, re.M):
+    for et, name in re.findall(r"^<Pit et=\"([^\"]*)\">(.*)\(\d+\) left the pit box</Pit>$", stream, re.M):
         departures.setdefault(name, []).append(float(et))
     for name, lap, point, lap_time, et in re.findall(
             r"^<Score et=\"[^\"]*\">(.*)\(\d+\) lap=(\d+) point=(\d) t=(\S+) et=(\S+)</Score>$", stream, re.M):
