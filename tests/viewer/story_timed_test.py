@@ -2,7 +2,8 @@
 """Practice and qualifying in headless Chromium, on the race host's real documents and streams: the
 session's kind from SessionID (never MaxLaps), the first car's word, the best-lap step chart in
 place of the lap and gap charts, no battles outside a race under green, the qualifying pit table
-against the race host's PitRecord.txt, and an out-lap's splits never a session best.
+against the race host's PitRecord.txt, an out-lap's splits never a session best, and no run from the box
+among race control's fastest laps.
 Run from viewer_test.py, or alone: python3 tests/viewer/story_timed_test.py [WIN64_BUILD_DIR]
 """
 import html.parser
@@ -17,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from live_views_test import rows_by_driver, with_slot  # noqa: E402
 from support import (cell, cell_classes, Page, places_and_drivers, race_document, race_host_test, RUNS,  # noqa: E402
                      set_up_runs, VIEWER)
-from story_support import LiveSite, race_copies, session_record, story_dump  # noqa: E402
+from story_support import ControlEntries, LiveSite, race_copies, session_record, story_dump  # noqa: E402
 
 setUpModule = set_up_runs
 
@@ -143,6 +144,16 @@ class TimedStoryTest(unittest.TestCase):
             self.assertEqual(cell(first, "gap"), "Fastest")
         self.assertEqual(ChartLines(dump).lines["Karel Nilsen"], ("92.605", "212.701:92.605"), "lap 1 is his run from the box")
         self.assertIn("7 Player 1:33.681", ChartLines(dump).labels)
+
+    def test_race_control_lists_no_run_from_the_box_as_a_fastest_lap(self):
+        # every car's lap 1 of the qualifying is its run from the box, slower than its later laps:
+        # listed, they came after the session's best as "new fastest laps" the host never timed
+        with LiveSite(copies("Qualifying")) as url:
+            dump = story_dump(url, "?rc=fastest")
+        self.assertEqual(Page(dump).text("fastest-lap"), "Fastest lap: Karel Nilsen, 1:32.605 on lap 2")
+        self.assertEqual(ControlEntries(dump).entries, [
+            ["fastest", "Karel Nilsen: 1:32.605 on lap 2"], ["fastest", "Hugo Ulrich: 1:32.926 on lap 2"],
+            ["fastest", "Alex Brandt: 1:33.494 on lap 2"], ["fastest", "Player: 1:33.681 on lap 2"]])
 
     def test_a_race_keeps_its_lap_and_gap_charts(self):
         with LiveSite(race_copies()) as url:
