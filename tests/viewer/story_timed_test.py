@@ -2,8 +2,8 @@
 """Practice and qualifying in headless Chromium, on the race host's real documents and streams: the
 session's kind from SessionID (never MaxLaps), the first car's word, the best-lap step chart in
 place of the lap and gap charts, no battles outside a race under green, the qualifying pit table
-against the race host's PitRecord.txt, an out-lap's splits never a session best, and no run from the box
-among race control's fastest laps.
+against the race host's PitRecord.txt, an out-lap's splits never a session best, and no run from
+the box among race control's fastest laps.
 Run from viewer_test.py, or alone: python3 tests/viewer/story_timed_test.py [WIN64_BUILD_DIR]
 """
 import html.parser
@@ -142,7 +142,8 @@ class TimedStoryTest(unittest.TestCase):
             self.assertEqual({driver: steps for driver, (_, steps) in lines.items()}, expected_steps(stream, bests))
             first = Page(dump).rows["tower-rows"][0]
             self.assertEqual(cell(first, "gap"), "Fastest")
-        self.assertEqual(ChartLines(dump).lines["Karel Nilsen"], ("92.605", "212.701:92.605"), "lap 1 is his run from the box")
+        self.assertEqual(ChartLines(dump).lines["Karel Nilsen"], ("92.605", "212.701:92.605"),
+                         "lap 1 is his run from the box")
         self.assertIn("7 Player 1:33.681", ChartLines(dump).labels)
 
     def test_race_control_lists_no_run_from_the_box_as_a_fastest_lap(self):

@@ -59,8 +59,8 @@ test("why lap 2 was not counted", async function (t) {
 });
 
 test("a departure at the very end of a lap begins the next one", function () {
-  const car = carOf([score(1, 1, "31.000", "71.000"), score(1, 2, "62.000", "102.000"), score(1, 0, "100.000", "110.000"),
-    "<Pit et=\"110.000\">Ann Berg(7) left the pit box</Pit>", score(2, 1, "30.000", "140.000"),
+  const car = carOf([score(1, 1, "31.000", "71.000"), score(1, 2, "62.000", "102.000"),
+    score(1, 0, "100.000", "110.000"), "<Pit et=\"110.000\">Ann Berg(7) left the pit box</Pit>", score(2, 1, "30.000", "140.000"),
     score(2, 2, "60.000", "170.000"), score(2, 0, "90.000", "200.000")]);
   assert.deepEqual([whyNotCounted(car, 0, true, 90), whyNotCounted(car, 1, true, 90)], ["", OUT_LAP]);
 });
