@@ -130,7 +130,7 @@ export function render(context) {
   if (!due(mark, data, view)) {
     return; // drawn a moment ago: the steps are made again only when it draws
   }
-  const steps = history ? bestLapSteps(history, bestLapsOf(context.shown)) : new Map();
+  const steps = history ? bestLapSteps(history, bestLapsOf(context.shown), !T.isRace(context.shown.info)) : new Map();
   const all = context.order.filter(function (id) {
     return steps.has(id);
   });

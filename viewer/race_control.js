@@ -79,8 +79,8 @@ function bestLaps(shown) {
 
 // The entries to list, of the kinds chosen: race control's lines and each new fastest lap, by
 // session time.
-function entriesOf(history, kinds, bests) {
-  const fastest = fastestLaps(history, bests).map(function (lap) {
+function entriesOf(history, kinds, bests, timed) {
+  const fastest = fastestLaps(history, bests, timed).map(function (lap) {
     return {kind: "fastest", et: lap.et, text: lap.name, id: lap.id, lap: lap};
   });
   const all = history.control.concat(fastest).map(function (entry, i) {
@@ -109,8 +109,8 @@ function entryText(entry) {
 }
 
 // unverified: a car carries race control's name (live_rules.raceControlUnverified).
-function renderList(history, kinds, bests, unverified) {
-  place(parts.list, entriesOf(history, kinds, bests).map(function (entry) {
+function renderList(history, kinds, bests, unverified, timed) {
+  place(parts.list, entriesOf(history, kinds, bests, timed).map(function (entry) {
     return itemOf(entry, unverified);
   }));
 }
@@ -149,8 +149,8 @@ function entryItem(entry, unverified) {
   return item;
 }
 
-function renderFastest(history, bests) {
-  const fastest = fastestLap(history, bests);
+function renderFastest(history, bests, timed) {
+  const fastest = fastestLap(history, bests, timed);
   parts.fastest.hidden = !fastest;
   if (fastest) {
     sayInto(parts.fastest, "control.fastest", {name: fastest.name, time: T.lapTime(fastest.time), lap: fastest.lap},
@@ -210,18 +210,19 @@ export function render(context) {
   }
   const kinds = shownKinds(context.state);
   const bests = bestLaps(context.shown);
+  const timed = Boolean(context.shown && context.shown.info) && !T.isRace(context.shown.info);
   const unverified = raceControlUnverified(context.shown && context.shown.slots);
   // A new race control line shows at once; a new fastest lap may wait for the next drawing.
   const data = [context.history.lapLines, bests ? Array.from(bests.values()).join(",") : ""].join("|");
   const view = [context.history.sessionStart, kinds.join(","), context.history.control.length,
-    context.history.control.length ? context.history.control[context.history.control.length - 1].et : "", unverified]
+    context.history.control.length ? context.history.control[context.history.control.length - 1].et : "", unverified, timed]
     .join("|");
   if (!due(mark, data, view)) {
     return;
   }
   renderFilters(context);
-  renderFastest(context.history, bests);
-  renderList(context.history, kinds, bests, unverified);
+  renderFastest(context.history, bests, timed);
+  renderList(context.history, kinds, bests, unverified, timed);
 }
 
 

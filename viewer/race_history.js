@@ -3,6 +3,7 @@
 // and the penalty lines, read incrementally and kept compact (four numbers per lap and car, the last
 // 500 race control lines and the last 500 penalty lines; no other line text).
 // No page access: the views draw what this holds; it reads through the fetcher it is given.
+import {counted} from "./counted_laps.js";
 import {decodeXml} from "./document_reader.js";
 import {follow} from "./ranged_file.js";
 import {say} from "./say.js";
@@ -269,15 +270,15 @@ export function lapTable(history) {
   return table;
 }
 
-// The fastest lap the host counted: a lap below the car's BestLap in the document at hand was
-// not counted (bestLaps: Map id -> BestLap, or null when there is no document).
-export function fastestLap(history, bestLaps) {
+// The fastest lap the host counted (counted_laps.js; bestLaps: Map id -> BestLap, or null when
+// there is no document; timed: a practice, qualifying or warm-up).
+export function fastestLap(history, bestLaps, timed) {
   let fastest = null;
   history.cars.forEach(function (car, id) {
-    const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
+    const bestLap = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
     for (let i = 0; i < car.count; i++) {
       const time = car.lapTimes[i];
-      if (!(time > 0) || (counted > 0 && time < counted - 0.0005)) {
+      if (!counted(car, i, timed, bestLap)) {
         continue;
       }
       if (!fastest || time < fastest.time || (time === fastest.time && car.times[i] < fastest.et)) {
@@ -290,13 +291,13 @@ export function fastestLap(history, bestLaps) {
 
 // Each lap that was the fastest so far when it was run, in the order they were run, of the laps
 // the host counted (see fastestLap).
-export function fastestLaps(history, bestLaps) {
+export function fastestLaps(history, bestLaps, timed) {
   const laps = [];
   history.cars.forEach(function (car, id) {
-    const counted = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
+    const bestLap = bestLaps && bestLaps.has(id) ? bestLaps.get(id) : NaN;
     for (let i = 0; i < car.count; i++) {
       const time = car.lapTimes[i];
-      if (time > 0 && !(counted > 0 && time < counted - 0.0005)) {
+      if (counted(car, i, timed, bestLap)) {
         laps.push({id: id, name: car.name, time: time, lap: i + 1, et: car.times[i]});
       }
     }

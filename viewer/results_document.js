@@ -3,6 +3,7 @@
 // session) and the race history of its stream. Times are worked out in whole thousandths, so that a
 // sector is the difference of two splits to the thousandth and a total the sum of its laps, as
 // another producer of the same files gets them. No page access: results_export.js offers it.
+import {counted} from "./counted_laps.js";
 import {lapTable} from "./race_history.js";
 import {stintsOf} from "./stints.js";
 import * as T from "./timing.js";
@@ -66,12 +67,7 @@ export function sectorsOf(split1, split2, lap) {
   return [Number.isNaN(s1) ? null : s1 / 1000, part(s2, s1), part(all, s2)];
 }
 
-// A lap below the car's BestLap to the thousandth is one the host did not count.
-function counted(time, best) {
-  return !(best > 0 && thousandths(time) < thousandths(best));
-}
-
-function lapsOf(car, best, places) {
+function lapsOf(car, best, places, race) {
   const laps = [];
   for (let i = 0; i < car.count; i++) {
     const time = car.lapTimes[i];
@@ -80,7 +76,7 @@ function lapsOf(car, best, places) {
     }
     laps.push({lap: i + 1, time: rounded(time), sectors: sectorsOf(car.splits1[i], car.splits2[i], time),
       sessionTime: rounded(car.times[i]), position: places && places[i] >= 1 ? places[i] : null,
-      counted: counted(time, best)});
+      counted: counted(car, i, !race, best)});
   }
   return laps;
 }
@@ -142,7 +138,7 @@ function carOf(slot, classPosition, history, places, race) {
     lapsBehind: whole(slot.GapLaps), bestLap: setTime(best), bestLapNumber: bestLapNumber(car, best),
     bestSectors: sectorsOf(T.number(slot.BestS1), T.number(slot.BestS2), best), stops: whole(slot.Pitstops),
     penalties: whole(slot.Penalties), status: STATUS[status] || "unknown",
-    lapList: car === NO_CAR ? [] : lapsOf(car, best, places.has(id) ? places.get(id).places : null),
+    lapList: car === NO_CAR ? [] : lapsOf(car, best, places.has(id) ? places.get(id).places : null, race),
     stopList: stopsOf(car), stints: stintLaps(car, laps)};
 }
 

@@ -176,6 +176,53 @@ TEST(ResultsWriter, EqualsThePagesDocumentOnTheLinesTheRaceHostNeverWrites) {
     EXPECT_EQ(document["cars"][1]["lapList"][1]["counted"], false);
 }
 
+// The laps a qualifying's host counted, as the page's one rule says: a run out of the box (a
+// departure at the lap's very start included, one at its very end belonging to the next lap), a
+// lap with a sector line missing, one below BestLap, and those that count.
+TEST(ResultsWriter, CountsTheLapsOfATimedSessionAsThePageDoes) {
+    const std::string scoring =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorScoring>\n\n<SessionInfo>\n"
+        " <SessionID>5</SessionID>\n <SessionStart>2027-01-03-21-05-54</SessionStart>\n"
+        "</SessionInfo>\n<Slots>\n<Slot>\n <SlotID>0</SlotID>\n <Place>1</Place>\n"
+        " <DriverName>Ana</DriverName>\n <Laps>5</Laps>\n <BestLap>90.000</BestLap>\n</Slot>\n"
+        "</Slots>\n</rFactorScoring>\n";
+    std::string stream =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rFactorStream>\n\n<SessionInfo>\n"
+        " <SessionStart>2027-01-03-21-05-54</SessionStart>\n</SessionInfo>\n<Stream>\n"
+        "<Pit et=\"5.0\">Ana(0) left the pit box</Pit>\n<Pit et=\"15.0\">Ana(0) exited the pit lane</Pit>\n";
+    const auto lap = [&stream](int n, const char* split2, const char* time, const char* et) {
+        const std::string head = "<Score et=\"1.0\">Ana(0) lap=" + std::to_string(n);
+        stream += head + " point=1 t=30.000 et=" + et + "</Score>\n";
+        if (split2 != nullptr) {
+            stream += head + " point=2 t=" + split2 + " et=" + et + "</Score>\n";
+        }
+        stream += head + " point=0 t=" + time + " et=" + et + "</Score>\n";
+    };
+    lap(1, "60.000", "91.500", "100.000"); // out of the box at 5.0
+    lap(2, "60.000", "90.000", "190.000");
+    stream += "<Pit et=\"190.000\">Ana(0) left the pit box</Pit>\n"; // at lap 2's end: lap 3's start
+    lap(3, "60.000", "91.000", "281.000");
+    lap(4, nullptr, "92.000", "373.000");
+    lap(5, "60.000", "89.999", "462.999");
+    KeptSession session;
+    session.scoring_name = "2027-01-03-21-05-54-Qualifying1-Scoring.xml";
+    session.scoring = scoring;
+    session.stream = stream;
+    league_test::TempDir dir;
+    league_test::WriteFile(dir / "s.xml", scoring);
+    league_test::WriteFile(dir / "t.xml", stream);
+    const std::string text = ResultsText(session);
+    EXPECT_EQ(text, PageResults(dir / "s.xml", (dir / "t.xml").string(), false));
+    const nlohmann::json laps = nlohmann::json::parse(text)["cars"][0]["lapList"];
+    ASSERT_EQ(laps.size(), 5u);
+    std::vector<bool> counted;
+    for (const auto& one : laps) {
+        counted.push_back(one["counted"].get<bool>());
+    }
+    EXPECT_EQ(counted, (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(nlohmann::json::parse(text)["fastestLap"]["lap"], 2);
+}
+
 // What a stream can hold past the page's bounds: the last 500 penalty lines are kept, as the page
 // keeps them; a lap number past 100,000 is no lap (the page would grow its arrays to it).
 TEST(ResultsWriter, ThePenaltyLinesAndLapNumbersAreBounded) {

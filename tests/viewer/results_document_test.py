@@ -49,6 +49,28 @@ def page_results(scoring, stream):
     return json.loads(done.stdout)
 
 
+class CountedLapsTest(unittest.TestCase):
+    """The laps the page says the host counted, checked against the host's own BestLap: in the race
+    host's practice and qualifying, whose out-laps are run from the box, each car's best counted lap
+    is its BestLap to the thousandth."""
+
+    def test_each_cars_best_counted_lap_is_its_best_lap(self):
+        kept = RUNS["20"] / "Zolvarin" / "Sessions"
+        for kind in ("Practice1", "Qualifying1"):
+            scoring = sorted(kept.glob("*-%s-Scoring.xml" % kind))
+            stream = sorted(kept.glob("*-%s-Stream.xml" % kind))
+            self.assertEqual((len(scoring), len(stream)), (1, 1), kind)
+            made = page_results(scoring[0], stream[0])
+            with self.subTest(kind):
+                self.assertEqual(len(made["cars"]), 20)
+                for car in made["cars"]:
+                    counted = [lap["time"] for lap in car["lapList"] if lap["counted"]]
+                    self.assertIsNotNone(car["bestLap"], car["driver"])
+                    self.assertEqual(min(counted, default=None), car["bestLap"], car["driver"])
+                    # the run from the box is never counted, though the host timed its lap
+                    self.assertFalse(car["lapList"][0]["counted"], car["driver"])
+
+
 class LiteralResultsTest(unittest.TestCase):
     def test_the_schema_is_one_python3_jsonschema_reads(self):
         jsonschema.Draft202012Validator.check_schema(json.loads(SCHEMA.read_text(encoding="utf-8")))

@@ -2,7 +2,8 @@
 """Practice and qualifying in headless Chromium, on the race host's real documents and streams: the
 session's kind from SessionID (never MaxLaps), the first car's word, the best-lap step chart in
 place of the lap and gap charts, no battles outside a race under green, the qualifying pit table
-against the race host's PitRecord.txt, and an out-lap's splits never a session best.
+against the race host's PitRecord.txt, an out-lap's splits never a session best, and no run from
+the box among race control's fastest laps.
 Run from viewer_test.py, or alone: python3 tests/viewer/story_timed_test.py [WIN64_BUILD_DIR]
 """
 import html.parser
@@ -17,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from live_views_test import rows_by_driver, with_slot  # noqa: E402
 from support import (cell, cell_classes, Page, places_and_drivers, race_document, race_host_test, RUNS,  # noqa: E402
                      set_up_runs, VIEWER)
-from story_support import LiveSite, race_copies, session_record, story_dump  # noqa: E402
+from story_support import ControlEntries, LiveSite, race_copies, session_record, story_dump  # noqa: E402
 
 setUpModule = set_up_runs
 
@@ -43,15 +44,28 @@ def best_laps(text):
 
 
 def expected_steps(stream, bests):
-    """Per driver the steps of its best lap from the stream's own lap lines (point=0): each counted
-    lap that beat the driver's best so far, as "et:best"; a lap below the document's BestLap is one
-    the host did not count."""
-    steps = {}
-    for name, lap_time, et in re.findall(r"^<Score et=\"[^\"]*\">(.*)\(\d+\) lap=\d+ point=0 t=(\S+) et=(\S+)</Score>$",
-                                         stream, re.M):
+    """Per driver the steps of its best lap from the stream's own lines: each lap the host counted
+    that beat the driver's best so far, as "et:best". A timed session's lap the driver began by
+    leaving the box (from the end of the lap before, included, to its own end), one without both
+    sector lines (point=1, point=2) and one below the document's BestLap are ones the host did not
+    count."""
+    steps, splits, lap_end, departures = {}, {}, {}, {}
+    for et, name in re.findall(r"^<Pit et=\"([^\"]*)\">(.*)\(\d+\) left the pit box</Pit>$", stream, re.M):
+        departures.setdefault(name, []).append(float(et))
+    for name, lap, point, lap_time, et in re.findall(
+            r"^<Score et=\"[^\"]*\">(.*)\(\d+\) lap=(\d+) point=(\d) t=(\S+) et=(\S+)</Score>$", stream, re.M):
+        if point != "0":
+            if float(lap_time) > 0:
+                splits.setdefault((name, lap), set()).add(point)
+            continue
+        start, end = lap_end.get(name, float("-inf")), float(et)
+        lap_end[name] = end
         time, best = float(lap_time), float(bests[name])
+        out_lap = any(start <= left < end for left in departures.get(name, []))
+        timed = splits.pop((name, lap), set()) == {"1", "2"}
         own = steps.setdefault(name, [])
-        if time > 0 and not (best > 0 and time < best - 0.0005) and (not own or time < float(own[-1].split(":")[1])):
+        if (time > 0 and timed and not out_lap and not (best > 0 and round(time * 1000) < round(best * 1000))
+                and (not own or time < float(own[-1].split(":")[1]))):
             own.append("%.3f:%.3f" % (float(et), time))
     return {name: " ".join(own) for name, own in steps.items() if own}
 
@@ -128,8 +142,19 @@ class TimedStoryTest(unittest.TestCase):
             self.assertEqual({driver: steps for driver, (_, steps) in lines.items()}, expected_steps(stream, bests))
             first = Page(dump).rows["tower-rows"][0]
             self.assertEqual(cell(first, "gap"), "Fastest")
-        self.assertEqual(ChartLines(dump).lines["Karel Nilsen"], ("92.605", "120.096:97.015 212.701:92.605"))
+        self.assertEqual(ChartLines(dump).lines["Karel Nilsen"], ("92.605", "212.701:92.605"),
+                         "lap 1 is his run from the box")
         self.assertIn("7 Player 1:33.681", ChartLines(dump).labels)
+
+    def test_race_control_lists_no_run_from_the_box_as_a_fastest_lap(self):
+        # every car's lap 1 of the qualifying is its run from the box, slower than its later laps:
+        # listed, they came after the session's best as "new fastest laps" the host never timed
+        with LiveSite(copies("Qualifying")) as url:
+            dump = story_dump(url, "?rc=fastest")
+        self.assertEqual(Page(dump).text("fastest-lap"), "Fastest lap: Karel Nilsen, 1:32.605 on lap 2")
+        self.assertEqual(ControlEntries(dump).entries, [
+            ["fastest", "Karel Nilsen: 1:32.605 on lap 2"], ["fastest", "Hugo Ulrich: 1:32.926 on lap 2"],
+            ["fastest", "Alex Brandt: 1:33.494 on lap 2"], ["fastest", "Player: 1:33.681 on lap 2"]])
 
     def test_a_race_keeps_its_lap_and_gap_charts(self):
         with LiveSite(race_copies()) as url:

@@ -66,8 +66,30 @@ Json SectorsOf(double split1, double split2, double lap) {
     return Json::array({std::isnan(s1) ? Json(nullptr) : Json(s1 / 1000), part(s2, s1), part(whole, s2)});
 }
 
-bool Counted(double time, double best) {
-    return !(best > 0 && Thousandths(time) < Thousandths(best));
+// Whether the car left its box while lap at ran: from the end of the lap before (the session's
+// start for lap 1), included, to its own end, left out.
+bool LeftBoxDuring(const HistoryCar& car, size_t at) {
+    const double from = at > 0 ? car.times[at - 1] : -std::numeric_limits<double>::infinity();
+    const double to = car.times[at];
+    return std::any_of(car.pits.begin(), car.pits.end(),
+                       [&](const PitVisit& visit) { return visit.left >= from && visit.left < to; });
+}
+
+// The page's rule for a lap the host counted (viewer/counted_laps.js): not a timed session's run
+// out of the box, every sector timed, and not below the car's BestLap to the thousandth.
+bool Counted(const HistoryCar& car, size_t at, bool timed, double best) {
+    if (timed && LeftBoxDuring(car, at)) {
+        return false;
+    }
+    const auto whole = [](double seconds) { return seconds > 0 ? Thousandths(seconds) : kNaN; };
+    const double time = whole(car.lap_times[at]);
+    const double s1 = whole(car.splits1[at]);
+    const double s2 = whole(car.splits2[at]);
+    if (!(time > 0) || !(s1 > 0) || !(s2 - s1 > 0) || !(time - s2 > 0)) {
+        return false;
+    }
+    const double best_time = whole(best);
+    return !(best_time > 0 && time < best_time);
 }
 
 struct Kind {
@@ -106,7 +128,7 @@ Json LocalTime(const std::string& text) {
            text.substr(17, 2);
 }
 
-Json Laps(const HistoryCar& car, double best, const std::vector<double>* places) {
+Json Laps(const HistoryCar& car, double best, const std::vector<double>* places, bool race) {
     Json laps = Json::array();
     for (long i = 0; i < car.count; ++i) {
         const auto at = static_cast<size_t>(i);
@@ -120,7 +142,7 @@ Json Laps(const HistoryCar& car, double best, const std::vector<double>* places)
         lap["sectors"] = SectorsOf(car.splits1[at], car.splits2[at], time);
         lap["sessionTime"] = Rounded(car.times[at]);
         lap["position"] = places != nullptr && (*places)[at] >= 1 ? Json((*places)[at]) : Json(nullptr);
-        lap["counted"] = Counted(time, best);
+        lap["counted"] = Counted(car, at, !race, best);
         laps.push_back(std::move(lap));
     }
     return laps;
@@ -249,7 +271,7 @@ Json Car(const Fields& slot, double class_position, const RaceHistory& history,
     out["status"] = code >= 0 && code <= 3 ? kStatus[static_cast<int>(code)] : "unknown";
     if (known) {
         const auto row = places.find(found->first);
-        out["lapList"] = Laps(car, best, row == places.end() ? nullptr : &row->second);
+        out["lapList"] = Laps(car, best, row == places.end() ? nullptr : &row->second, race);
     } else {
         out["lapList"] = Json::array();
     }

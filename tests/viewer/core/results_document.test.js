@@ -37,7 +37,8 @@ const RACE_INFO = {SessionID: "10", SessionStart: "2027-01-02-20-00-05", ServerS
   SessionEnd: "3600.0", MaxLaps: "3", SessionState: "8", TrackName: "Rivermoor Circuit", TrackLength: "3714.0"};
 
 // Ann wins; Cem (GT4) runs a lap below his own best (one the host did not count); Bo stops on his
-// third lap; Dan is a lap down; Eva retired, and the stream lost her first lap.
+// third lap; Dan is a lap down; Eva retired, and the stream lost her first lap. A lap without its
+// sector lines (Ann's third, Dan's) is one the host did not time, so not counted.
 const RACE_STREAM = [].concat(
   lap("Ann", 0, 1, "30.500", "61.000", "91.100", "101.100"), lap("Cem", 2, 1, "31.000", "62.000", "92.000", "102.500"),
   lap("Bo", 1, 1, "31.000", "62.000", "93.000", "103.000"), lap("Dan", 3, 1, null, null, "100.000", "110.000"),
@@ -80,7 +81,7 @@ const RACE_RESULTS = {
       laps: 3, totalTime: 272.3, gapToWinner: 0, lapsBehind: 0, bestLap: 90.5, bestLapNumber: 2,
       bestSectors: [30.1, 30.2, 30.2], stops: 0, penalties: 0, status: "finished",
       lapList: [carLap(1, 91.1, [30.5, 30.5, 30.1], 101.1, 1, true), carLap(2, 90.5, [30.1, 30.2, 30.2], 191.6, 2, true),
-        carLap(3, 90.7, [30.2, null, null], 282.3, 1, true)],
+        carLap(3, 90.7, [30.2, null, null], 282.3, 1, false)],
       stopList: [], stints: ONE_STINT},
     {position: 2, classPosition: 1, class: "GT4", slotId: 2, driver: "Cem", vehicle: "Car #2", pitGroup: "Group 2",
       laps: 3, totalTime: 272, gapToWinner: 0.2, lapsBehind: 0, bestLap: 92, bestLapNumber: 1,
@@ -98,7 +99,7 @@ const RACE_RESULTS = {
     {position: 4, classPosition: 3, class: "GT3", slotId: 3, driver: "Dan", vehicle: "Car #3", pitGroup: "Group 1",
       laps: 2, totalTime: 200, gapToWinner: 95.123, lapsBehind: 1, bestLap: 100, bestLapNumber: 1,
       bestSectors: [null, null, null], stops: 0, penalties: 0, status: "finished",
-      lapList: [carLap(1, 100, [null, null, null], 110, 4, true), carLap(2, 100, [null, null, null], 210, 4, true)],
+      lapList: [carLap(1, 100, [null, null, null], 110, 4, false), carLap(2, 100, [null, null, null], 210, 4, false)],
       stopList: [], stints: [{fromLap: 1, toLap: 2, laps: 2}]},
     {position: 5, classPosition: 2, class: "GT4", slotId: 4, driver: "Eva", vehicle: "Car #4", pitGroup: "Group 2",
       laps: 2, totalTime: null, gapToWinner: null, lapsBehind: 1, bestLap: null, bestLapNumber: null,
@@ -149,21 +150,25 @@ test("practice: no total time, a run out of the garage is no stop, the fastest l
 });
 
 test("a lap counted from the car's BestLap on, a race's total only with every lap", async function (t) {
-  // Each case: the car's BestLap, Laps, and its lap lines' times; whether each lap counted, the total.
+  // Each case: the car's BestLap, Laps, and its lap lines' times (each lap with its sector lines at 30
+  // and 60 seconds); whether each lap counted, the total.
   const cases = [
     ["a lap of the best's time counts", "90.000", "1", ["90.000"], [true], 90],
     ["a thousandth below the best does not", "90.000", "2", ["89.999", "90.000"], [false, true], 179.999],
     ["a thousandth above counts", "90.000", "1", ["90.001"], [true], 90.001],
     ["below the thousandth is the same time", "90.000", "1", ["89.9996"], [true], 90],
-    ["no best: every lap counts", "-1.000", "1", ["50.000"], [true], 50],
+    ["no best: every lap counts", "-1.000", "1", ["95.000"], [true], 95],
     ["the history one lap short: no total", "90.000", "3", ["90.000", "91.000"], [true, true], null],
     ["no lap: no total", "-1.000", "0", [], [], null],
   ];
   for (const [what, best, laps, times, counted, total] of cases) {
     await t.test(what, function () {
       const lines = times.map(function (time, i) {
-        return "<Score et=\"1.0\">Ann(0) lap=" + (i + 1) + " point=0 t=" + time + " et=" + (100 * (i + 1)) + ".000</Score>";
-      });
+        return [["1", "30.000"], ["2", "60.000"], ["0", time]].map(function ([point, t]) {
+          return "<Score et=\"1.0\">Ann(0) lap=" + (i + 1) + " point=" + point + " t=" + t + " et=" + (100 * (i + 1)) +
+            ".000</Score>";
+        });
+      }).flat();
       const results = resultsDocument({info: RACE_INFO, slots: [slot(0, {Place: "1", BestLap: best, Laps: laps})]},
         historyOf(lines));
       assert.deepEqual(results.cars[0].lapList.map(function (one) {
