@@ -17,6 +17,7 @@
 #include "benchmarks/support/bench_settings.h"
 #include "benchmarks/support/file_bytes.h"
 #include "benchmarks/support/update_duel.h"
+#include "tools/host_side/folder_tree_win32.h"
 #include "tools/host_side/plugin_dll_win32.h"
 #include "tools/host_side/slot_calls.h"
 
@@ -122,34 +123,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 // context is the plugin object, as CreatePluginObject returned it.
 void UpdateThroughDll(void* context, const HostScoringRecord& record) {
     CallPointerSlot(context, kSlotUpdateScoring, &record);
-}
-
-// The run folder is the benchmark's own: everything in it goes, whatever the plugin left there (its
-// kept sessions too), so that a later run whose process gets the same number finds no folder in its way.
-void RemoveRunFolder(const char* folder) {
-    char pattern[MAX_PATH * 2];
-    snprintf(pattern, sizeof pattern, "%s\\*", folder);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {
-                continue;
-            }
-            char path[MAX_PATH * 2];
-            snprintf(path, sizeof path, "%s\\%s", folder, found.cFileName);
-            bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link) {
-                RemoveRunFolder(path);
-            } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                RemoveDirectoryA(path); // the link alone, never what it points to
-            } else {
-                DeleteFileA(path);
-            }
-        } while (FindNextFileA(search, &found) != 0);
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder);
 }
 
 // Dates the settings file an hour back, as a server's file is: the plugin reads a file that was
@@ -282,7 +255,9 @@ bool RunCase(const Options& options, int index, int cars, long stream, Result& r
     dll.destroy(plugin);
     FreePluginDll(dll);
     SetCurrentDirectoryA(options.folder);
-    RemoveRunFolder(folder);
+    // Everything the plugin left goes (its kept sessions too), so that a later run whose process
+    // gets the same number finds no folder in its way.
+    DeleteTree(folder);
     return ok;
 }
 

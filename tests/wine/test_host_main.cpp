@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include "tests/shared/record_file.h"
+#include "tools/host_side/folder_tree_win32.h"
 #include "tools/host_side/host_layout.h"
 #include "tools/host_side/plugin_dll_win32.h"
 #include "tools/host_side/slot_calls.h"
@@ -194,34 +195,6 @@ void CallScoring(Host& host, long index, const char* path) {
     FreeBlock(vehicles);
     FreeBlock(stream);
     Say(host, "scoring %s", path);
-}
-
-// True when path (a file, or a folder with everything below it) is gone.
-bool DeleteTree(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return DeleteFileA(path) != 0;
-    }
-    char pattern[MAX_PATH];
-    snprintf(pattern, sizeof pattern, "%s\\*", path);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {
-                continue;
-            }
-            char entry[MAX_PATH];
-            snprintf(entry, sizeof entry, "%s\\%s", path, found.cFileName);
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                DeleteTree(entry);
-            } else {
-                DeleteFileA(entry);
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    return RemoveDirectoryA(path) != 0;
 }
 
 // Two host processes take turns by files: one makes a file with make-file, the other waits for it.
